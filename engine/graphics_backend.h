@@ -1,0 +1,74 @@
+// The interface through which the engine, the controls and the entities use a backend.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "isogeometry.h"
+#include "types.h"
+
+namespace durmalt {
+
+/// What the engine, the key-binding controls and the entities need of a backend. Both backends
+/// (SDL2Wrapper, OpenGLWrapper) implement it; tests use a recording fake.
+///
+/// A backend is also the view's geometry: it is an IsometricGeometry, whose cell_size and view
+/// offsets it owns (132, 400 and 200 at start in both backends).
+///
+/// Loading operations throw LoadError naming the file when an image, atlas or frame list cannot
+/// be used. Drawing operations given an unknown sheet or tile name draw nothing.
+class GraphicsBackend : public IsometricGeometry {
+ public:
+  virtual ~GraphicsBackend() = default;
+
+  /// Mouse position in window pixels; (0, 0) until the first mouse motion. Read by draw_cursor.
+  ScreenPos cursor{0, 0};
+
+  /// Registers under `name` the tile sheet image at `path`; its atlas is `path` with every
+  /// ".png" replaced by ".xml". Replaces a sheet of the same name.
+  virtual void load_tilesheet(const std::string& name, const std::string& path) = 0;
+  /// Registers under `name` the animated sheet whose JSON frame list is at `path`; its image is
+  /// `path` with every ".json" replaced by ".png". Replaces a sheet of the same name.
+  virtual void load_spritesheet(const std::string& name, const std::string& path) = 0;
+  /// Pre-renders every cell's tile from the named tile sheet at the current view offsets into a
+  /// new background image, replacing the previous one.
+  virtual void create_background(const Map& map, const std::string& spritesheet_name) = 0;
+  /// A reading of the high-resolution counter, only for get_frame_time.
+  virtual std::uint64_t get_perf_counter() = 0;
+  /// At most one event string for input that arrived since the last call ("QUIT",
+  /// "keydown:<key>", "keyup:<key>", "MOUSEMOTION:<x>:<y>"), or nothing. Drains the rest.
+  virtual std::optional<std::string> handle_events() = 0;
+  /// Fills the whole window with `color`.
+  virtual void clear_screen(Color color) = 0;
+  void clear_screen() { clear_screen(Color{0, 0, 0, 255}); }
+  /// Copies the pre-rendered background to the window; draws nothing before the first
+  /// create_background.
+  virtual void render_background() = 0;
+  /// Outlines the cell under `cursor` in red and returns it (not clamped to the map).
+  virtual CellPos draw_cursor() = 0;
+  /// Draws `text` in the white status box at the window's top-left corner.
+  virtual void update_status(const std::string& text) = 0;
+  /// Shows what was drawn since the last clear.
+  virtual void present_renderer() = 0;
+  /// Milliseconds elapsed since the reading `perf_counter`.
+  virtual double get_frame_time(std::uint64_t perf_counter) = 0;
+  /// Sleeps target - round_half_even(frame_time) ms when frame_time < target, else 0 ms.
+  virtual void delay_frame(double frame_time, int target) = 0;
+  /// Releases everything the backend holds and shuts its toolkit down. Called once.
+  virtual void quit() = 0;
+  /// Draws the tile of `cell` from the named tile sheet at cell position (x, y), darkened by the
+  /// cell's occlusion (0 when absent). Draws nothing for an unknown sheet or tile.
+  virtual void render_tile(const std::string& spritesheet_name, const MapCell& cell, int x,
+                           int y) = 0;
+  /// Draws frame `frame` (modulo the frame count) of the named animated sheet as a cell_size
+  /// square at screen position (x, y), darkened by `occlusion` (0 = none); returns the next
+  /// frame index. For an unknown sheet draws nothing and returns `frame` unchanged.
+  virtual int render_sprite(const std::string& name, int x, int y, int frame,
+                            double occlusion) = 0;
+  int render_sprite(const std::string& name, int x, int y, int frame) {
+    return render_sprite(name, x, y, frame, 0.0);
+  }
+};
+
+}  // namespace durmalt

@@ -1,0 +1,37 @@
+// One animated sprite sheet: its image handles and the cell-sized frame squares.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sdl_handles.h"
+#include "types.h"
+
+namespace durmalt {
+
+/// An animated sheet: the image as surface and texture (owned from construction on) and one
+/// cell_size square per frame, centred on the frame's rectangle (floor division).
+///
+/// Frame list format: {"frames": [{"frame": {"x":..,"y":..,"w":..,"h":..}}, ...]}; other members
+/// are ignored. Loading throws LoadError "<path>: ..." when the file cannot be read, is not valid
+/// JSON (with line and column), has no "frames" array, an element lacks "frame" or one of its
+/// four integers, a value is not an integer (or does not fit 32 bits), or "frames" is empty.
+/// Nothing is kept of a failed list.
+class SpriteManager {
+ public:
+  SpriteManager(const std::string& path, SurfacePtr surface, TexturePtr texture, int cell_size);
+
+  /// Reads the frame list at `json_path` and appends its squares.
+  void load_spritemap(const std::string& json_path);
+  /// The square of frame `frame` modulo the frame count (also for negative numbers), and the
+  /// frame count. The count is never 0 after a successful construction.
+  std::pair<Rect, int> get_frame_rect(int frame) const;
+
+  TexturePtr spritesheet_texture;
+  SurfacePtr spritesheet_surface;
+  int cell_size;
+  std::vector<Rect> frames_rect;
+};
+
+}  // namespace durmalt

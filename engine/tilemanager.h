@@ -1,0 +1,51 @@
+// One tile sheet: its image handles and the named tile rectangles of its XML atlas.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sdl_handles.h"
+#include "types.h"
+
+namespace durmalt {
+
+/// A tile sheet: the sheet image as a surface (the source of blits) and a texture (the source of
+/// drawing), both owned from construction on, and the tile table read from the atlas.
+///
+/// Atlas format: an XML document whose root's direct children named "SubTexture" carry "name",
+/// "x", "y", "width" and "height". Every ".png" in a name is removed; the integers are decimal,
+/// with optional sign and surrounding white space. A later entry of the same name replaces the
+/// rectangle and keeps the name's first place.
+///
+/// Loading throws LoadError "<path>: ..." when the atlas cannot be read, is not well-formed XML
+/// (with the byte offset), or a SubTexture lacks an attribute or has a value that is not an
+/// integer, or a rectangle whose width or height is not positive or whose right/bottom edge
+/// passes 2^31-1 (naming the element by its number and name). Nothing is kept of a failed atlas.
+class TileManager {
+ public:
+  /// Takes ownership of both handles (either may be null, for a backend that has none) and
+  /// reads the atlas at `path`.
+  TileManager(const std::string& path, SurfacePtr surface, TexturePtr texture, int cell_size);
+
+  /// Reads the atlas at `xml_path` and merges its tiles into the table. On error the table is
+  /// left as it was.
+  void load_tilemap(const std::string& xml_path);
+  /// The rectangle filed under `tile_name` (exact match), or nothing.
+  std::optional<Rect> get_tile_rect(const std::string& tile_name) const;
+  /// Every tile name, in the order in which each was first filed.
+  const std::vector<std::string>& get_tile_names() const { return tile_order_; }
+  SDL_Surface* get_tilesheet_surface() const { return tilesheet_surface.get(); }
+  SDL_Texture* get_tilesheet_texture() const { return tilesheet_texture.get(); }
+
+  TexturePtr tilesheet_texture;
+  std::unordered_map<std::string, Rect> tile_positions;
+  SurfacePtr tilesheet_surface;
+  int cell_size;
+
+ private:
+  std::vector<std::string> tile_order_;
+};
+
+}  // namespace durmalt
