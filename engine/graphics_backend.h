@@ -51,6 +51,10 @@ class GraphicsBackend : public IsometricGeometry {
   virtual void update_status(const std::string& text) = 0;
   /// Shows what was drawn since the last clear.
   virtual void present_renderer() = 0;
+  /// Saves what has been drawn since the last clear as a PNG file at `path` (the engine calls it
+  /// just before present_renderer of the frame to keep). Throws LoadError naming `path` when the
+  /// pixels cannot be read or the file cannot be written.
+  virtual void save_screenshot(const std::string& path) = 0;
   /// Milliseconds elapsed since the reading `perf_counter`.
   virtual double get_frame_time(std::uint64_t perf_counter) = 0;
   /// Sleeps target - round_half_even(frame_time) ms when frame_time < target, else 0 ms.
