@@ -1,6 +1,7 @@
 // Shared value types of durmalt: positions, rectangles, colours and map cells.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -70,6 +71,18 @@ constexpr int floor_div(int a, int b) {
 constexpr int floor_mod(int a, int b) {
   const int r = a % b;
   return r < 0 ? r + b : r;
+}
+
+/// Rounds to the nearest integer, ties to the even one (2.5 gives 2, 3.5 gives 4).
+inline double round_half_even(double v) { return v - std::remainder(v, 1.0); }
+
+/// The pacing delay in milliseconds for a frame whose work took `frame_time` ms, with a frame
+/// target of `target` ms: target - round_half_even(frame_time) when frame_time < target, else 0;
+/// always within 0 .. target.
+inline int frame_delay_ms(double frame_time, int target) {
+  if (!(frame_time < target)) return 0;  // also NaN
+  if (frame_time <= 0) return target;
+  return target - static_cast<int>(round_half_even(frame_time));
 }
 
 /// Lower-cases UTF-8 text: every letter that has a simple lower-case form in Unicode, not only
