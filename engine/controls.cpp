@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -16,6 +14,7 @@
 
 #include "errors.h"
 #include "graphics_backend.h"
+#include "read_file.h"
 
 namespace durmalt {
 
@@ -38,18 +37,11 @@ std::string parse_error_text(const nlohmann::json::parse_error& e) {
 std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 BindingSet read_binding_file(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    throw LoadError(path, "not a regular file");
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LoadError(path, "cannot read file");
-  std::ostringstream text;
-  text << in.rdbuf();  // an empty file leaves text empty, which the parser reports
+  const std::string text = detail::read_text_file(path);
 
   nlohmann::json document;
   try {
-    document = nlohmann::json::parse(text.str());
+    document = nlohmann::json::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
     throw LoadError(path, "invalid JSON: " + parse_error_text(e));
   }

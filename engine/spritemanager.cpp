@@ -1,14 +1,13 @@
 #include "spritemanager.h"
 
 #include <cstdint>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "errors.h"
+#include "read_file.h"
 
 namespace durmalt {
 
@@ -39,14 +38,7 @@ SpriteManager::SpriteManager(const std::string& path, SurfacePtr surface, Textur
 }
 
 void SpriteManager::load_spritemap(const std::string& json_path) {
-  std::string text;
-  {
-    std::ifstream in(json_path, std::ios::binary);
-    if (!in) throw LoadError(json_path, "cannot read file");
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-  }
+  const std::string text = detail::read_text_file(json_path);
 
   nlohmann::json document;
   try {

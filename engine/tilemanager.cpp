@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include "errors.h"
+#include "read_file.h"
 
 namespace durmalt {
 
@@ -64,12 +65,9 @@ TileManager::TileManager(const std::string& path, SurfacePtr surface, TexturePtr
 }
 
 void TileManager::load_tilemap(const std::string& xml_path) {
+  const std::string text = detail::read_text_file(xml_path);
   pugi::xml_document document;
-  const pugi::xml_parse_result result = document.load_file(xml_path.c_str());
-  if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error ||
-      result.status == pugi::status_out_of_memory) {
-    throw LoadError(xml_path, std::string("cannot read file (") + result.description() + ")");
-  }
+  const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
   if (!result) {
     throw LoadError(xml_path, std::string("not well-formed XML: ") + result.description() +
                                   " at byte offset " + std::to_string(result.offset));
