@@ -34,6 +34,11 @@ std::string parse_error_text(const nlohmann::json::parse_error& e) {
   return std::string(text);
 }
 
+// "conf" and "conf/" both give "conf/<file>".
+std::string binding_file_path(const std::string& conf_dir, const std::string& file_name) {
+  return (std::filesystem::path(conf_dir) / file_name).string();
+}
+
 std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 BindingSet read_binding_file(const std::string& path) {
@@ -90,7 +95,7 @@ BindingConfigs read_binding_files(const std::string& conf_dir) {
     const std::string name = it->path().filename().string();
     if (name.size() < kJsonSuffix.size() || !name.ends_with(kJsonSuffix)) continue;
     const std::string set_name = name.substr(0, name.size() - kJsonSuffix.size());
-    configs[set_name] = read_binding_file(conf_dir + "/" + name);
+    configs[set_name] = read_binding_file(binding_file_path(conf_dir, name));
   }
   if (ec) throw LoadError(conf_dir, "cannot list folder (" + ec.message() + ")");
   return configs;
@@ -175,8 +180,9 @@ int UserControls::report_unknown_actions(std::ostream& err) const {
     std::sort(sorted.begin(), sorted.end());
     for (const auto& [event, action] : sorted) {
       if (has_action(action)) continue;
-      err << conf_dir_ << "/" << set_name << kJsonSuffix << ": " << in_quotes(event)
-          << " is bound to " << in_quotes(action) << ", which is no action; it does nothing\n";
+      err << binding_file_path(conf_dir_, set_name + std::string(kJsonSuffix)) << ": "
+          << in_quotes(event) << " is bound to " << in_quotes(action)
+          << ", which is no action; it does nothing\n";
       ++reported;
     }
   }

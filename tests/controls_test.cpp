@@ -197,6 +197,16 @@ TEST_F(ControlsTest, UnusableBindingFilesStopTheStart) {
   }
 }
 
+TEST_F(ControlsTest, FolderGivenWithASlashNamesTheFileOnce) {
+  write("keys.json", "[]");
+  try {
+    const Host host(dir() + "/");
+    ADD_FAILURE() << "no LoadError";
+  } catch (const LoadError& e) {
+    EXPECT_EQ(e.path(), dir() + "/keys.json");
+  }
+}
+
 TEST_F(ControlsTest, MissingFolderStopsTheStartAfterTheStartLine) {
   const std::string missing = dir() + "/nowhere";
   std::ostringstream out;
