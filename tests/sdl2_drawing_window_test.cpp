@@ -225,6 +225,26 @@ TEST_F(SheetTest, BackgroundEdgeCasesDrawNothing) {
   }
 }
 
+TEST_F(SheetTest, TheFirstRowSetsTheWidthAndLongerRowsAreBlittedAllTheSame) {
+  backend->view_offset_x = 0;
+  backend->view_offset_y = 0;
+  // One cell in the first row, three in the second: round(132 * 1 * sqrt 2) = 187 wide,
+  // round(66 * 2 * sqrt 2) = 187 high.
+  const Map map = {{tile("not_in_atlas")}, {MapCell{}, tile("green"), MapCell{}}};
+  backend->create_background(map, "tiles");
+  EXPECT_EQ(backend->surface_width, 187);
+  EXPECT_EQ(backend->surface_height, 187);
+  clear(kGrey);
+  backend->render_background();
+  const Pixels px(renderer());
+  // Cell (1, 1): iso (0, 66); the 60 x 40 tile from (72, 158), cut off at the bottom edge.
+  EXPECT_EQ(px.at(72, 158), kGreenPx);
+  EXPECT_EQ(px.at(131, 186), kGreenPx);
+  EXPECT_EQ(px.at(71, 158), kBlackPx);
+  EXPECT_EQ(px.at(72, 187), kGrey);
+  EXPECT_EQ(px.at(187, 10), kGrey);
+}
+
 // ---- single tiles ----
 
 TEST_F(SheetTest, RenderTileDarkensByOcclusionAndPutsTheModulationBack) {
