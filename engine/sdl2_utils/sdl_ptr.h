@@ -29,9 +29,8 @@ using RendererPtr = std::unique_ptr<SDL_Renderer, RendererDeleter>;
 /// An open font owned by exactly one holder; released with TTF_CloseFont, before TTF_Quit.
 using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
 
-/// Holds one SDL_Init of the given subsystems; release() (or destruction) gives it back with
-/// SDL_Quit. Constructed only after SDL_Init succeeded, so a guard always has something to undo
-/// until it is released.
+/// Holds at most one successful SDL_Init; release() (or destruction) gives it back with
+/// SDL_Quit. A guard whose acquire() failed holds nothing and undoes nothing.
 class SdlInitGuard {
  public:
   SdlInitGuard() = default;
