@@ -5,6 +5,8 @@
 //   gen_art --preview file.png   composes the demo map with the knight, for looking at
 //   gen_art --contact file.png idle|walk first_dir
 //                                four directions of the knight, four frames each, enlarged
+//   gen_art --zoom in.png x y w h factor out.png
+//                                a piece of a picture enlarged with square pixels
 //
 // The same build always writes byte-identical files: every random choice comes from an integer
 // hash of fixed seeds, never from a clock or a library generator.
@@ -558,15 +560,32 @@ Frame turn_z(double angle) {
 enum class Mat { steel, dark_steel, chain, tabard, gold, red, leather, visor, shield, blade, wood };
 
 struct Prim {
-  enum Kind { ellipsoid, capsule, box } kind = ellipsoid;
-  Vec3 c;     // centre (ellipsoid, box) or first end (capsule)
+  enum Kind { ellipsoid, capsule, box, drape } kind = ellipsoid;
+  Vec3 c;     // centre (ellipsoid, box), first end (capsule), top centre (drape)
   Vec3 c2;    // second end (capsule)
-  Frame f;    // orientation (ellipsoid, box)
+  Frame f;    // orientation (ellipsoid, box, drape)
   Vec3 size;  // radii (ellipsoid), half extents (box); size.x is the capsule radius
   Mat mat = Mat::steel;
   int group = 0;     // outlines are drawn between groups, never inside one
   double bound = 0;  // radius of a sphere around the centre that holds the whole primitive
+  double flare = 0;  // drape: growth of the radius per unit of length
+  double wrap = 0;   // drape: cosine of the half angle that the cloth covers around the back
 };
+
+// A cloth drape: the back part of a widening elliptic cone, hanging down the local -z axis from
+// its top at the centre. size = (half width, half depth at the top, length).
+Prim drape(Vec3 top, Vec3 size, double flare, double half_angle, Mat m, int group, Frame f) {
+  Prim p;
+  p.kind = Prim::drape;
+  p.c = top;
+  p.size = size;
+  p.flare = flare;
+  p.wrap = std::cos(half_angle);
+  p.f = f;
+  p.mat = m;
+  p.group = group;
+  return p;
+}
 
 Prim ellipsoid(Vec3 c, Vec3 radii, Mat m, int group, Frame f = {}) {
   Prim p;
@@ -601,8 +620,12 @@ Prim box(Vec3 c, Vec3 half, Mat m, int group, Frame f = {}) {
 }
 
 void finish(Prim& p) {
-  p.bound = p.kind == Prim::capsule ? std::sqrt(dot(p.c2 - p.c, p.c2 - p.c)) / 2 + p.size.x
-                                    : std::sqrt(dot(p.size, p.size));
+  if (p.kind == Prim::capsule)
+    p.bound = std::sqrt(dot(p.c2 - p.c, p.c2 - p.c)) / 2 + p.size.x;
+  else if (p.kind == Prim::drape)
+    p.bound = std::hypot(p.size.x * (1 + p.flare * p.size.z), p.size.z) + 1;
+  else
+    p.bound = std::sqrt(dot(p.size, p.size));
 }
 
 Vec3 bound_centre(const Prim& p) { return p.kind == Prim::capsule ? (p.c + p.c2) * 0.5 : p.c; }
@@ -657,6 +680,42 @@ void intersect(const Prim& p, int index, Vec3 ro, Vec3 rd, Hit& best) {
     Vec3 n{0, 0, 0};
     (axis == 0 ? n.x : axis == 1 ? n.y : n.z) = sign;
     best = {tn, index, p.f.to_parent(n), o + d * tn};
+  } else if (p.kind == Prim::drape) {
+    // (x / sx)^2 + (y / sy)^2 = R^2 with R = 1 - flare * z (z <= 0 downwards)
+    const Vec3 o = p.f.to_local(ro - p.c), d = p.f.to_local(rd);
+    const double sx = p.size.x, sy = p.size.y, len = p.size.z, k = p.flare;
+    const double r0 = 1 - k * o.z, r1 = -k * d.z;
+    const double a = (d.x * d.x) / (sx * sx) + (d.y * d.y) / (sy * sy) - r1 * r1;
+    const double b = 2 * ((o.x * d.x) / (sx * sx) + (o.y * d.y) / (sy * sy) - r0 * r1);
+    const double c = (o.x * o.x) / (sx * sx) + (o.y * o.y) / (sy * sy) - r0 * r0;
+    const double h = b * b - 4 * a * c;
+    if (h < 0 || std::abs(a) < 1e-12) return;
+    double roots[2] = {(-b - std::sqrt(h)) / (2 * a), (-b + std::sqrt(h)) / (2 * a)};
+    if (roots[0] > roots[1]) std::swap(roots[0], roots[1]);
+    for (const double t : roots) {
+      if (t <= 0 || t >= best.t) continue;
+      const Vec3 l = o + d * t;
+      const double radius = r0 + r1 * t;
+      if (radius <= 0) continue;
+      const double ang = std::atan2(l.x / sx, -l.y / sy);  // 0 straight behind
+      const double hem = len + 1.3 * std::sin(ang * 7.0);  // a hem that rises and falls
+      if (l.z > 2.5 || l.z < -hem) continue;
+      if (-l.y / sy < radius * p.wrap) continue;
+      Vec3 n{l.x / (sx * sx), l.y / (sy * sy), k * radius};
+      // folds: the normal swings around the cone axis
+      const double fold = 0.35 * std::sin(ang * 9.0) * std::min(1.0, -l.z / 8.0);
+      n = n + Vec3{std::cos(ang), std::sin(ang), 0} * (fold * std::sqrt(dot(n, n)));
+      Vec3 wn = normalize(p.f.to_parent(n));
+      Vec3 mark = l;
+      if (dot(wn, rd) > 0) {  // looking at the inside: the lining
+        wn = wn * -1.0;
+        mark.y = 1;
+      } else {
+        mark.y = -1;
+      }
+      best = {t, index, wn, mark};
+      return;
+    }
   } else {
     const double r = p.size.x;
     const Vec3 ba = p.c2 - p.c, oa = ro - p.c;
@@ -777,11 +836,12 @@ std::vector<Prim> build_knight(const Pose& pose) {
 
   // Cape hanging from the shoulders, lifted backwards by walking and swaying in the air.
   {
-    const Vec3 top = up({0, -8.6, 19.5});
-    const double lift = 0.12 + pose.cape;
-    const Vec3 axis{std::sin(pose.cape_side), -std::sin(lift), std::cos(lift)};
-    Frame cf = frame_along(axis, {1, 0, 0});
-    ps.push_back(ellipsoid(top - cf.az * 14.0, {11.2, 1.3, 16.0}, Mat::red, kCape, cf));
+    const Vec3 top = up({0, -0.8, 20.0});
+    const double lift = 0.04 + pose.cape;
+    // the cone hangs along -z of its frame: tilting z forwards swings the hem backwards
+    const Vec3 axis{-std::sin(pose.cape_side), std::sin(lift), std::cos(lift)};
+    const Frame cf = frame_along(lean.to_parent(axis), {1, 0, 0});
+    ps.push_back(drape(top, {11.6, 8.6, 27.0}, 0.016, 1.35, Mat::red, kCape, cf));
   }
 
   // Shoulders and arms. Right arm carries the sword, left arm the shield.
@@ -806,14 +866,14 @@ std::vector<Prim> build_knight(const Pose& pose) {
     } else {
       // Sword held upright, tip leaning forwards and out.
       const double s = pose.sword;
-      const Vec3 dir = normalize({0.32 + 0.15 * std::sin(s), 0.42 + 0.3 * std::sin(s), 1.0});
+      const Vec3 dir = normalize({0.3 + 0.1 * std::sin(s), 0.12 + 0.2 * std::sin(s), 1.0});
       const Frame bf = frame_along(dir, {1, 0, 0});
       const Vec3 guard = hand + dir * 3.0;
       ps.push_back(capsule(hand - dir * 3.0, guard, 1.0, Mat::leather, kSword));
       ps.push_back(sphere(hand - dir * 3.8, 1.6, Mat::gold, kSword));
       ps.push_back(box(guard, {4.8, 1.0, 0.9}, Mat::gold, kSword, frame_along(dir, {1, -0.6, 0})));
-      ps.push_back(box(guard + dir * 12.0, {1.5, 0.55, 11.5}, Mat::blade, kSword, bf));
-      ps.push_back(box(guard + dir * 24.5, {0.9, 0.5, 1.1}, Mat::blade, kSword, bf));
+      ps.push_back(box(guard + dir * 9.0, {1.5, 0.55, 8.5}, Mat::blade, kSword, bf));
+      ps.push_back(box(guard + dir * 18.4, {0.85, 0.5, 1.0}, Mat::blade, kSword, bf));
     }
   }
   for (auto& p : ps) finish(p);
@@ -872,14 +932,14 @@ Colour surface_colour(const Prim& p, const Hit& h) {
     if (std::abs(l.y) < 1.6 || std::abs(l.x - 1.5) < 1.6) return material(Mat::gold).base;
     return mi.base;
   }
-  if (p.mat == Mat::red && p.group == kCape && l.y > 0) return rgb(150, 30, 34);  // lining
+  if (p.group == kCape && l.y > 0) return rgb(128, 26, 36);  // the lining
   return mi.base;
 }
 
 constexpr double kElevation = kPi / 6;  // the camera looks down 30 degrees
 constexpr int kSuper = 3;               // samples per pixel along each axis
 constexpr double kFeetY = 70.0;         // where the feet stand in the 132 square
-constexpr double kZoom = 1.08;          // pixels of the sheet per unit of the model
+constexpr double kZoom = 1.05;          // pixels of the sheet per unit of the model
 
 struct Camera {
   Vec3 right{1, 0, 0};
@@ -1029,7 +1089,7 @@ Pose idle_pose(double t) {
   p.arm_swing[0] = 0.10 + 0.04 * std::sin(w + 0.6);
   p.arm_swing[1] = 0.18 + 0.06 * std::sin(w + 0.6);
   p.sword = 0.25 * std::sin(w + 1.2);
-  p.cape = 0.06 + 0.06 * std::sin(w + 1.8);
+  p.cape = 0.04 + 0.04 * std::sin(w + 1.8);
   p.cape_side = 0.05 * std::sin(w + 0.4);
   p.plume = 0.6 * std::sin(w + 2.2);
   return p;
@@ -1044,11 +1104,11 @@ Pose walk_pose(double t) {
   p.knee[0] = 0.12 + bend * std::max(0.0, std::cos(w));
   p.knee[1] = 0.12 + bend * std::max(0.0, -std::cos(w));
   p.arm_swing[0] = 0.12 - 0.2 * std::sin(w);
-  p.arm_swing[1] = 0.25 + 0.45 * std::sin(w);
+  p.arm_swing[1] = 0.22 + 0.32 * std::sin(w);
   p.lean = 0.1;
   p.bob = 0;
   p.breathe = 0.3 * std::sin(2 * w);
-  p.cape = 0.14 + 0.07 * std::sin(2 * w + 0.8);
+  p.cape = 0.2 + 0.07 * std::sin(2 * w + 0.8);
   p.cape_side = 0.08 * std::sin(w);
   p.plume = 1.0 * std::sin(w + 1.0);
   p.sword = 0.35 * std::sin(w + 0.5);
@@ -1160,6 +1220,24 @@ void write_contact(const std::filesystem::path& out, bool walk, int first_code) 
   save_png(canvas, out);
 }
 
+// Enlarges a piece of a PNG with square pixels, to look at details.
+void write_zoom(const std::string& in, int x0, int y0, int w, int h, int k,
+                const std::filesystem::path& out) {
+  SurfacePtr loaded(IMG_Load(in.c_str()));
+  if (!loaded) throw std::runtime_error(in + ": " + IMG_GetError());
+  SurfacePtr src(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+  Image img(w * k, h * k);
+  for (int y = 0; y < h * k; ++y)
+    for (int x = 0; x < w * k; ++x) {
+      const int sx = x0 + x / k, sy = y0 + y / k;
+      if (sx < 0 || sy < 0 || sx >= src->w || sy >= src->h) continue;
+      const auto* p = static_cast<const uint8_t*>(src->pixels) + sy * src->pitch + 4 * sx;
+      img.at(x, y) = {static_cast<double>(p[0]), static_cast<double>(p[1]),
+                      static_cast<double>(p[2]), p[3] / 255.0};
+    }
+  save_png(img, out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1170,6 +1248,9 @@ int main(int argc, char** argv) {
       write_preview(args[1]);
     } else if (args.size() == 4 && args[0] == "--contact") {
       write_contact(args[1], args[2] == "walk", std::stoi(args[3]));
+    } else if (args.size() == 8 && args[0] == "--zoom") {
+      write_zoom(args[1], std::stoi(args[2]), std::stoi(args[3]), std::stoi(args[4]),
+                 std::stoi(args[5]), std::stoi(args[6]), args[7]);
     } else if (args.size() <= 1) {
       const std::filesystem::path dir = args.empty() ? "assets" : args[0];
       write_tile_sheet(dir);
