@@ -2,7 +2,8 @@
 //
 //   gen_art [out_dir]            writes the tile sheet, its atlas and the knight's sheets
 //                                into out_dir (default: assets)
-//   gen_art --preview file.png   composes the demo map with the knight, for looking at
+//   gen_art --preview file.png [assets_dir]
+//                                composes the demo's map and knight from the written files
 //   gen_art --contact file.png idle|walk first_dir
 //                                four directions of the knight, four frames each, enlarged
 //   gen_art --zoom in.png x y w h factor out.png
@@ -416,7 +417,8 @@ Image make_water(uint32_t seed) {
 
 // Stone wall block: a capstone top and sides of bricks in courses that follow each face.
 Image make_wall(uint32_t seed, int height) {
-  return paint_block(height, [seed](const FacePoint& p, double x, double y) {
+  const double depth = height - 66;
+  return paint_block(height, [seed, depth](const FacePoint& p, double x, double y) {
     if (p.face == Face::top) {
       // four flagstones, split along the diamond's axes, with a worn rim
       const double u = p.u * 2, v = p.v * 2;
@@ -438,7 +440,7 @@ Image make_wall(uint32_t seed, int height) {
     const bool left = p.face == Face::left;
     const double light = left ? kLeftLight : kRightLight;
     constexpr double kCourse = 11.0, kBrick = 22.0;
-    const double t = p.t, s = left ? p.s : p.s + 0.0;
+    const double t = p.t, s = p.s;
     const int course = static_cast<int>(std::floor(t / kCourse));
     const double offset = (course % 2) * kBrick / 2 + (left ? 0 : 7);
     const double along = s + offset;
@@ -459,10 +461,8 @@ Image make_wall(uint32_t seed, int height) {
       c = scale(c, 0.8);
     }
     // moss creeping up from the ground
-    const double depth = p.t;  // measured from the top edge
     const double moss = fbm(x / 5.0, y / 4.0, seed + 40, 3);
-    const double from_bottom = (99.0 - depth);  // bottom of a 165 block is 99 below the top edge
-    if (from_bottom < 14 + 20 * (moss - 0.5) && moss > 0.45) c = mix(c, rgb(70, 112, 50), 0.7);
+    if (depth - t < 14 + 20 * (moss - 0.5) && moss > 0.45) c = mix(c, rgb(70, 112, 50), 0.7);
     // the cap overhangs the wall a little: a dark band right under the top edge
     if (t < 2.5) c = scale(c, 0.62);
     return scale(c, light);
@@ -1153,9 +1153,11 @@ void write_knight_sheet(const std::filesystem::path& dir, bool walk, int code) {
 // ---------------------------------------------------------------------------------------------
 // Previews (not part of the assets)
 
+int floor_div(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// The screen point of a cell with the game's start offsets (400, 200).
 std::pair<int, int> iso(int x, int y) {
-  auto fdiv = [](int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
-  return {fdiv((x - y) * kCell, 2) + 400, fdiv((x + y) * kCell, 4) + 200};
+  return {floor_div((x - y) * kCell, 2) + 400, floor_div((x + y) * kCell, 4) + 200};
 }
 
 void line(Image& img, int x0, int y0, int x1, int y1, Colour c) {
@@ -1167,8 +1169,64 @@ void line(Image& img, int x0, int y0, int x1, int y1, Colour c) {
   }
 }
 
-void write_preview(const std::filesystem::path& out) {
-  const Image wall = make_wall(66, 165), grass = make_grass(67);
+Image load_png(const std::string& path) {
+  SurfacePtr loaded(IMG_Load(path.c_str()));
+  if (!loaded) throw std::runtime_error(path + ": " + IMG_GetError());
+  SurfacePtr src(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+  if (!src) throw std::runtime_error(path + ": " + SDL_GetError());
+  Image img(src->w, src->h);
+  for (int y = 0; y < src->h; ++y)
+    for (int x = 0; x < src->w; ++x) {
+      const auto* p = static_cast<const uint8_t*>(src->pixels) + y * src->pitch + 4 * x;
+      img.at(x, y) = {static_cast<double>(p[0]), static_cast<double>(p[1]),
+                      static_cast<double>(p[2]), p[3] / 255.0};
+    }
+  return img;
+}
+
+Image crop(const Image& src, int x0, int y0, int w, int h) {
+  Image out(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (src.inside(x0 + x, y0 + y)) out.at(x, y) = src.at(x0 + x, y0 + y);
+  return out;
+}
+
+// The value of attribute `name` in the XML element text `element` (no entities, double quotes).
+std::string attribute(const std::string& element, const std::string& name) {
+  const std::string key = " " + name + "=\"";
+  const size_t at = element.find(key);
+  if (at == std::string::npos) throw std::runtime_error("atlas entry without " + name);
+  const size_t from = at + key.size();
+  return element.substr(from, element.find('"', from) - from);
+}
+
+// Composes the demo's view from the written files, placed the way the game places them: the
+// map's tiles with their bottom-right corners at the cell's point + 132, a red outline around
+// cell (0, 0) and frame 0 of knight_idle_dir1 in the 132 square at cell (0, 0).
+void write_preview(const std::filesystem::path& out, const std::filesystem::path& assets) {
+  const std::string sheet_path = (assets / "tiles" / "landscapeTiles_sheet.png").string();
+  const Image sheet = load_png(sheet_path);
+  std::ifstream atlas_file(assets / "tiles" / "landscapeTiles_sheet.xml");
+  const std::string atlas((std::istreambuf_iterator<char>(atlas_file)),
+                          std::istreambuf_iterator<char>());
+  auto tile = [&](const std::string& name) {
+    const size_t at = atlas.find("<SubTexture name=\"" + name + ".png\"");
+    if (at == std::string::npos) throw std::runtime_error(sheet_path + ": no tile " + name);
+    const std::string e = atlas.substr(at, atlas.find("/>", at) - at);
+    return crop(sheet, std::stoi(attribute(e, "x")), std::stoi(attribute(e, "y")),
+                std::stoi(attribute(e, "width")), std::stoi(attribute(e, "height")));
+  };
+  const Image wall = tile("landscapeTiles_066"), grass = tile("landscapeTiles_067");
+
+  const std::filesystem::path knight = assets / "KnightBasic" / "Idle" / "knight_idle_dir1";
+  std::ifstream list_file(knight.string() + ".json");
+  const nlohmann::json list = nlohmann::json::parse(list_file);
+  const auto& f = list.at("frames").at(0).at("frame");
+  const int fx = f.at("x"), fy = f.at("y"), fw = f.at("w"), fh = f.at("h");
+  const Image frame = crop(load_png(knight.string() + ".png"), fx + floor_div(fw - kCell, 2),
+                           fy + floor_div(fh - kCell, 2), kCell, kCell);
+
   Image canvas(800, 600);
   for (int y = 0; y < 600; ++y)
     for (int x = 0; x < 800; ++x) canvas.at(x, y) = rgb(0, 0, 0);
@@ -1182,20 +1240,13 @@ void write_preview(const std::filesystem::path& out) {
       canvas.draw(t, ix + kCell - t.width(), iy + kCell - t.height());
     }
   const auto [cx, cy0] = iso(0, 0);
-  const int cy = cy0 + 66;
+  const int cy = cy0 + kCell / 2, h = kCell / 2, q = kCell / 4;
   const Colour red = rgb(255, 0, 0);
-  line(canvas, cx, cy, cx + 66, cy + 33, red);
-  line(canvas, cx + 66, cy + 33, cx + 132, cy, red);
-  line(canvas, cx + 132, cy, cx + 66, cy - 33, red);
-  line(canvas, cx + 66, cy - 33, cx, cy, red);
-  canvas.draw(render_knight(idle_pose(0), heading_of(1)), cx, cy0);
-  // two more knights, facing other ways, to judge the headings on the map
-  {
-    const auto [x2, y2] = iso(3, 1);
-    canvas.draw(render_knight(walk_pose(0.25), heading_of(6)), x2, y2);
-    const auto [x3, y3] = iso(2, 4);
-    canvas.draw(render_knight(idle_pose(0.5), heading_of(8)), x3, y3);
-  }
+  line(canvas, cx, cy, cx + h, cy + q, red);
+  line(canvas, cx + h, cy + q, cx + kCell, cy, red);
+  line(canvas, cx + kCell, cy, cx + h, cy - q, red);
+  line(canvas, cx + h, cy - q, cx, cy, red);
+  canvas.draw(frame, cx, cy0);
   save_png(canvas, out);
 }
 
@@ -1223,18 +1274,10 @@ void write_contact(const std::filesystem::path& out, bool walk, int first_code) 
 // Enlarges a piece of a PNG with square pixels, to look at details.
 void write_zoom(const std::string& in, int x0, int y0, int w, int h, int k,
                 const std::filesystem::path& out) {
-  SurfacePtr loaded(IMG_Load(in.c_str()));
-  if (!loaded) throw std::runtime_error(in + ": " + IMG_GetError());
-  SurfacePtr src(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+  const Image src = crop(load_png(in), x0, y0, w, h);
   Image img(w * k, h * k);
   for (int y = 0; y < h * k; ++y)
-    for (int x = 0; x < w * k; ++x) {
-      const int sx = x0 + x / k, sy = y0 + y / k;
-      if (sx < 0 || sy < 0 || sx >= src->w || sy >= src->h) continue;
-      const auto* p = static_cast<const uint8_t*>(src->pixels) + sy * src->pitch + 4 * sx;
-      img.at(x, y) = {static_cast<double>(p[0]), static_cast<double>(p[1]),
-                      static_cast<double>(p[2]), p[3] / 255.0};
-    }
+    for (int x = 0; x < w * k; ++x) img.at(x, y) = src.at(x / k, y / k);
   save_png(img, out);
 }
 
@@ -1244,8 +1287,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
     if (SDL_Init(0) != 0) throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
-    if (args.size() == 2 && args[0] == "--preview") {
-      write_preview(args[1]);
+    if ((args.size() == 2 || args.size() == 3) && args[0] == "--preview") {
+      write_preview(args[1], args.size() == 3 ? args[2] : "assets");
     } else if (args.size() == 4 && args[0] == "--contact") {
       write_contact(args[1], args[2] == "walk", std::stoi(args[3]));
     } else if (args.size() == 8 && args[0] == "--zoom") {
@@ -1260,7 +1303,8 @@ int main(int argc, char** argv) {
       }
     } else {
       std::fprintf(stderr,
-                   "usage: gen_art [out_dir] | --preview file.png | --contact file.png idle|walk "
+                   "usage: gen_art [out_dir] | --preview file.png [assets_dir] | --contact "
+                   "file.png idle|walk "
                    "first_dir\n");
       SDL_Quit();
       return 2;
