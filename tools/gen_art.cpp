@@ -9,8 +9,8 @@
 //   gen_art --zoom in.png x y w h factor out.png
 //                                a piece of a picture enlarged with square pixels
 //
-// The same build always writes byte-identical files: every random choice comes from an integer
-// hash of fixed seeds, never from a clock or a library generator.
+// Every random choice comes from an integer hash of fixed seeds, never from a clock or a library
+// generator, so running it again on the same system writes byte-identical files.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -24,7 +24,6 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
