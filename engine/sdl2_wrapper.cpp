@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "errors.h"
+#include "visible_cells.h"
 
 namespace durmalt {
 
@@ -231,17 +232,44 @@ void SDL2Wrapper::create_background(const Map& map, const std::string& spriteshe
   surface_height = static_cast<int>(
       round_half_even(static_cast<double>(floor_div(cell_size, 2) * rows) * std::numbers::sqrt2));
   background_texture.reset();
+  background_width = 0;
+  background_height = 0;
   if (surface_width <= 0 || surface_height <= 0) return;
 
-  const SurfacePtr surface(SDL_CreateRGBSurface(0, surface_width, surface_height, 32, 0, 0, 0, 0));
+  // The background is only ever copied unscaled to the window's top-left corner, so only the
+  // part that the window covers is kept. A map of any size thus costs a window's worth of
+  // memory and blits, and never exceeds the renderer's largest texture.
+  int output_w = 0;
+  int output_h = 0;
+  if (SDL_GetRendererOutputSize(renderer.get(), &output_w, &output_h) != 0) {
+    std::tie(output_w, output_h) = view_size;
+  }
+  const int kept_w = std::min(surface_width, std::max(output_w, view_size.first));
+  const int kept_h = std::min(surface_height, std::max(output_h, view_size.second));
+
+  const SurfacePtr surface(SDL_CreateRGBSurface(0, kept_w, kept_h, 32, 0, 0, 0, 0));
   if (!surface) {
     throw std::runtime_error(std::string("cannot make the background image (SDL: ") +
                              SDL_GetError() + ")");
   }
+  // Every tile is blitted with its right edge at iso_x + cell_size and its bottom edge at
+  // iso_y + cell_size, so the widest and tallest tile of the sheet bound where a cell can draw.
+  TileReach reach{cell_size, cell_size, cell_size, cell_size};
+  for (const auto& [name, rect] : tiles.tile_positions) {
+    reach.left = std::min(reach.left, cell_size - rect.w);
+    reach.top = std::min(reach.top, cell_size - rect.h);
+  }
+  const VisibleCells visible(*this, reach, kept_w, kept_h);
+
+  // Rows first, then columns, both ascending: later cells cover earlier ones where they overlap.
+  // The cells left out cannot reach the kept area, so the picture is the same as if every cell
+  // had been blitted onto the full surface_width x surface_height image.
   SDL_Surface* sheet_surface = tiles.get_tilesheet_surface();
-  for (int y = 0; y < rows; ++y) {
+  const auto [first_row, last_row] = visible.rows(rows);
+  for (int y = first_row; y <= last_row; ++y) {
     const auto& row = map[static_cast<std::size_t>(y)];
-    for (int x = 0; x < static_cast<int>(row.size()); ++x) {
+    const auto [first, last] = visible.columns(y, static_cast<int>(row.size()));
+    for (int x = first; x <= last; ++x) {
       const MapCell& cell = row[static_cast<std::size_t>(x)];
       if (!cell.tile) continue;
       const std::optional<Rect> tile = tiles.get_tile_rect(*cell.tile);
@@ -258,11 +286,13 @@ void SDL2Wrapper::create_background(const Map& map, const std::string& spriteshe
     throw std::runtime_error(std::string("cannot make the background texture (SDL: ") +
                              SDL_GetError() + ")");
   }
+  background_width = kept_w;
+  background_height = kept_h;
 }
 
 void SDL2Wrapper::render_background() {
   if (!background_texture) return;
-  const SDL_Rect rect{0, 0, surface_width, surface_height};
+  const SDL_Rect rect{0, 0, background_width, background_height};
   SDL_RenderCopy(renderer.get(), background_texture.get(), &rect, &rect);
 }
 

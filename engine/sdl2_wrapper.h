@@ -86,11 +86,14 @@ class SDL2Wrapper final : public GraphicsBackend, public SDL2Gui<SDL2Wrapper> {
   ColorMod apply_texture_color_mdod(SDL_Texture* texture, double occlusion);
   int render_sprite(const std::string& name, int x, int y, int frame, double occlusion) override;
   void render_tile(const std::string& spritesheet_name, const MapCell& cell, int x, int y) override;
-  /// Blits every cell's tile at the current view offsets onto a new black image of
-  /// round(cell_size * columns * sqrt 2) x round(cell_size / 2 * rows * sqrt 2) pixels (columns
-  /// of the first row), makes it the background texture and releases the old one. A map without
-  /// rows or columns leaves no background. An unknown sheet changes nothing. Throws
-  /// std::runtime_error when SDL cannot make the image.
+  /// Pictures every cell's tile at the current view offsets on a black background of
+  /// surface_width x surface_height = round(cell_size * columns * sqrt 2) x
+  /// round(cell_size / 2 * rows * sqrt 2) pixels (columns of the first row), makes it the
+  /// background texture and releases the old one. Only the part of it that the window can show
+  /// is made (background_width x background_height, from its top-left corner), and only the
+  /// cells whose tiles reach that part are blitted, so the cost stays that of one window
+  /// whatever the map's size. A map without rows or columns leaves no background. An unknown
+  /// sheet changes nothing. Throws std::runtime_error when SDL cannot make the image.
   void create_background(const Map& map, const std::string& spritesheet_name) override;
   /// Copies the background unscaled to the window's top-left corner; nothing when there is none.
   void render_background() override;
@@ -114,6 +117,8 @@ class SDL2Wrapper final : public GraphicsBackend, public SDL2Gui<SDL2Wrapper> {
   std::pair<int, int> target_size{800, 600};  ///< where texts and dialogs are centred
   int surface_width = 0;                      ///< the background's width in pixels
   int surface_height = 0;                     ///< the background's height in pixels
+  int background_width = 0;   ///< the part of it kept in background_texture: at most the window's
+  int background_height = 0;  ///< width and height
   WindowPtr window;
   RendererPtr renderer;
   std::unordered_map<std::string, TileManager> tile_managers;

@@ -175,8 +175,9 @@ TEST_F(SheetTest, BackgroundOfAnEightByTenMapHoldsEachTileWhereBlitTilePutsIt) {
   int w = 0;
   int h = 0;
   SDL_QueryTexture(backend->background_texture.get(), nullptr, nullptr, &w, &h);
-  EXPECT_EQ(w, 1867);
-  EXPECT_EQ(h, 747);
+  // Only the part that the 800 x 600 window shows is kept.
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
 
   clear(kGrey);
   backend->render_background();
