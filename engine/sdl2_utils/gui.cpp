@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <limits>
+
 #include "errors.h"
 
 namespace durmalt {
@@ -23,13 +25,21 @@ TexturePtr TextureFactory::from_text(TTF_Font* font, const std::string& text, Co
 namespace gui_detail {
 
 FontTable open_fonts(const std::string& font_file) {
-  FontTable fonts;
+  std::size_t length = 0;
+  SdlMemoryPtr bytes(SDL_LoadFile(font_file.c_str(), &length));
+  if (!bytes) throw LoadError(font_file, std::string("cannot open the font: ") + SDL_GetError());
+  if (length > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    throw LoadError(font_file, "cannot open the font: the file is too large");
+  }
+  // One reader per font, each over the same bytes; a font frees its reader when it is closed.
+  FontTable::Fonts fonts;
   for (int size = 10; size <= 69; ++size) {
-    FontPtr font(TTF_OpenFont(font_file.c_str(), size));
+    SDL_RWops* reader = SDL_RWFromConstMem(bytes.get(), static_cast<int>(length));
+    FontPtr font(reader == nullptr ? nullptr : TTF_OpenFontRW(reader, 1, size));
     if (!font) throw LoadError(font_file, std::string("cannot open the font: ") + TTF_GetError());
     fonts.emplace(size, std::move(font));
   }
-  return fonts;
+  return FontTable(std::move(bytes), std::move(fonts));
 }
 
 TTF_Font* find_font(const FontTable& fonts, int size) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -15,8 +16,56 @@
 
 namespace durmalt {
 
-/// The open fonts of one TrueType file, by point size, in ascending order of size.
-using FontTable = std::map<int, FontPtr>;
+/// The bytes of a file read by SDL (SDL_LoadFile); released with SDL_free.
+struct SdlMemoryDeleter {
+  void operator()(void* memory) const noexcept { SDL_free(memory); }
+};
+using SdlMemoryPtr = std::unique_ptr<void, SdlMemoryDeleter>;
+
+/// The open fonts of one TrueType file, by point size, in ascending order of size, together
+/// with the file's bytes, read once: every font reads its glyphs from that one copy, so the
+/// table keeps it until the last of its fonts is closed. Read like a std::map<int, FontPtr>.
+class FontTable {
+ public:
+  using Fonts = std::map<int, FontPtr>;
+
+  FontTable() = default;
+  /// Fonts opened from `file_bytes`, which they read from for as long as they are open.
+  FontTable(SdlMemoryPtr file_bytes, Fonts fonts)
+      : bytes_(std::move(file_bytes)), fonts_(std::move(fonts)) {}
+  FontTable(FontTable&&) noexcept = default;
+  /// Closes this table's fonts before it lets go of their bytes, then takes the other's.
+  FontTable& operator=(FontTable&& other) noexcept {
+    if (this != &other) {
+      fonts_ = std::move(other.fonts_);
+      bytes_ = std::move(other.bytes_);
+    }
+    return *this;
+  }
+  FontTable(const FontTable&) = delete;
+  FontTable& operator=(const FontTable&) = delete;
+  ~FontTable() { clear(); }
+
+  /// Closes every font, then releases the bytes.
+  void clear() noexcept {
+    fonts_.clear();
+    bytes_.reset();
+  }
+  const FontPtr& at(int size) const { return fonts_.at(size); }
+  std::size_t size() const noexcept { return fonts_.size(); }
+  bool empty() const noexcept { return fonts_.empty(); }
+  std::size_t count(int size) const { return fonts_.count(size); }
+  Fonts::const_iterator find(int size) const { return fonts_.find(size); }
+  Fonts::const_iterator begin() const noexcept { return fonts_.begin(); }
+  Fonts::const_iterator end() const noexcept { return fonts_.end(); }
+  Fonts::const_reverse_iterator rbegin() const noexcept { return fonts_.rbegin(); }
+  Fonts::const_reverse_iterator rend() const noexcept { return fonts_.rend(); }
+
+ private:
+  // Declared first so that it goes last: the fonts read from it until they are closed.
+  SdlMemoryPtr bytes_;
+  Fonts fonts_;
+};
 
 /// Where draw_text puts a text: each coordinate is the pixel of the text's top-left corner, or,
 /// when empty, the value that centres the text on the drawing target along that axis.
@@ -45,9 +94,10 @@ inline constexpr Color kBlue{0, 0, 255, 255};
 
 /// Helpers of SDL2Gui that do not depend on its host.
 namespace gui_detail {
-/// Opens `font_file` at every point size from 10 to 69. Needs SDL2_ttf initialised. Throws
-/// LoadError(font_file, <SDL2_ttf's reason>) when a size cannot be opened; the sizes opened
-/// before are closed again.
+/// Reads `font_file` once and opens it at every point size from 10 to 69 from that copy in
+/// memory. Needs SDL2_ttf initialised. Throws LoadError(font_file, "cannot open the font: "
+/// <SDL's reason>) when the file cannot be read or a size cannot be opened; whatever was
+/// opened before is closed again.
 FontTable open_fonts(const std::string& font_file);
 /// The font of point size `size`, or null when the table has none.
 TTF_Font* find_font(const FontTable& fonts, int size);
