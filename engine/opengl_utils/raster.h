@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "types.h"
+#include "../types.h"
 
 namespace durmalt::gl {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "types.h"
+#include "../types.h"
 
 namespace durmalt::gl {
 
