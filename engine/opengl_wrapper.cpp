@@ -285,11 +285,8 @@ void OpenGLWrapper::save_screenshot(const std::string& path) {
   }
   sf::Image image;
   image.create(size.x, size.y, pixels.data());
-  gl::ErrorCapture errors;
-  if (!image.saveToFile(path)) {
-    const std::string why = errors.text();
-    throw LoadError(path, "cannot write the screenshot" + (why.empty() ? "" : ": " + why));
-  }
+  gl::ErrorCapture errors;  // SFML's own line only repeats the path
+  if (!image.saveToFile(path)) throw LoadError(path, "cannot write the screenshot");
 }
 
 std::uint64_t OpenGLWrapper::get_perf_counter() {

@@ -28,19 +28,28 @@ std::string ErrorCapture::text() const {
   return out;
 }
 
-bool display_available() {
+namespace {
+
+struct DisplayCloser {
+  void operator()(Display* display) const noexcept { XCloseDisplay(display); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+DisplayPtr open_display() {
   const char* name = std::getenv("DISPLAY");
-  if (name == nullptr || *name == '\0') return false;
-  Display* display = XOpenDisplay(name);
-  if (display == nullptr) return false;
-  XCloseDisplay(display);
-  return true;
+  if (name == nullptr || *name == '\0') return nullptr;
+  return DisplayPtr(XOpenDisplay(name));
 }
 
+}  // namespace
+
+bool display_available() { return open_display() != nullptr; }
+
 GlWindow::GlWindow(unsigned width, unsigned height, const std::string& title) {
-  if (!display_available()) {
-    throw std::runtime_error("cannot open the OpenGL window: no display");
-  }
+  // Held until SFML has its own connection: an X server whose last client disconnects resets
+  // itself and refuses connections meanwhile, and SFML aborts the process when it cannot connect.
+  const DisplayPtr probe = open_display();
+  if (!probe) throw std::runtime_error("cannot open the OpenGL window: no display");
   ErrorCapture errors;
   window_ = std::make_unique<sf::RenderWindow>(sf::VideoMode(width, height), title,
                                                sf::Style::Titlebar | sf::Style::Close);
