@@ -106,14 +106,14 @@ void OpenGLWrapper::load_spritesheet(const std::string& name, const std::string&
   }
   sf::Texture image = gl::load_image(frame_image_path(path));
   SpriteManager frames(path, nullptr, nullptr, cell_size);
-  sprite_images.insert_or_assign(name, std::move(image));
+  sprite_images[name].swap(image);  // sf::Texture cannot move; a copy would copy the pixels
   sprite_managers.insert_or_assign(name, std::move(frames));
 }
 
 void OpenGLWrapper::load_tilesheet(const std::string& name, const std::string& path) {
   sf::Texture image = gl::load_image(path);
   TileManager atlas(atlas_path(path), nullptr, nullptr, cell_size);
-  spritesheets.insert_or_assign(name, std::move(image));
+  spritesheets[name].swap(image);
   tile_managers.insert_or_assign(name, std::move(atlas));
 }
 
