@@ -161,8 +161,14 @@ class OpenGLWindowTest : public testing::Test {
     void operator()(Display* display) const noexcept { XCloseDisplay(display); }
   };
   // One connection to the X server for the whole suite: a server whose last client leaves
-  // resets itself, and a window opened during the reset would find no display.
-  static void SetUpTestSuite() { keep_display.reset(XOpenDisplay(nullptr)); }
+  // resets itself, and a window opened during the reset would find no display. (The previous
+  // test program may just have left: wait out its reset.)
+  static void SetUpTestSuite() {
+    for (int i = 0; i < 100 && !keep_display; ++i) {
+      keep_display.reset(XOpenDisplay(nullptr));
+      if (!keep_display) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
   static void TearDownTestSuite() { keep_display.reset(); }
   static inline std::unique_ptr<Display, DisplayCloser> keep_display;
 
