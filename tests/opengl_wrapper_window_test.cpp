@@ -123,6 +123,16 @@ class XSender {
     event.xkey.keycode = XKeysymToKeycode(display_, symbol);
     send(event, press ? KeyPressMask : KeyReleaseMask);
   }
+  /// The window gets the keyboard focus back (it is to be drawn anew).
+  void focus_in() {
+    XEvent event{};
+    event.xfocus.type = FocusIn;
+    event.xfocus.display = display_;
+    event.xfocus.window = window_;
+    event.xfocus.mode = NotifyNormal;
+    event.xfocus.detail = NotifyNonlinear;
+    send(event, FocusChangeMask);
+  }
   void motion(int x, int y) {
     XEvent event{};
     event.xmotion.type = MotionNotify;
@@ -368,6 +378,28 @@ TEST_F(OpenGLWindowTest, KeysAndMotionBecomeEventStringsOnePerCall) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(next_event(gl), "MOUSEMOTION:120:45");
   EXPECT_EQ(gl.handle_events(), std::nullopt);
+}
+
+TEST_F(OpenGLWindowTest, ADrawNotificationClearsTheWindowAndReportsNothing) {
+  OpenGLWrapper gl;
+  gl.handle_events();
+  gl.clear_screen(Color{255, 0, 0, 255});
+  sf::RectangleShape mark(sf::Vector2f(20, 20));
+  mark.setPosition(100, 100);
+  mark.setFillColor(sf::Color::Green);
+  gl.window.target().draw(mark);
+  ASSERT_EQ(capture(gl).getPixel(110, 110), sf::Color::Green);
+
+  XSender x(gl.window.system_handle());
+  x.focus_in();
+  bool cleared = false;
+  for (int i = 0; i < 200 && !cleared; ++i) {
+    EXPECT_EQ(gl.handle_events(), std::nullopt);
+    cleared = capture(gl).getPixel(110, 110) == sf::Color::Red;
+    if (!cleared) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(cleared) << "on_draw did not clear the window";
+  EXPECT_TRUE(gl.running);
 }
 
 // ---------------------------------------------------------------------------------------------
