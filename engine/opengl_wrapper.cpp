@@ -30,8 +30,8 @@ bool ends_with(const std::string& text, const std::string& suffix) {
 /// The darkening tint for `occlusion`: 255 * (1 - occlusion), truncated, as a grey; the same
 /// value the SDL2 backend sets as its texture colour modulation (0.8 gives 50).
 sf::Color shade(double occlusion) {
-  const int m = std::clamp(static_cast<int>(255.0 * (1.0 - occlusion)), 0, 255);
-  const auto c = static_cast<sf::Uint8>(m);
+  const double m = 255.0 * (1.0 - occlusion);
+  const auto c = static_cast<sf::Uint8>(m > 0.0 ? std::min(m, 255.0) : 0.0);  // NaN gives 0
   return sf::Color(c, c, c);
 }
 
@@ -42,7 +42,7 @@ OpenGLWrapper::OpenGLWrapper() : window(kWidth, kHeight, kTitle) {
   {
     gl::ErrorCapture errors;
     if (!font_.loadFromFile(kFontPath)) {
-      const std::string why = errors.text();
+      const std::string why = errors.reason();
       throw LoadError(kFontPath, "cannot load the font" + (why.empty() ? "" : ": " + why));
     }
   }

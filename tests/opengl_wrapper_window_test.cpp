@@ -311,8 +311,8 @@ TEST_F(OpenGLWindowTest, WithoutTheFontConstructionNamesIt) {
     FAIL() << "constructed without a font";
   } catch (const LoadError& e) {
     EXPECT_EQ(e.path(), "assets/decterm.ttf");
-    EXPECT_THAT(e.what(), testing::StartsWith("assets/decterm.ttf: cannot load the font"));
-    EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+    EXPECT_STREQ(e.what(),
+                 "assets/decterm.ttf: cannot load the font: failed to create the font face");
   }
 }
 
@@ -473,11 +473,20 @@ TEST_F(OpenGLWindowTest, AMissingImageIsALoadErrorNamingIt) {
     FAIL() << "no error";
   } catch (const LoadError& e) {
     EXPECT_EQ(e.path(), path);
-    EXPECT_THAT(e.what(), testing::StartsWith(path + ": cannot load the image"));
-    EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+    EXPECT_EQ(e.what(), path + ": cannot load the image: Unable to open file");
+  }
+  std::ofstream(scratch / "bad.png") << "not an image";
+  try {
+    gl.load_spritesheet("tiles", (scratch / "bad.json").string());  // its image is bad.png
+    FAIL() << "no error";
+  } catch (const LoadError& e) {
+    EXPECT_EQ(e.what(), (scratch / "bad.png").string() +
+                            ": cannot load the image: Image not of any known type, or corrupt");
   }
   EXPECT_TRUE(gl.spritesheets.empty());
   EXPECT_TRUE(gl.tile_managers.empty());
+  EXPECT_TRUE(gl.sprite_managers.empty());
+  EXPECT_TRUE(gl.sprite_images.empty());
 }
 
 TEST_F(OpenGLWindowTest, RenderTileCopiesTheRegionAtAPixelPositionOrNothing) {

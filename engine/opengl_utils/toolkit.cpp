@@ -43,6 +43,16 @@ DisplayPtr open_display() {
 
 }  // namespace
 
+std::string ErrorCapture::reason() const {
+  const std::string all = text();
+  if (const auto at = all.find("Reason: "); at != std::string::npos) return all.substr(at + 8);
+  const auto open = all.rfind(" (");
+  if (open != std::string::npos && !all.empty() && all.back() == ')') {
+    return all.substr(open + 2, all.size() - open - 3);
+  }
+  return all;
+}
+
 bool display_available() { return open_display() != nullptr; }
 
 GlWindow::GlWindow(unsigned width, unsigned height, const std::string& title) {
@@ -101,9 +111,7 @@ sf::Texture load_image(const std::string& path) {
   ErrorCapture errors;
   sf::Texture texture;
   if (!texture.loadFromFile(path)) {
-    std::string why = errors.text();
-    // SFML's text is 'Failed to load image "<path>". Reason: <why>'; the path is said already.
-    if (const auto at = why.find("Reason: "); at != std::string::npos) why = why.substr(at + 8);
+    const std::string why = errors.reason();
     throw LoadError(path, "cannot load the image" + (why.empty() ? "" : ": " + why));
   }
   texture.setSmooth(false);

@@ -24,6 +24,9 @@ class ErrorCapture {
 
   /// What SFML wrote so far, as one line: line breaks become "; ", surrounding blanks trimmed.
   std::string text() const;
+  /// The cause in SFML's failure line without SFML's repetition of the file name: the text after
+  /// "Reason: ", else the last parenthesised part, else the whole text.
+  std::string reason() const;
 
  private:
   std::ostringstream buffer_;
