@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,7 +42,7 @@ const std::string kStatus = "Frame time: 12ms - FPS: 81";
 /// A frame the engine could draw, with every drawing operation of the backend interface.
 struct Scene {
   const char* name;
-  std::function<void(GraphicsBackend&)> draw;
+  std::function<void(GraphicsBackend&, const fs::path& dir)> draw;
 };
 
 void load_demo_sheets(GraphicsBackend& g) {
@@ -51,7 +52,7 @@ void load_demo_sheets(GraphicsBackend& g) {
 
 /// The engine's frame: background, cursor, the knight at (0, 0) darkened by its distance from
 /// the cursor cell, the status line.
-void frame_with_background(GraphicsBackend& g) {
+void frame_with_background(GraphicsBackend& g, const fs::path&) {
   g.create_background(durmalt::builtin_map(), "tiles");
   g.cursor = {532, 299};  // cell (1, 0)
   g.clear_screen();
@@ -64,7 +65,7 @@ void frame_with_background(GraphicsBackend& g) {
 
 /// The per-cell path: every tile darkened by its distance from the cursor cell, after a scroll;
 /// the cursor, an undarkened knight frame and the status line on top.
-void frame_per_cell(GraphicsBackend& g) {
+void frame_per_cell(GraphicsBackend& g, const fs::path&) {
   g.view_offset_x -= 30;
   g.view_offset_y += 20;
   g.cursor = {466, 266};
@@ -85,7 +86,36 @@ void frame_per_cell(GraphicsBackend& g) {
   g.update_status(kStatus);
 }
 
-const Scene kScenes[] = {{"background", frame_with_background}, {"per_cell", frame_per_cell}};
+/// Writes an animated sheet of one 100 x 100 frame, a gradient, with its frame list: a frame
+/// smaller than the cell, whose 132-pixel square reaches 16 pixels beyond the image all round.
+void write_small_sheet(const fs::path& dir) {
+  sf::Image image;
+  image.create(100, 100);
+  for (unsigned y = 0; y < 100; ++y) {
+    for (unsigned x = 0; x < 100; ++x) {
+      image.setPixel(
+          x, y,
+          sf::Color(static_cast<sf::Uint8>(2 * x + 40), static_cast<sf::Uint8>(2 * y + 40), 90));
+    }
+  }
+  ASSERT_TRUE(image.saveToFile((dir / "small.png").string()));
+  std::ofstream(dir / "small.json")
+      << R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 100, "h": 100}}]})";
+}
+
+/// Sprite squares that reach beyond their sheet's image: the part inside the image is what
+/// both backends draw, over the whole square.
+void frame_small_sprites(GraphicsBackend& g, const fs::path& dir) {
+  g.load_spritesheet("small", (dir / "small.json").string());
+  g.clear_screen();
+  g.render_sprite("small", 100, 100, 0, 0.0);
+  g.render_sprite("small", 400, 300, 0, 0.5);
+  g.update_status(kStatus);
+}
+
+const Scene kScenes[] = {{"background", frame_with_background},
+                         {"per_cell", frame_per_cell},
+                         {"small_sprites", frame_small_sprites}};
 
 /// Draws every scene with a fresh backend and saves each as "<dir>/<prefix>_<scene>.png".
 template <typename Backend>
@@ -93,7 +123,7 @@ void draw_all(const fs::path& dir, const std::string& prefix) {
   for (const Scene& scene : kScenes) {
     Backend backend;
     load_demo_sheets(backend);
-    scene.draw(backend);
+    scene.draw(backend, dir);
     backend.save_screenshot((dir / (prefix + "_" + scene.name + ".png")).string());
     backend.present_renderer();
     backend.quit();
@@ -122,6 +152,7 @@ class BackendsAgree : public testing::Test {
     dir = fs::temp_directory_path() / ("durmalt_agree_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    write_small_sheet(dir);
   }
   void TearDown() override { fs::remove_all(dir); }
   fs::path dir;
@@ -183,7 +214,7 @@ TEST_F(BackendsAgree, TheSameSceneGivesTheSamePixelsOutsideTheStatusText) {
     RecordProperty(std::string(scene.name) + "_differing", std::to_string(compared - agreeing));
     std::printf("%s: %ld of %ld pixels differ by more than 8 (worst %d); in the status text %ld\n",
                 scene.name, compared - agreeing, compared, worst, text_differing);
-    EXPECT_GT(lit, compared / 4) << "the scene drew almost nothing";
+    EXPECT_GT(lit, compared / 20) << "the scene drew almost nothing";
     EXPECT_GE(agreeing * 100, compared * 99) << compared - agreeing << " of " << compared
                                              << " pixels differ; first:" << first_differences;
   }
