@@ -32,7 +32,6 @@
 namespace fs = std::filesystem;
 using durmalt::CellPos;
 using durmalt::GraphicsBackend;
-using durmalt::MapCell;
 using durmalt::Rect;
 
 namespace {

@@ -37,7 +37,6 @@ using durmalt::MapCell;
 using durmalt::OpenGLWrapper;
 using durmalt::Rect;
 using durmalt::ScreenPos;
-using testing::HasSubstr;
 
 namespace {
 
@@ -194,7 +193,7 @@ class OpenGLWindowTest : public testing::Test {
 
   /// A sheet "sheet.png" of 4 x 2 distinct opaque pixels under `dir`, with an atlas of `tiles`.
   fs::path small_sheet(const fs::path& dir, const std::string& tiles) {
-    const fs::path image = dir / "sheet.png";
+    fs::path image = dir / "sheet.png";
     write_png(image, 4, 2, [](unsigned x, unsigned y) {
       return sf::Color(static_cast<sf::Uint8>(40 * x + 10), static_cast<sf::Uint8>(100 * y + 20),
                        200);
@@ -292,7 +291,9 @@ TEST(OpenGLFontMetrics, DemoFontAt20PixelsHasSdlTtfsAscentAndHeight) {
 // Start-up
 
 TEST_F(OpenGLWindowTest, WithoutADisplayConstructionFailsWithOneLine) {
-  const std::string display = std::getenv("DISPLAY");
+  const char* const set = std::getenv("DISPLAY");
+  ASSERT_NE(set, nullptr) << "run under a display";
+  const std::string display = set;
   unsetenv("DISPLAY");
   try {
     OpenGLWrapper gl;
@@ -502,7 +503,7 @@ TEST_F(OpenGLWindowTest, RenderTileCopiesTheRegionAtAPixelPositionOrNothing) {
   gl.render_tile("s", "t3", 100, 50);        // not in the atlas
   gl.render_tile("nosheet", "t2", 100, 50);  // never loaded
   const sf::Image after = capture(gl);
-  EXPECT_EQ(std::memcmp(before.getPixelsPtr(), after.getPixelsPtr(), 800 * 600 * 4), 0)
+  EXPECT_EQ(std::memcmp(before.getPixelsPtr(), after.getPixelsPtr(), std::size_t{800} * 600 * 4), 0)
       << "a tile the atlas lacks drew something";
 
   gl.render_tile("s", "t2", 100, 50);

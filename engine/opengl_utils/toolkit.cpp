@@ -44,7 +44,7 @@ DisplayPtr open_display() {
 }  // namespace
 
 std::string ErrorCapture::reason() const {
-  const std::string all = text();
+  std::string all = text();
   if (const auto at = all.find("Reason: "); at != std::string::npos) return all.substr(at + 8);
   const auto open = all.rfind(" (");
   if (open != std::string::npos && !all.empty() && all.back() == ')') {
