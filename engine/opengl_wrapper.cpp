@@ -10,6 +10,7 @@
 #include "errors.h"
 #include "opengl_utils/key_names.h"
 #include "opengl_utils/raster.h"
+#include "visible_cells.h"
 
 namespace durmalt {
 namespace {
@@ -173,22 +174,40 @@ void OpenGLWrapper::create_background(const Map& map, const std::string& sprites
 
   auto background = std::make_unique<sf::RenderTexture>();
   if (width > 0 && height > 0) {
+    // The background is only ever drawn unscaled at the window's top-left corner, so only the
+    // part that the window covers is made: a map of any size costs one window's worth of
+    // texture and blits, and never exceeds the largest texture the driver can make.
+    const sf::Vector2u window_size = window.target().getSize();
+    const int kept_w = std::min(width, static_cast<int>(std::max(window_size.x, kWidth)));
+    const int kept_h = std::min(height, static_cast<int>(std::max(window_size.y, kHeight)));
     gl::ErrorCapture errors;
-    if (!background->create(static_cast<unsigned>(width), static_cast<unsigned>(height))) {
-      throw std::runtime_error("cannot create the background image of " + std::to_string(width) +
-                               " x " + std::to_string(height) + " pixels: " + errors.text());
+    if (!background->create(static_cast<unsigned>(kept_w), static_cast<unsigned>(kept_h))) {
+      throw std::runtime_error("cannot create the background image of " + std::to_string(kept_w) +
+                               " x " + std::to_string(kept_h) + " pixels: " + errors.text());
     }
     background->clear(sf::Color::Black);
     const auto atlas = tile_managers.find(spritesheet_name);
     const auto image = spritesheets.find(spritesheet_name);
     if (atlas != tile_managers.end() && image != spritesheets.end()) {
-      for (std::size_t y = 0; y < map.size(); ++y) {
-        for (std::size_t x = 0; x < map[y].size(); ++x) {
-          const MapCell& cell = map[y][x];
+      // Tiles are placed with their right edge at iso_x + cell_size and their bottom edge at
+      // iso_y + cell_size: the sheet's widest and tallest tile bound where a cell can draw.
+      TileReach reach{cell_size, cell_size, cell_size, cell_size};
+      for (const auto& [name, rect] : atlas->second.tile_positions) {
+        reach.left = std::min(reach.left, cell_size - rect.w);
+        reach.top = std::min(reach.top, cell_size - rect.h);
+      }
+      const VisibleCells visible(*this, reach, kept_w, kept_h);
+      // Rows first, then columns, both ascending; the cells left out cannot reach the kept part.
+      const auto [first_row, last_row] = visible.rows(static_cast<int>(map.size()));
+      for (int y = first_row; y <= last_row; ++y) {
+        const auto& row = map[static_cast<std::size_t>(y)];
+        const auto [first, last] = visible.columns(y, static_cast<int>(row.size()));
+        for (int x = first; x <= last; ++x) {
+          const MapCell& cell = row[static_cast<std::size_t>(x)];
           if (!cell.tile) continue;
           const auto rect = atlas->second.get_tile_rect(*cell.tile);
           if (!rect) continue;
-          const ScreenPos iso = iso_transform(static_cast<int>(x), static_cast<int>(y));
+          const ScreenPos iso = iso_transform(x, y);
           gl::blit_sprite(*background, image->second, *rect, iso.x + cell_size - rect->w,
                           iso.y + cell_size - rect->h);
         }

@@ -83,6 +83,10 @@ class OpenGLWrapper final : public GraphicsBackend {
   void render_tile(const std::string& spritesheet_name, const std::string& tile_name, int x, int y);
   void render_tile(const std::string& spritesheet_name, const MapCell& cell, int x, int y) override;
 
+  /// Pictures every cell's tile as the SDL2 backend does, on a black image of surface_width x
+  /// surface_height, of which only the part that the window shows is made (from its top-left
+  /// corner) and only the cells whose tiles reach that part are drawn. Throws
+  /// std::runtime_error when the image cannot be made.
   void create_background(const Map& map, const std::string& spritesheet_name) override;
   void render_background() override;
   CellPos draw_cursor() override;
@@ -112,7 +116,8 @@ class OpenGLWrapper final : public GraphicsBackend {
   /// Animated sheets: name to frame list, and name to image.
   std::unordered_map<std::string, SpriteManager> sprite_managers;
   std::unordered_map<std::string, sf::Texture> sprite_images;
-  /// Width and height of the background image; 0 until the first create_background.
+  /// Width and height of the background image as the map covers it (the image kept is cut to
+  /// the window); 0 until the first create_background.
   int surface_width = 0;
   int surface_height = 0;
 
