@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds durmalt (Release) into build-bench/, runs the benchmarks under a virtual display, writes
-# their results as JSON into out/bench.json, draws out/bench.png (rebuild and frame time against
-# map size) and prints the figures against the performance goals as Markdown table rows (also in
-# out/goals.md). Extra arguments go to the benchmark program (e.g.
-# --benchmark_filter=CreateBackground).
+# Builds durmalt (Release) into build-bench/, runs the benchmarks under a virtual display and
+# writes their results as JSON into out/bench.json: each benchmark runs 5 times, its figures are
+# the medians of the 5 (the longest rebuild is the longest of all). Then draws out/bench.png
+# (rebuild and frame time against map size) and prints the figures against the performance goals
+# as Markdown table rows (also in out/goals.md). Extra arguments go to the benchmark program
+# (e.g. --benchmark_filter=CreateBackground --benchmark_repetitions=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -11,6 +12,6 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDURMALT_BUILD_TE
 cmake --build build-bench --target durmalt_bench plot_bench
 mkdir -p out
 xvfb-run -a -s "-screen 0 1024x768x24" build-bench/bench/durmalt_bench \
-  --benchmark_out=out/bench.json --benchmark_out_format=json "$@"
+  --benchmark_repetitions=5 --benchmark_out=out/bench.json --benchmark_out_format=json "$@"
 build-bench/tools/plot_bench out/bench.json out/bench.png assets/decterm.ttf | tee out/goals.md
 echo "bench: results in out/bench.json, plot in out/bench.png, goals in out/goals.md"

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,15 +55,49 @@ struct Series {
   std::map<double, double> ms_by_cells;
 };
 
-/// The benchmark entries named `<prefix>/<columns>/<rows>...`, as cells -> counter value.
+/// The entry's run name without its "repeats:N/" part, so that runs compare by what they ran.
+std::string run_name(const nlohmann::json& entry) {
+  std::string name = entry.value("run_name", entry.value("name", ""));
+  const auto at = name.find("/repeats:");
+  if (at != std::string::npos) {
+    const auto end = name.find('/', at + 1);
+    name.erase(at, end == std::string::npos ? std::string::npos : end - at);
+  }
+  return name;
+}
+
+/// The figure `counter` of the benchmark run named `name`: with repetitions, the median
+/// aggregate (the largest of the repetitions for a "max_..." counter); without, the one run.
+/// Nothing when no run of that name has the counter.
+std::optional<double> figure(const nlohmann::json& results, const std::string& name,
+                             const std::string& counter) {
+  std::optional<double> median;
+  std::optional<double> largest;
+  for (const auto& entry : results.at("benchmarks")) {
+    if (run_name(entry) != name || !entry.contains(counter)) {
+      continue;
+    }
+    const double value = entry.at(counter).get<double>();
+    if (entry.value("run_type", "iteration") == "iteration") {
+      largest = std::max(largest.value_or(value), value);
+      if (!median) median = value;  // the only one, unless a median aggregate follows
+    } else if (entry.value("aggregate_name", "") == "median") {
+      median = value;
+    }
+  }
+  return counter.rfind("max_", 0) == 0 ? largest : median;
+}
+
+/// The figure `counter` of the benchmarks named `<prefix>/<columns>/<rows>...`, by cells.
 std::map<double, double> counter_by_size(const nlohmann::json& results, const std::string& prefix,
                                          const std::string& counter) {
   std::map<double, double> values;
   for (const auto& entry : results.at("benchmarks")) {
-    const std::string name = entry.value("name", "");
-    if (name.rfind(prefix + "/", 0) != 0 || !entry.contains(counter)) continue;
-    if (entry.value("run_type", "iteration") != "iteration") continue;
-    values[entry.at("cells").get<double>()] = entry.at(counter).get<double>();
+    const std::string name = run_name(entry);
+    if (name.rfind(prefix + "/", 0) != 0 || !entry.contains("cells")) continue;
+    if (const auto value = figure(results, name, counter)) {
+      values[entry.at("cells").get<double>()] = *value;
+    }
   }
   if (values.empty()) throw std::runtime_error("no " + prefix + " results with " + counter);
   return values;
@@ -159,16 +194,6 @@ class Plot {
   RendererPtr renderer_;
 };
 
-/// The entry named exactly `name` (its iterations, not an aggregate), or null.
-const nlohmann::json* entry_named(const nlohmann::json& results, const std::string& name) {
-  for (const auto& entry : results.at("benchmarks")) {
-    if (entry.value("name", "") == name && entry.value("run_type", "iteration") == "iteration") {
-      return &entry;
-    }
-  }
-  return nullptr;
-}
-
 /// Prints the goals as Markdown table rows: what is measured, the figure, the goal, met or not.
 void print_goals(const nlohmann::json& results) {
   struct Goal {
@@ -198,12 +223,12 @@ void print_goals(const nlohmann::json& results) {
   };
   std::printf("| Measure | Figure | Goal | Met |\n|---|---|---|---|\n");
   for (const Goal& g : goals) {
-    const nlohmann::json* entry = entry_named(results, g.benchmark);
-    if (entry == nullptr || !entry->contains(g.counter)) {
+    const std::optional<double> measured = figure(results, g.benchmark, g.counter);
+    if (!measured) {
       std::printf("| %s | not measured | <= %g%s | - |\n", g.what, g.limit, g.unit);
       continue;
     }
-    const double value = entry->at(g.counter).get<double>();
+    const double value = *measured;
     std::printf("| %s | %.2f%s | <= %g%s | %s |\n", g.what, value, g.unit, g.limit, g.unit,
                 value <= g.limit ? "yes" : "no");
   }
