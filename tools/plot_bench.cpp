@@ -221,6 +221,17 @@ void print_goals(const nlohmann::json& results) {
       {"start-up to first frame / bare SDL + same PNGs (medians)",
        "BM_StartupVsBare/iterations:20/manual_time", "ratio", 1.25, "x"},
   };
+  const nlohmann::json context = results.value("context", nlohmann::json::object());
+  std::string load;
+  for (const auto& value : context.value("load_avg", nlohmann::json::array())) {
+    char figure_text[16];
+    std::snprintf(figure_text, sizeof figure_text, "%s%.2f", load.empty() ? "" : ", ",
+                  value.get<double>());
+    load += figure_text;
+  }
+  std::printf("Measured %s on %d CPUs, load average at the start %s.\n\n",
+              context.value("date", std::string("(no date)")).c_str(), context.value("num_cpus", 0),
+              load.empty() ? "unknown" : load.c_str());
   std::printf("| Measure | Figure | Goal | Met |\n|---|---|---|---|\n");
   for (const Goal& g : goals) {
     const std::optional<double> measured = figure(results, g.benchmark, g.counter);
