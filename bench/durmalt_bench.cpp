@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +41,14 @@ const std::string kKnight = "knight_idle_dir1";
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+/// The calling thread's CPU time in milliseconds: the work done, without the time the thread
+/// waited for a processor.
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 /// Durations in milliseconds, with the order statistics the results page reports.
@@ -242,10 +251,13 @@ void BM_CreateBackground(benchmark::State& state) {
   SDL2Wrapper& backend = shared_backend();
   set_view(backend, columns, rows);
   Samples rebuilds;
+  Samples work;
   for (auto _ : state) {
+    const double cpu_start = thread_cpu_ms();
     const auto start = Clock::now();
     backend.create_background(map, "tiles");
     const double ms = ms_since(start);
+    work.add(thread_cpu_ms() - cpu_start);
     rebuilds.add(ms);
     state.SetIterationTime(ms / 1000.0);
   }
@@ -253,6 +265,10 @@ void BM_CreateBackground(benchmark::State& state) {
   state.counters["median_ms"] = rebuilds.median();
   state.counters["p99_ms"] = rebuilds.percentile(99.0);
   state.counters["max_ms"] = rebuilds.max();
+  // The same rebuilds in the thread's CPU time: a wall-clock maximum far above this one is
+  // time the process spent waiting for a processor, not work.
+  state.counters["cpu_median_ms"] = work.median();
+  state.counters["max_cpu_ms"] = work.max();
 }
 BENCHMARK(BM_CreateBackground)
     ->Args({10, 8})

@@ -218,6 +218,10 @@ void print_goals(const nlohmann::json& results) {
        " ms"},
       {"longest rebuild, 1024 x 1024", "BM_CreateBackground/1024/1024/manual_time", "max_ms", 50,
        " ms"},
+      {"longest rebuild in CPU time, 8 x 10", "BM_CreateBackground/10/8/manual_time", "max_cpu_ms",
+       50, " ms"},
+      {"longest rebuild in CPU time, 1024 x 1024", "BM_CreateBackground/1024/1024/manual_time",
+       "max_cpu_ms", 50, " ms"},
       {"start-up to first frame / bare SDL + same PNGs (medians)",
        "BM_StartupVsBare/iterations:20/manual_time", "ratio", 1.25, "x"},
   };
