@@ -1,1 +1,134 @@
-// placeholder
+#include "isogeometry.h"
+
+#include <cmath>
+#include <cstdint>
+#include <deque>
+
+namespace durmalt {
+
+namespace {
+
+// Floor division in 64 bits, so that the product with cell_size cannot overflow first.
+std::int64_t floor_div64(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+}  // namespace
+
+ScreenPos IsometricGeometry::iso_transform(int x, int y) const {
+  const std::int64_t dx = std::int64_t{x} - y;
+  const std::int64_t sum = std::int64_t{x} + y;
+  return ScreenPos{static_cast<int>(floor_div64(dx * cell_size, 2) + view_offset_x),
+                   static_cast<int>(floor_div64(sum * cell_size, 4) + view_offset_y)};
+}
+
+CellPos IsometricGeometry::inv_iso_transform(int screen_x, int screen_y) const {
+  const std::int64_t sx = screen_x;
+  const std::int64_t sy = screen_y;
+  const std::int64_t ox = view_offset_x;
+  return CellPos{static_cast<int>(floor_div64(2 * sy + sx - 2 * ox, cell_size) - 1),
+                 static_cast<int>(floor_div64(2 * sy - sx + 2 * ox, cell_size))};
+}
+
+double IsometricGeometry::get_distance(CellPos position1, CellPos position2) const {
+  const double dx = static_cast<double>(position2.x) - position1.x;
+  const double dy = static_cast<double>(position2.y) - position1.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+std::pair<int, int> IsometricGeometry::get_distance_components(CellPos position1,
+                                                               CellPos position2) const {
+  return {std::abs(position2.x - position1.x), std::abs(position2.y - position1.y)};
+}
+
+std::vector<CellPos> IsometricGeometry::find_neighbors(CellPos coordinates) const {
+  std::vector<CellPos> neighbors;
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      if (dx == 0 && dy == 0) continue;
+      const std::int64_t nx = std::int64_t{coordinates.x} + dx;
+      const std::int64_t ny = std::int64_t{coordinates.y} + dy;
+      if (nx >= 0 && nx < width && ny >= 0 && ny < height) {
+        neighbors.push_back(CellPos{static_cast<int>(nx), static_cast<int>(ny)});
+      }
+    }
+  }
+  return neighbors;
+}
+
+std::optional<CellPos> IsometricGeometry::get_closest_neighbor(
+    const std::vector<CellPos>& neighbors_list, CellPos target_position) const {
+  std::optional<CellPos> closest;
+  double best = 0.0;
+  for (const CellPos& candidate : neighbors_list) {
+    const double d = get_distance(candidate, target_position);
+    if (!closest || d < best) {  // strict: a tie keeps the earlier position
+      closest = candidate;
+      best = d;
+    }
+  }
+  return closest;
+}
+
+int IsometricGeometry::get_direction(CellPos initial_coord, CellPos surrounding_coord) const {
+  const std::int64_t dx = std::int64_t{surrounding_coord.x} - initial_coord.x;
+  const std::int64_t dy = std::int64_t{surrounding_coord.y} - initial_coord.y;
+  if (dx < -1 || dx > 1 || dy < -1 || dy > 1) return 1;
+  // Indexed [dx + 1][dy + 1]; (0, 0) gives 1 like every pair that is no neighbour.
+  static constexpr int kCodes[3][3] = {{4, 3, 2}, {5, 1, 1}, {6, 7, 8}};
+  return kCodes[dx + 1][dy + 1];
+}
+
+int IsometricGeometry::min_steps_to_target(CellPos start, CellPos target) const {
+  const auto inside = [this](CellPos p) {
+    return p.x >= 0 && p.x < width && p.y >= 0 && p.y < height;
+  };
+  // Cells are visited inside the grid only, apart from the start, which may lie anywhere.
+  const std::size_t columns = width > 0 ? static_cast<std::size_t>(width) : 0;
+  const std::size_t rows = height > 0 ? static_cast<std::size_t>(height) : 0;
+  std::vector<bool> visited(columns * rows, false);
+  const auto index = [columns](CellPos p) {
+    return static_cast<std::size_t>(p.y) * columns + static_cast<std::size_t>(p.x);
+  };
+  std::deque<CellPos> queue{start};
+  if (inside(start)) visited[index(start)] = true;
+
+  static constexpr CellPos kOffsets[] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+  int steps = 0;
+  while (!queue.empty()) {
+    for (std::size_t level = queue.size(); level > 0; --level) {
+      const CellPos cell = queue.front();
+      queue.pop_front();
+      if (cell == target) return steps;
+      for (const CellPos offset : kOffsets) {
+        const std::int64_t nx = std::int64_t{cell.x} + offset.x;
+        const std::int64_t ny = std::int64_t{cell.y} + offset.y;
+        if (nx < 0 || nx >= width || ny < 0 || ny >= height) continue;
+        const CellPos next{static_cast<int>(nx), static_cast<int>(ny)};
+        if (visited[index(next)]) continue;
+        visited[index(next)] = true;
+        queue.push_back(next);
+      }
+    }
+    ++steps;
+  }
+  return -1;
+}
+
+bool IsometricGeometry::near_wall(CellPos position) const {
+  for (const CellPos& n : find_neighbors(position)) {
+    const auto row = static_cast<std::size_t>(n.y);
+    const auto column = static_cast<std::size_t>(n.x);
+    if (row >= battlefield.size() || column >= battlefield[row].size()) continue;
+    if (!battlefield[row][column].walkable) return true;
+  }
+  return false;
+}
+
+void IsometricGeometry::calculate_coordinates(PointerEvent event) {
+  if (input_lock) return;
+  cell_selected = inv_iso_transform(event.x, event.y);
+}
+
+}  // namespace durmalt

@@ -1,1 +1,110 @@
-// placeholder
+#include "spritemanager.h"
+
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "errors.h"
+#include "read_file.h"
+
+namespace durmalt {
+
+namespace {
+
+std::string parse_error_text(const nlohmann::json::parse_error& e) {
+  std::string_view text = e.what();
+  if (const auto end = text.find("] ");
+      !text.empty() && text.front() == '[' && end != std::string_view::npos) {
+    text.remove_prefix(end + 2);
+  }
+  return std::string(text);
+}
+
+std::int64_t floor_div64(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+}  // namespace
+
+SpriteManager::SpriteManager(const std::string& path, SurfacePtr surface, TexturePtr texture,
+                             int cell_size)
+    : spritesheet_texture(std::move(texture)),
+      spritesheet_surface(std::move(surface)),
+      cell_size(cell_size) {
+  load_spritemap(path);
+}
+
+void SpriteManager::load_spritemap(const std::string& json_path) {
+  const std::string text = detail::read_text_file(json_path);
+
+  nlohmann::json document;
+  try {
+    document = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    throw LoadError(json_path, "invalid JSON: " + parse_error_text(e));
+  }
+
+  const auto frames = document.is_object() ? document.find("frames") : document.end();
+  if (!document.is_object() || frames == document.end() || !frames->is_array()) {
+    throw LoadError(json_path, "has no \"frames\" array");
+  }
+  if (frames->empty()) {
+    throw LoadError(json_path, "\"frames\" is empty: an animation needs at least one frame");
+  }
+
+  constexpr std::int64_t kMin = std::numeric_limits<int>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<int>::max();
+  // Read into `squares` first, so that a bad element appends nothing.
+  std::vector<Rect> squares;
+  squares.reserve(frames->size());
+  for (std::size_t i = 0; i < frames->size(); ++i) {
+    const nlohmann::json& element = (*frames)[i];
+    const std::string where = "frames[" + std::to_string(i) + "]";
+    const auto frame = element.is_object() ? element.find("frame") : element.end();
+    if (!element.is_object() || frame == element.end() || !frame->is_object()) {
+      throw LoadError(json_path, where + " has no \"frame\" object");
+    }
+    const auto read = [&](const char* member) -> std::int64_t {
+      const auto it = frame->find(member);
+      if (it == frame->end()) {
+        throw LoadError(json_path, where + ".frame has no \"" + member + "\"");
+      }
+      const std::string name = where + ".frame." + member;
+      if (!it->is_number_integer()) {
+        throw LoadError(json_path, name + " is not an integer: " + it->dump());
+      }
+      if (it->is_number_unsigned() ? it->get<std::uint64_t>() > static_cast<std::uint64_t>(kMax)
+                                   : it->get<std::int64_t>() < kMin) {
+        throw LoadError(json_path, name + " does not fit in 32 bits: " + it->dump());
+      }
+      return it->get<std::int64_t>();
+    };
+    const std::int64_t x = read("x");
+    const std::int64_t y = read("y");
+    const std::int64_t w = read("w");
+    const std::int64_t h = read("h");
+    if (w <= 0 || h <= 0) {
+      throw LoadError(json_path, where + " has a size that is not positive: " + std::to_string(w) +
+                                     " x " + std::to_string(h));
+    }
+    // Centred on the frame; for an odd difference the half pixel goes to the left / top.
+    const std::int64_t left = x + floor_div64(w - cell_size, 2);
+    const std::int64_t top = y + floor_div64(h - cell_size, 2);
+    if (left < kMin || left > kMax || top < kMin || top > kMax) {
+      throw LoadError(json_path, where + " gives a square beyond the 32-bit pixel range");
+    }
+    squares.push_back(Rect{static_cast<int>(left), static_cast<int>(top), cell_size, cell_size});
+  }
+  frames_rect.insert(frames_rect.end(), squares.begin(), squares.end());
+}
+
+std::pair<Rect, int> SpriteManager::get_frame_rect(int frame) const {
+  const int count = static_cast<int>(frames_rect.size());
+  if (count == 0) return {Rect{}, 0};  // only after frames_rect was emptied by hand
+  return {frames_rect[static_cast<std::size_t>(floor_mod(frame, count))], count};
+}
+
+}  // namespace durmalt

@@ -1,1 +1,128 @@
-// placeholder
+#include "tilemanager.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include <pugixml.hpp>
+
+#include "errors.h"
+#include "read_file.h"
+
+namespace durmalt {
+
+namespace {
+
+// Every ".png" removed in one pass from left to right (case-sensitive): "a.png.png" gives "a",
+// "b.pngx" gives "bx".
+std::string strip_png(std::string_view name) {
+  constexpr std::string_view kPng = ".png";
+  std::string out;
+  out.reserve(name.size());
+  std::size_t i = 0;
+  while (i < name.size()) {
+    if (name.substr(i, kPng.size()) == kPng) {
+      i += kPng.size();
+    } else {
+      out += name[i++];
+    }
+  }
+  return out;
+}
+
+enum class IntError { kNone, kNotInteger, kOutOfRange };
+
+// A decimal integer: optional white space, an optional sign, digits, optional white space.
+IntError parse_int(std::string_view text, int& value) {
+  constexpr std::string_view kSpace = " \t\r\n";
+  const auto first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return IntError::kNotInteger;
+  text = text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+  // from_chars takes a leading '-' but not '+'; a '+' must be followed by a digit.
+  if (text.front() == '+') {
+    text.remove_prefix(1);
+    if (text.empty() || text.front() < '0' || text.front() > '9') return IntError::kNotInteger;
+  }
+  const char* const end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec == std::errc::result_out_of_range && ptr == end) return IntError::kOutOfRange;
+  if (ec != std::errc{} || ptr != end) return IntError::kNotInteger;
+  return IntError::kNone;
+}
+
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace
+
+TileManager::TileManager(const std::string& path, SurfacePtr surface, TexturePtr texture,
+                         int cell_size)
+    : tilesheet_texture(std::move(texture)),
+      tilesheet_surface(std::move(surface)),
+      cell_size(cell_size) {
+  load_tilemap(path);
+}
+
+void TileManager::load_tilemap(const std::string& xml_path) {
+  const std::string text = detail::read_text_file(xml_path);
+  pugi::xml_document document;
+  const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
+  if (!result) {
+    throw LoadError(xml_path, std::string("not well-formed XML: ") + result.description() +
+                                  " at byte offset " + std::to_string(result.offset));
+  }
+
+  // Everything is read into `tiles` first, so that a bad entry leaves the table untouched.
+  std::vector<std::pair<std::string, Rect>> tiles;
+  int number = 0;
+  for (const pugi::xml_node child : document.document_element().children("SubTexture")) {
+    if (child.type() != pugi::node_element) continue;
+    ++number;
+    const std::string element = "SubTexture " + std::to_string(number);
+    const pugi::xml_attribute name = child.attribute("name");
+    if (!name) throw LoadError(xml_path, element + " has no \"name\"");
+    const std::string label = element + " (" + in_quotes(name.value()) + ")";
+
+    const auto read = [&](const char* attribute) {
+      const pugi::xml_attribute a = child.attribute(attribute);
+      if (!a) throw LoadError(xml_path, label + " has no " + in_quotes(attribute));
+      int value = 0;
+      switch (parse_int(a.value(), value)) {
+        case IntError::kNone:
+          return value;
+        case IntError::kOutOfRange:
+          throw LoadError(xml_path, label + " " + in_quotes(attribute) +
+                                        " does not fit in 32 bits: " + in_quotes(a.value()));
+        case IntError::kNotInteger:
+          break;
+      }
+      throw LoadError(xml_path, label + " " + in_quotes(attribute) +
+                                    " is not an integer: " + in_quotes(a.value()));
+    };
+    const Rect rect{read("x"), read("y"), read("width"), read("height")};
+
+    if (rect.w <= 0 || rect.h <= 0) {
+      throw LoadError(xml_path, label + " has a size that is not positive: " +
+                                    std::to_string(rect.w) + " x " + std::to_string(rect.h));
+    }
+    constexpr std::int64_t kMax = std::numeric_limits<int>::max();
+    if (std::int64_t{rect.x} + rect.w > kMax || std::int64_t{rect.y} + rect.h > kMax) {
+      throw LoadError(xml_path, label + " reaches beyond pixel " + std::to_string(kMax));
+    }
+    tiles.emplace_back(strip_png(name.value()), rect);
+  }
+
+  for (auto& [tile_name, rect] : tiles) {
+    const auto [it, inserted] = tile_positions.insert_or_assign(tile_name, rect);
+    if (inserted) tile_order_.push_back(it->first);
+  }
+}
+
+std::optional<Rect> TileManager::get_tile_rect(const std::string& tile_name) const {
+  const auto it = tile_positions.find(tile_name);
+  if (it == tile_positions.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace durmalt

@@ -1,0 +1,213 @@
+// Sprite frame lists: frame squares, frame choice and the errors of unusable lists.
+#include "spritemanager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+
+namespace durmalt {
+
+void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+
+// A frame list of the given frame rectangles.
+std::string frame_list(const std::vector<Rect>& frames) {
+  std::string json = R"({"meta": {"size": {"w": 1, "h": 1}}, "frames": [)";
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const Rect& f = frames[i];
+    json += (i ? "," : "") + std::string(R"({"filename": "f.png", "frame": {"x": )") +
+            std::to_string(f.x) + R"(, "y": )" + std::to_string(f.y) + R"(, "w": )" +
+            std::to_string(f.w) + R"(, "h": )" + std::to_string(f.h) + R"(}, "rotated": false})";
+  }
+  return json + "]}";
+}
+
+class SpriteManagerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    static int counter = 0;
+    dir_ = (fs::temp_directory_path() /
+            ("durmalt_sprites_" + std::to_string(::getpid()) + "_" + std::to_string(counter++)))
+               .string();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string write(const std::string& name, const std::string& text) const {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
+TEST_F(SpriteManagerTest, SquaresAreCentredWithFloorDivision) {
+  struct Case {
+    const char* name;
+    Rect frame;
+    Rect square;
+  };
+  const Case cases[] = {
+      {"narrower and higher than the cell", {200, 50, 101, 145}, {184, 56, 132, 132}},
+      {"exactly the cell", {264, 0, 132, 132}, {264, 0, 132, 132}},
+      {"one wider, one lower", {10, 10, 133, 131}, {10, 9, 132, 132}},
+      {"much smaller: reaches beyond on both sides", {0, 0, 32, 20}, {-50, -56, 132, 132}},
+      {"much larger: inside the frame", {100, 100, 300, 201}, {184, 134, 132, 132}},
+      {"negative position kept", {-10, -20, 132, 132}, {-10, -20, 132, 132}},
+  };
+  std::vector<Rect> frames;
+  for (const Case& c : cases) frames.push_back(c.frame);
+  const SpriteManager sprites(write("sheet.json", frame_list(frames)), nullptr, nullptr, 132);
+  ASSERT_EQ(sprites.frames_rect.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(sprites.frames_rect[i], cases[i].square) << cases[i].name;
+  }
+  EXPECT_EQ(sprites.cell_size, 132);
+  EXPECT_EQ(sprites.spritesheet_texture, nullptr);
+  EXPECT_EQ(sprites.spritesheet_surface, nullptr);
+}
+
+TEST_F(SpriteManagerTest, FrameNumbersWrapAround) {
+  std::vector<Rect> frames;
+  for (int i = 0; i < 10; ++i) frames.push_back({i * 132, 0, 132, 132});
+  const SpriteManager sprites(write("ten.json", frame_list(frames)), nullptr, nullptr, 132);
+  struct Case {
+    int frame;
+    int index;
+  };
+  const Case cases[] = {{0, 0},  {9, 9},   {10, 0},  {11, 1},         {23, 3},
+                        {-1, 9}, {-11, 9}, {-10, 0}, {2147483647, 7}, {-2147483647 - 1, 2}};
+  for (const Case& c : cases) {
+    const auto [square, count] = sprites.get_frame_rect(c.frame);
+    EXPECT_EQ(count, 10) << c.frame;
+    EXPECT_EQ(square, (Rect{c.index * 132, 0, 132, 132})) << "frame " << c.frame;
+  }
+}
+
+TEST_F(SpriteManagerTest, OneFrameServesEveryFrameNumber) {
+  const SpriteManager sprites(write("one.json", frame_list({{5, 6, 132, 132}})), nullptr, nullptr,
+                              132);
+  for (const int frame : {0, 1, -1, 57, -2147483647 - 1}) {
+    EXPECT_EQ(sprites.get_frame_rect(frame), (std::pair{Rect{5, 6, 132, 132}, 1})) << frame;
+  }
+}
+
+TEST_F(SpriteManagerTest, SecondListIsAppended) {
+  SpriteManager sprites(write("a.json", frame_list({{0, 0, 132, 132}, {132, 0, 132, 132}})),
+                        nullptr, nullptr, 132);
+  sprites.load_spritemap(write("b.json", frame_list({{0, 132, 134, 134}})));
+  EXPECT_THAT(sprites.frames_rect,
+              ElementsAre(Rect{0, 0, 132, 132}, Rect{132, 0, 132, 132}, Rect{1, 133, 132, 132}));
+  EXPECT_EQ(sprites.get_frame_rect(-1), (std::pair{Rect{1, 133, 132, 132}, 3}));
+}
+
+TEST_F(SpriteManagerTest, OtherCellSizes) {
+  const SpriteManager sprites(write("s.json", frame_list({{0, 0, 10, 11}})), nullptr, nullptr, 7);
+  EXPECT_EQ(sprites.frames_rect.at(0), (Rect{1, 2, 7, 7}));
+}
+
+TEST_F(SpriteManagerTest, UnusableFrameListsThrowAndAppendNothing) {
+  struct Case {
+    const char* name;
+    std::string json;
+    std::string problem;
+  };
+  const std::string ok = R"({"frame": {"x": 0, "y": 0, "w": 132, "h": 132}})";
+  const Case cases[] = {
+      {"not JSON", R"({"frames": [)",
+       "invalid JSON: parse error at line 1, column 13: syntax error while parsing value - "
+       "unexpected end of input; expected '[', '{', or a literal"},
+      {"empty file", "",
+       "invalid JSON: parse error at line 1, column 1: syntax error while parsing value - "
+       "unexpected end of input; expected '[', '{', or a literal"},
+      {"top level array", "[]", R"(has no "frames" array)"},
+      {"no frames", R"({"meta": {}})", R"(has no "frames" array)"},
+      {"frames is an object", R"({"frames": {"a": )" + ok + "}}", R"(has no "frames" array)"},
+      {"frames is empty", R"({"frames": []})",
+       R"("frames" is empty: an animation needs at least one frame)"},
+      {"element without frame", R"({"frames": [)" + ok + R"(, {"rect": {}}]})",
+       R"(frames[1] has no "frame" object)"},
+      {"element not an object", R"({"frames": [)" + ok + ", 4]}",
+       R"(frames[1] has no "frame" object)"},
+      {"frame not an object", R"({"frames": [{"frame": [0, 0, 1, 1]}]})",
+       R"(frames[0] has no "frame" object)"},
+      {"no h", R"({"frames": [)" + ok + "," + ok + R"(, {"frame": {"x": 0, "y": 0, "w": 1}}]})",
+       R"(frames[2].frame has no "h")"},
+      {"fraction", R"({"frames": [{"frame": {"x": 1.5, "y": 0, "w": 1, "h": 1}}]})",
+       "frames[0].frame.x is not an integer: 1.5"},
+      {"whole-valued fraction", R"({"frames": [{"frame": {"x": 0, "y": 2.0, "w": 1, "h": 1}}]})",
+       "frames[0].frame.y is not an integer: 2.0"},
+      {"string", R"({"frames": [{"frame": {"x": 0, "y": 0, "w": "132", "h": 1}}]})",
+       R"(frames[0].frame.w is not an integer: "132")"},
+      {"boolean", R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 1, "h": true}}]})",
+       "frames[0].frame.h is not an integer: true"},
+      {"too large", R"({"frames": [{"frame": {"x": 2147483648, "y": 0, "w": 1, "h": 1}}]})",
+       "frames[0].frame.x does not fit in 32 bits: 2147483648"},
+      {"too small", R"({"frames": [{"frame": {"x": 0, "y": -2147483649, "w": 1, "h": 1}}]})",
+       "frames[0].frame.y does not fit in 32 bits: -2147483649"},
+      {"huge", R"({"frames": [{"frame": {"x": 18446744073709551615, "y": 0, "w": 1, "h": 1}}]})",
+       "frames[0].frame.x does not fit in 32 bits: 18446744073709551615"},
+      {"zero width", R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 0, "h": 1}}]})",
+       "frames[0] has a size that is not positive: 0 x 1"},
+      {"negative height", R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 1, "h": -1}}]})",
+       "frames[0] has a size that is not positive: 1 x -1"},
+      {"square beyond 32 bits",
+       R"({"frames": [{"frame": {"x": 2147483647, "y": 0, "w": 2147483647, "h": 1}}]})",
+       "frames[0] gives a square beyond the 32-bit pixel range"},
+  };
+  SpriteManager sprites(write("good.json", frame_list({{7, 7, 132, 132}})), nullptr, nullptr, 132);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write("bad.json", c.json);
+    try {
+      sprites.load_spritemap(path);
+      ADD_FAILURE() << "no LoadError";
+    } catch (const LoadError& e) {
+      EXPECT_EQ(std::string(e.what()), path + ": " + c.problem);
+      EXPECT_EQ(e.path(), path);
+    }
+    EXPECT_THAT(sprites.frames_rect, ElementsAre(Rect{7, 7, 132, 132}));
+  }
+}
+
+TEST_F(SpriteManagerTest, UnreadableListThrowsFromTheConstructor) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string problem;
+  };
+  fs::create_directory(dir() + "/folder.json");
+  const Case cases[] = {
+      {"missing file", dir() + "/missing.json", "no such file"},
+      {"a folder", dir() + "/folder.json", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      const SpriteManager sprites(c.path, nullptr, nullptr, 132);
+      ADD_FAILURE() << "no LoadError";
+    } catch (const LoadError& e) {
+      EXPECT_EQ(std::string(e.what()), c.path + ": " + c.problem);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace durmalt

@@ -1,0 +1,1194 @@
+// gen_art: draws the demo's art from nothing but code and fixed seeds.
+//
+//   gen_art [out_dir]            writes the tile sheet, its atlas and the knight's sheets
+//                                into out_dir (default: assets)
+//   gen_art --preview file.png   composes the demo map with the knight, for looking at
+//   gen_art --contact file.png idle|walk first_dir
+//                                four directions of the knight, four frames each, enlarged
+//
+// The same build always writes byte-identical files: every random choice comes from an integer
+// hash of fixed seeds, never from a clock or a library generator.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kCell = 132;
+
+// ---------------------------------------------------------------------------------------------
+// Colours, images and saving
+
+struct Colour {
+  double r = 0, g = 0, b = 0, a = 1;  // channels 0..255, alpha 0..1
+};
+
+Colour rgb(double r, double g, double b) { return {r, g, b, 1.0}; }
+Colour scale(Colour c, double f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+Colour mix(Colour a, Colour b, double t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+          a.a + (b.a - a.a) * t};
+}
+
+// A straight-alpha RGBA picture in doubles; converted to bytes only when saved.
+class Image {
+ public:
+  Image(int w, int h) : w_(w), h_(h), px_(static_cast<size_t>(w) * static_cast<size_t>(h)) {
+    for (auto& p : px_) p.a = 0;
+  }
+  int width() const { return w_; }
+  int height() const { return h_; }
+  bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
+  Colour& at(int x, int y) { return px_[static_cast<size_t>(y) * static_cast<size_t>(w_) + x]; }
+  const Colour& at(int x, int y) const {
+    return px_[static_cast<size_t>(y) * static_cast<size_t>(w_) + x];
+  }
+  // Porter-Duff "over" with straight alpha; points outside are ignored.
+  void blend(int x, int y, Colour c) {
+    if (!inside(x, y) || c.a <= 0) return;
+    Colour& d = at(x, y);
+    const double a = c.a + d.a * (1 - c.a);
+    if (a <= 0) return;
+    d.r = (c.r * c.a + d.r * d.a * (1 - c.a)) / a;
+    d.g = (c.g * c.a + d.g * d.a * (1 - c.a)) / a;
+    d.b = (c.b * c.a + d.b * d.a * (1 - c.a)) / a;
+    d.a = a;
+  }
+  void draw(const Image& src, int dx, int dy) {
+    for (int y = 0; y < src.height(); ++y)
+      for (int x = 0; x < src.width(); ++x) blend(dx + x, dy + y, src.at(x, y));
+  }
+
+ private:
+  int w_, h_;
+  std::vector<Colour> px_;
+};
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* s) const noexcept { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+uint8_t to_byte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+void make_parent(const std::filesystem::path& path) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+}
+
+void save_png(const Image& img, const std::filesystem::path& path) {
+  SurfacePtr s(
+      SDL_CreateRGBSurfaceWithFormat(0, img.width(), img.height(), 32, SDL_PIXELFORMAT_RGBA32));
+  if (!s) throw std::runtime_error(path.string() + ": cannot make a surface: " + SDL_GetError());
+  for (int y = 0; y < img.height(); ++y) {
+    auto* row = static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch;
+    for (int x = 0; x < img.width(); ++x) {
+      const Colour& c = img.at(x, y);
+      const uint8_t a = to_byte(c.a * 255);
+      row[4 * x + 0] = a ? to_byte(c.r) : 0;
+      row[4 * x + 1] = a ? to_byte(c.g) : 0;
+      row[4 * x + 2] = a ? to_byte(c.b) : 0;
+      row[4 * x + 3] = a;
+    }
+  }
+  make_parent(path);
+  if (IMG_SavePNG(s.get(), path.string().c_str()) != 0)
+    throw std::runtime_error(path.string() + ": cannot write: " + IMG_GetError());
+}
+
+void write_text(const std::filesystem::path& path, const std::string& text) {
+  make_parent(path);
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (!out) throw std::runtime_error(path.string() + ": cannot write");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deterministic noise
+
+uint32_t hash3(int32_t x, int32_t y, uint32_t seed) {
+  uint32_t h = seed * 0x9E3779B9u;
+  h ^= static_cast<uint32_t>(x) * 0x85EBCA6Bu;
+  h = (h << 13) | (h >> 19);
+  h ^= static_cast<uint32_t>(y) * 0xC2B2AE35u;
+  h ^= h >> 16;
+  h *= 0x7FEB352Du;
+  h ^= h >> 15;
+  h *= 0x846CA68Bu;
+  h ^= h >> 16;
+  return h;
+}
+
+double rand01(int x, int y, uint32_t seed) { return (hash3(x, y, seed) >> 8) / 16777216.0; }
+
+// Smooth value noise in 0..1 with features about one unit apart.
+double value_noise(double x, double y, uint32_t seed) {
+  const double fx = std::floor(x), fy = std::floor(y);
+  const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+  double tx = x - fx, ty = y - fy;
+  tx = tx * tx * (3 - 2 * tx);
+  ty = ty * ty * (3 - 2 * ty);
+  const double a = rand01(ix, iy, seed), b = rand01(ix + 1, iy, seed);
+  const double c = rand01(ix, iy + 1, seed), d = rand01(ix + 1, iy + 1, seed);
+  return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
+}
+
+double fbm(double x, double y, uint32_t seed, int octaves = 4) {
+  double sum = 0, amp = 0.5, norm = 0;
+  for (int i = 0; i < octaves; ++i) {
+    sum += amp * value_noise(x, y, seed + 101u * static_cast<uint32_t>(i));
+    norm += amp;
+    x *= 2.03;
+    y *= 2.03;
+    amp *= 0.5;
+  }
+  return sum / norm;
+}
+
+// A small sequence generator for scattering details (blades, pebbles, flowers).
+class Scatter {
+ public:
+  explicit Scatter(uint32_t seed) : seed_(seed) {}
+  double next() { return rand01(static_cast<int>(n_++), 7, seed_); }
+  double range(double lo, double hi) { return lo + (hi - lo) * next(); }
+
+ private:
+  uint32_t seed_;
+  uint32_t n_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Isometric blocks
+//
+// A block tile is 132 wide and H high. Its top face is the 132 x 66 diamond in rows 0..65; its
+// two side faces hang below the diamond's lower edges, depth = H - 66 pixels tall, so the
+// block's bottom vertex sits at the tile's bottom edge, where the map places every tile.
+
+enum class Face { none, top, left, right };
+
+struct FacePoint {
+  Face face = Face::none;
+  // Top face: (u, v) run along the two diamond edges, each 0..1 (u to the lower right, v to the
+  // lower left). Side faces: s runs along the face 0..66 from its outer edge, t is the depth
+  // below the top edge, 0..depth.
+  double u = 0, v = 0, s = 0, t = 0;
+};
+
+FacePoint classify(double x, double y, int height) {
+  const double depth = height - 66;
+  FacePoint p;
+  const double dx = (x - 66) / 66, dy = (y - 33) / 33;
+  if (std::abs(dx) + std::abs(dy) <= 1.0) {
+    p.face = Face::top;
+    // Diamond corners: top (66,0), right (132,33), bottom (66,66), left (0,33).
+    p.u = (x / 132.0 + y / 66.0) - 0.5;
+    p.v = (y / 66.0 - x / 132.0) + 0.5;
+    return p;
+  }
+  if (x >= 0 && x < 66) {
+    const double top = 33 + x / 2;
+    if (y >= top && y < top + depth) {
+      p.face = Face::left;
+      p.s = x;
+      p.t = y - top;
+    }
+  } else if (x >= 66 && x <= 132) {
+    const double top = 66 - (x - 66) / 2;
+    if (y >= top && y < top + depth) {
+      p.face = Face::right;
+      p.s = 132 - x;
+      p.t = y - top;
+    }
+  }
+  return p;
+}
+
+using FaceShader = std::function<Colour(const FacePoint&, double x, double y)>;
+
+// Fills a block tile; each pixel averages 4 x 4 sub-samples so the edges are smooth.
+Image paint_block(int height, const FaceShader& shade) {
+  Image img(kCell, height);
+  constexpr int kSub = 4;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < kCell; ++x) {
+      double r = 0, g = 0, b = 0, cover = 0;
+      for (int sy = 0; sy < kSub; ++sy)
+        for (int sx = 0; sx < kSub; ++sx) {
+          const double fx = x + (sx + 0.5) / kSub, fy = y + (sy + 0.5) / kSub;
+          const FacePoint p = classify(fx, fy, height);
+          if (p.face == Face::none) continue;
+          const Colour c = shade(p, fx, fy);
+          r += c.r * c.a;
+          g += c.g * c.a;
+          b += c.b * c.a;
+          cover += c.a;
+        }
+      if (cover > 0) img.at(x, y) = {r / cover, g / cover, b / cover, cover / (kSub * kSub)};
+    }
+  return img;
+}
+
+// Light falls from the upper left: the top face is brightest, the left face half lit, the right
+// face in shade. Within the top face, the corner nearest the light is a little brighter.
+constexpr double kLeftLight = 0.74;
+constexpr double kRightLight = 0.52;
+
+double top_light(const FacePoint& p) { return 1.06 - 0.12 * (p.u + p.v) / 2 - 0.04 * p.u; }
+
+bool on_top(double x, double y) { return std::abs((x - 66) / 66) + std::abs((y - 33) / 33) <= 1; }
+
+// Earth under a grass or sand top: layered browns with stones.
+Colour earth(const FacePoint& p, double x, double y, uint32_t seed) {
+  const double n = fbm(x / 9.0, y / 5.0, seed, 4);
+  Colour c = mix(rgb(112, 78, 48), rgb(88, 58, 36), n);
+  // darker, redder strata deeper down
+  c = mix(c, rgb(74, 50, 34), std::clamp(p.t / 40.0, 0.0, 1.0) * 0.5);
+  // stones: cells of a coarse grid, a few of which hold an oval pebble
+  const double gx = x / 7.0, gy = y / 5.0;
+  const int cx = static_cast<int>(std::floor(gx)), cy = static_cast<int>(std::floor(gy));
+  if (rand01(cx, cy, seed + 5) < 0.22) {
+    const double ox = cx + 0.5 + (rand01(cx, cy, seed + 6) - 0.5) * 0.4;
+    const double oy = cy + 0.5 + (rand01(cx, cy, seed + 7) - 0.5) * 0.4;
+    const double rr = 0.22 + 0.18 * rand01(cx, cy, seed + 8);
+    const double d = std::hypot((gx - ox) * 1.2, gy - oy);
+    if (d < rr) {
+      const double shade = (gy - oy) < -rr * 0.3 ? 1.15 : ((gy - oy) > rr * 0.4 ? 0.8 : 1.0);
+      c = scale(mix(rgb(140, 128, 112), rgb(110, 100, 92), rand01(cx, cy, seed + 9)), shade);
+    }
+  }
+  return c;
+}
+
+// The grass fringe that hangs over the top of a side face, with a ragged lower edge.
+double fringe_depth(double s, uint32_t seed) {
+  return 3.0 + 3.5 * value_noise(s / 3.0, 0.5, seed) + 1.5 * rand01(static_cast<int>(s), 3, seed);
+}
+
+Colour grass_top(const FacePoint& p, double x, double y, uint32_t seed) {
+  const double n1 = fbm(x / 14.0, y / 7.0, seed, 4);
+  const double n2 = value_noise(x / 3.0, y / 1.6, seed + 77);
+  Colour c = mix(rgb(62, 128, 44), rgb(104, 168, 60), n1);
+  c = mix(c, rgb(48, 104, 36), std::clamp((n2 - 0.55) * 2.2, 0.0, 1.0) * 0.6);
+  // sunlit streaks running along the diamond
+  const double streak = value_noise(p.u * 9, p.v * 30, seed + 12);
+  c = mix(c, rgb(132, 190, 78), std::clamp((streak - 0.7) * 2.5, 0.0, 1.0) * 0.45);
+  return scale(c, top_light(p));
+}
+
+Colour grass_side(const FacePoint& p, double x, double y, uint32_t seed) {
+  const double light = p.face == Face::left ? kLeftLight : kRightLight;
+  const double fd = fringe_depth(p.s + (p.face == Face::left ? 0 : 500), seed);
+  Colour c;
+  if (p.t < fd) {
+    const double n = value_noise(x / 2.0, y / 3.0, seed + 40);
+    c = mix(rgb(58, 118, 40), rgb(86, 150, 52), n);
+    c = scale(c, 1.0 - 0.25 * p.t / fd);
+  } else {
+    c = earth(p, x, y, seed + 300);
+    if (p.t < fd + 1.5) c = scale(c, 0.7);  // shadow under the overhang
+  }
+  return scale(c, light);
+}
+
+// Blades of grass: short strokes drawn over the top face, each a lighter tip on a darker root.
+void add_blades(Image& img, uint32_t seed, int count, Colour light, Colour dark) {
+  Scatter sc(seed);
+  for (int i = 0; i < count; ++i) {
+    const double x = sc.range(4, 128), y = sc.range(3, 63);
+    const double len = sc.range(2.5, 5.5), lean = sc.range(-0.45, 0.45);
+    const double tone = sc.next();
+    if (!on_top(x, y) || !on_top(x + lean * len, y - len)) continue;
+    const double shade =
+        top_light({Face::top, (x / 132.0 + y / 66.0) - 0.5, (y / 66.0 - x / 132.0) + 0.5, 0, 0});
+    for (int k = 0; k <= static_cast<int>(len * 2); ++k) {
+      const double t = k / (len * 2);
+      const int px = static_cast<int>(std::floor(x + lean * len * t));
+      const int py = static_cast<int>(std::floor(y - len * t));
+      Colour c = scale(mix(dark, light, t * (0.6 + 0.4 * tone)), shade);
+      c.a = 0.85;
+      img.blend(px, py, c);
+    }
+  }
+}
+
+Image make_grass(uint32_t seed) {
+  Image img = paint_block(99, [seed](const FacePoint& p, double x, double y) {
+    return p.face == Face::top ? grass_top(p, x, y, seed) : grass_side(p, x, y, seed);
+  });
+  add_blades(img, seed + 1, 420, rgb(150, 205, 90), rgb(40, 92, 30));
+  return img;
+}
+
+Image make_flower_grass(uint32_t seed) {
+  Image img = make_grass(seed);
+  Scatter sc(seed + 900);
+  const std::array<Colour, 4> petals = {rgb(250, 240, 120), rgb(245, 245, 250), rgb(220, 90, 160),
+                                        rgb(150, 140, 240)};
+  for (int i = 0; i < 26; ++i) {
+    const double x = sc.range(10, 122), y = sc.range(6, 60);
+    const Colour pc = petals[static_cast<size_t>(sc.next() * 4) % 4];
+    if (!on_top(x, y) || !on_top(x + 3, y + 3) || !on_top(x - 3, y - 3)) continue;
+    const int cx = static_cast<int>(x), cy = static_cast<int>(y);
+    img.blend(cx, cy + 2, rgb(40, 90, 30));  // stalk shadow
+    for (const auto& d : std::array<std::array<int, 2>, 4>{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}})
+      img.blend(cx + d[0], cy + d[1], pc);
+    img.blend(cx, cy, rgb(240, 170, 40));
+  }
+  return img;
+}
+
+Image make_dirt(uint32_t seed) {
+  return paint_block(99, [seed](const FacePoint& p, double x, double y) {
+    if (p.face == Face::top) {
+      const double n = fbm(x / 10.0, y / 5.0, seed, 5);
+      Colour c = mix(rgb(150, 106, 64), rgb(118, 80, 48), n);
+      // furrows along one diamond axis
+      const double furrow =
+          0.5 + 0.5 * std::sin(p.v * 2 * kPi * 7 + 2.0 * fbm(x / 20, y / 10, seed + 4));
+      c = scale(c, 0.9 + 0.14 * furrow);
+      if (rand01(static_cast<int>(x), static_cast<int>(y), seed + 2) < 0.04) c = rgb(170, 150, 120);
+      return scale(c, top_light(p));
+    }
+    const double light = p.face == Face::left ? kLeftLight : kRightLight;
+    return scale(earth(p, x, y + 7, seed + 11), light * 0.95);
+  });
+}
+
+Image make_sand_path(uint32_t seed) {
+  return paint_block(99, [seed](const FacePoint& p, double x, double y) {
+    if (p.face == Face::top) {
+      const double n = fbm(x / 8.0, y / 4.0, seed, 4);
+      Colour c = mix(rgb(226, 200, 140), rgb(196, 168, 112), n);
+      // pebbles
+      const double gx = x / 5.0, gy = y / 3.0;
+      const int cx = static_cast<int>(std::floor(gx)), cy = static_cast<int>(std::floor(gy));
+      if (rand01(cx, cy, seed + 3) < 0.12 && std::hypot(gx - cx - 0.5, (gy - cy - 0.5) * 1.2) < 0.3)
+        c = mix(rgb(160, 150, 140), rgb(120, 112, 104), rand01(cx, cy, seed + 4));
+      // grass creeping in at the edge of the path
+      const double edge = std::min({p.u, p.v, 1 - p.u, 1 - p.v});
+      const double g = fbm(x / 6.0, y / 3.0, seed + 8, 3);
+      if (edge < 0.06 + 0.1 * g) c = mix(rgb(70, 136, 48), rgb(100, 160, 58), g);
+      return scale(c, top_light(p));
+    }
+    const double light = p.face == Face::left ? kLeftLight : kRightLight;
+    Colour c = mix(rgb(196, 164, 108), rgb(160, 128, 84), fbm(x / 6.0, y / 3.0, seed + 20, 3));
+    c = mix(c, earth(p, x, y, seed + 21), std::clamp((p.t - 10) / 10.0, 0.0, 1.0));
+    return scale(c, light);
+  });
+}
+
+Image make_water(uint32_t seed) {
+  return paint_block(99, [seed](const FacePoint& p, double x, double y) {
+    if (p.face == Face::top) {
+      const double edge = std::min({p.u, p.v, 1 - p.u, 1 - p.v});
+      if (edge < 0.035) return scale(rgb(200, 180, 130), top_light(p));  // sandy rim
+      const double n = fbm(x / 16.0, y / 8.0, seed, 4);
+      Colour c = mix(rgb(40, 96, 170), rgb(60, 130, 200), n);
+      c = mix(c, rgb(30, 72, 140), std::clamp(0.1 - edge, 0.0, 0.1) * 5);  // depth at the rim
+      // ripples: bright arcs where a stretched wave pattern crests
+      const double w =
+          std::sin((x * 0.18 + y * 0.55) + 6 * value_noise(x / 18.0, y / 9.0, seed + 1));
+      if (w > 0.93) c = mix(c, rgb(190, 225, 250), (w - 0.93) * 10);
+      return c;
+    }
+    const double light = p.face == Face::left ? kLeftLight : kRightLight;
+    Colour c = earth(p, x, y, seed + 30);
+    if (p.t < 4) c = mix(rgb(196, 176, 128), c, p.t / 4);
+    return scale(c, light);
+  });
+}
+
+// Stone wall block: a capstone top and sides of bricks in courses that follow each face.
+Image make_wall(uint32_t seed, int height) {
+  return paint_block(height, [seed](const FacePoint& p, double x, double y) {
+    if (p.face == Face::top) {
+      // four flagstones, split along the diamond's axes, with a worn rim
+      const double u = p.u * 2, v = p.v * 2;
+      const int cu = static_cast<int>(std::min(u, 1.999)),
+                cv = static_cast<int>(std::min(v, 1.999));
+      const double fu = u - cu, fv = v - cv;
+      const double joint = std::min({fu, fv, 1 - fu, 1 - fv});
+      const double tint = rand01(cu, cv, seed + 1);
+      Colour c = mix(rgb(150, 150, 146), rgb(176, 172, 162), tint);
+      c = scale(c, 0.86 + 0.2 * fbm(x / 5.0, y / 2.5, seed + 2, 4));
+      if (joint < 0.035)
+        c = rgb(84, 82, 80);
+      else if (joint < 0.07)
+        c = scale(c, 1.12);  // bevelled stone edge catches the light
+      const double crack = std::abs(value_noise(x / 6.0, y / 3.0, seed + 3) - 0.5);
+      if (crack < 0.015) c = scale(c, 0.7);
+      return scale(c, top_light(p));
+    }
+    const bool left = p.face == Face::left;
+    const double light = left ? kLeftLight : kRightLight;
+    constexpr double kCourse = 11.0, kBrick = 22.0;
+    const double t = p.t, s = left ? p.s : p.s + 0.0;
+    const int course = static_cast<int>(std::floor(t / kCourse));
+    const double offset = (course % 2) * kBrick / 2 + (left ? 0 : 7);
+    const double along = s + offset;
+    const int brick = static_cast<int>(std::floor(along / kBrick));
+    const double ft = t - course * kCourse, fs = along - brick * kBrick;
+    const uint32_t face_seed = seed + (left ? 10u : 20u);
+    const double tint = rand01(brick, course, face_seed);
+    Colour c = mix(rgb(128, 126, 124), rgb(160, 154, 146), tint);
+    if (rand01(brick, course, face_seed + 1) < 0.12)
+      c = mix(c, rgb(150, 134, 112), 0.5);  // sandy stone
+    c = scale(c, 0.85 + 0.25 * fbm(x / 4.0, y / 3.0, face_seed + 2, 3));
+    // mortar joints, then a lit upper edge and a shaded lower edge on every stone
+    if (ft < 1.6 || fs < 1.6) {
+      c = rgb(70, 68, 66);
+    } else if (ft < 3.0) {
+      c = scale(c, 1.12);
+    } else if (ft > kCourse - 2.2) {
+      c = scale(c, 0.8);
+    }
+    // moss creeping up from the ground
+    const double depth = p.t;  // measured from the top edge
+    const double moss = fbm(x / 5.0, y / 4.0, seed + 40, 3);
+    const double from_bottom = (99.0 - depth);  // bottom of a 165 block is 99 below the top edge
+    if (from_bottom < 14 + 20 * (moss - 0.5) && moss > 0.45) c = mix(c, rgb(70, 112, 50), 0.7);
+    // the cap overhangs the wall a little: a dark band right under the top edge
+    if (t < 2.5) c = scale(c, 0.62);
+    return scale(c, light);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tile sheet
+
+struct SheetTile {
+  std::string name;
+  Image image;
+};
+
+void write_tile_sheet(const std::filesystem::path& dir) {
+  std::vector<SheetTile> tiles;
+  tiles.push_back({"landscapeTiles_066", make_wall(66, 165)});
+  tiles.push_back({"landscapeTiles_067", make_grass(67)});
+  tiles.push_back({"landscapeTiles_068", make_dirt(68)});
+  tiles.push_back({"landscapeTiles_069", make_sand_path(69)});
+  tiles.push_back({"landscapeTiles_070", make_water(70)});
+  tiles.push_back({"landscapeTiles_071", make_flower_grass(71)});
+
+  // Shelf packing: three tiles a row, 2 pixels apart, rows as tall as their tallest tile.
+  constexpr int kPerRow = 3, kGap = 2;
+  struct Placed {
+    int x, y;
+  };
+  std::vector<Placed> at;
+  int y = 0, sheet_w = 0, sheet_h = 0;
+  for (size_t i = 0; i < tiles.size(); i += kPerRow) {
+    int x = 0, row_h = 0;
+    for (size_t j = i; j < std::min(tiles.size(), i + kPerRow); ++j) {
+      at.push_back({x, y});
+      x += tiles[j].image.width() + kGap;
+      row_h = std::max(row_h, tiles[j].image.height());
+    }
+    sheet_w = std::max(sheet_w, x - kGap);
+    y += row_h + kGap;
+    sheet_h = y - kGap;
+  }
+  Image sheet(sheet_w, sheet_h);
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  xml += "<TextureAtlas imagePath=\"landscapeTiles_sheet.png\">\n";
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    sheet.draw(tiles[i].image, at[i].x, at[i].y);
+    xml += "  <SubTexture name=\"" + tiles[i].name + ".png\" x=\"" + std::to_string(at[i].x) +
+           "\" y=\"" + std::to_string(at[i].y) + "\" width=\"" +
+           std::to_string(tiles[i].image.width()) + "\" height=\"" +
+           std::to_string(tiles[i].image.height()) + "\"/>\n";
+  }
+  xml += "</TextureAtlas>\n";
+  save_png(sheet, dir / "tiles" / "landscapeTiles_sheet.png");
+  write_text(dir / "tiles" / "landscapeTiles_sheet.xml", xml);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The knight: a small 3D model of ellipsoids, capsules and boxes, ray-cast with an orthographic
+// camera that looks down at the map's angle (30 degrees: a ground circle becomes a 2:1 ellipse,
+// like the tiles), toon-shaded and outlined. Turning the model gives the eight headings.
+
+struct Vec3 {
+  double x = 0, y = 0, z = 0;
+};
+Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 operator*(Vec3 a, double f) { return {a.x * f, a.y * f, a.z * f}; }
+double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 cross(Vec3 a, Vec3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Vec3 normalize(Vec3 a) { return a * (1.0 / std::sqrt(dot(a, a))); }
+
+// An orthonormal frame: columns are the local x, y and z axes in the parent's coordinates.
+struct Frame {
+  Vec3 ax{1, 0, 0}, ay{0, 1, 0}, az{0, 0, 1};
+  Vec3 to_parent(Vec3 v) const { return ax * v.x + ay * v.y + az * v.z; }
+  Vec3 to_local(Vec3 v) const { return {dot(v, ax), dot(v, ay), dot(v, az)}; }
+};
+
+// A frame whose z axis is `axis` and whose x axis lies as close to `hint` as it can.
+Frame frame_along(Vec3 axis, Vec3 hint) {
+  Frame f;
+  f.az = normalize(axis);
+  f.ax = normalize(hint - f.az * dot(hint, f.az));
+  f.ay = cross(f.az, f.ax);
+  return f;
+}
+
+Frame turn_z(double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  return {{c, s, 0}, {-s, c, 0}, {0, 0, 1}};
+}
+
+enum class Mat { steel, dark_steel, chain, tabard, gold, red, leather, visor, shield, blade, wood };
+
+struct Prim {
+  enum Kind { ellipsoid, capsule, box } kind = ellipsoid;
+  Vec3 c;     // centre (ellipsoid, box) or first end (capsule)
+  Vec3 c2;    // second end (capsule)
+  Frame f;    // orientation (ellipsoid, box)
+  Vec3 size;  // radii (ellipsoid), half extents (box); size.x is the capsule radius
+  Mat mat = Mat::steel;
+  int group = 0;     // outlines are drawn between groups, never inside one
+  double bound = 0;  // radius of a sphere around the centre that holds the whole primitive
+};
+
+Prim ellipsoid(Vec3 c, Vec3 radii, Mat m, int group, Frame f = {}) {
+  Prim p;
+  p.kind = Prim::ellipsoid;
+  p.c = c;
+  p.size = radii;
+  p.f = f;
+  p.mat = m;
+  p.group = group;
+  return p;
+}
+Prim sphere(Vec3 c, double r, Mat m, int group) { return ellipsoid(c, {r, r, r}, m, group); }
+Prim capsule(Vec3 a, Vec3 b, double r, Mat m, int group) {
+  Prim p;
+  p.kind = Prim::capsule;
+  p.c = a;
+  p.c2 = b;
+  p.size = {r, r, r};
+  p.mat = m;
+  p.group = group;
+  return p;
+}
+Prim box(Vec3 c, Vec3 half, Mat m, int group, Frame f = {}) {
+  Prim p;
+  p.kind = Prim::box;
+  p.c = c;
+  p.size = half;
+  p.f = f;
+  p.mat = m;
+  p.group = group;
+  return p;
+}
+
+void finish(Prim& p) {
+  p.bound = p.kind == Prim::capsule ? std::sqrt(dot(p.c2 - p.c, p.c2 - p.c)) / 2 + p.size.x
+                                    : std::sqrt(dot(p.size, p.size));
+}
+
+Vec3 bound_centre(const Prim& p) { return p.kind == Prim::capsule ? (p.c + p.c2) * 0.5 : p.c; }
+
+struct Hit {
+  double t = 1e30;
+  int prim = -1;
+  Vec3 normal;  // world
+  Vec3 local;   // hit point in the primitive's frame, relative to its centre
+};
+
+void intersect(const Prim& p, int index, Vec3 ro, Vec3 rd, Hit& best) {
+  if (p.kind == Prim::ellipsoid) {
+    const Vec3 o = p.f.to_local(ro - p.c), d = p.f.to_local(rd);
+    const Vec3 os{o.x / p.size.x, o.y / p.size.y, o.z / p.size.z};
+    const Vec3 ds{d.x / p.size.x, d.y / p.size.y, d.z / p.size.z};
+    const double a = dot(ds, ds), b = dot(os, ds), c = dot(os, os) - 1;
+    const double h = b * b - a * c;
+    if (h < 0) return;
+    const double t = (-b - std::sqrt(h)) / a;
+    if (t <= 0 || t >= best.t) return;
+    const Vec3 l = o + d * t;
+    const Vec3 n{l.x / (p.size.x * p.size.x), l.y / (p.size.y * p.size.y),
+                 l.z / (p.size.z * p.size.z)};
+    best = {t, index, normalize(p.f.to_parent(n)), l};
+  } else if (p.kind == Prim::box) {
+    const Vec3 o = p.f.to_local(ro - p.c), d = p.f.to_local(rd);
+    double tn = -1e30, tf = 1e30;
+    int axis = 0;
+    double sign = 1;
+    const double oo[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z},
+                 hh[3] = {p.size.x, p.size.y, p.size.z};
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs(dd[i]) < 1e-12) {
+        if (std::abs(oo[i]) > hh[i]) return;
+        continue;
+      }
+      double t1 = (-hh[i] - oo[i]) / dd[i], t2 = (hh[i] - oo[i]) / dd[i];
+      double s = -1;
+      if (t1 > t2) {
+        std::swap(t1, t2);
+        s = 1;
+      }
+      if (t1 > tn) {
+        tn = t1;
+        axis = i;
+        sign = s;
+      }
+      tf = std::min(tf, t2);
+    }
+    if (tn > tf || tn <= 0 || tn >= best.t) return;
+    Vec3 n{0, 0, 0};
+    (axis == 0 ? n.x : axis == 1 ? n.y : n.z) = sign;
+    best = {tn, index, p.f.to_parent(n), o + d * tn};
+  } else {
+    const double r = p.size.x;
+    const Vec3 ba = p.c2 - p.c, oa = ro - p.c;
+    const double baba = dot(ba, ba), bard = dot(ba, rd), baoa = dot(ba, oa);
+    const double rdoa = dot(rd, oa), oaoa = dot(oa, oa);
+    const double a = baba - bard * bard;
+    double t = -1;
+    if (a > 1e-9) {
+      const double b = baba * rdoa - baoa * bard;
+      const double c = baba * oaoa - baoa * baoa - r * r * baba;
+      const double h = b * b - a * c;
+      if (h < 0) return;
+      t = (-b - std::sqrt(h)) / a;
+      const double y = baoa + t * bard;
+      if (y <= 0 || y >= baba) t = -1;
+    }
+    if (t < 0) {  // the body missed: try the two end spheres
+      for (const Vec3& e : {p.c, p.c2}) {
+        const Vec3 oc = ro - e;
+        const double b = dot(rd, oc), c = dot(oc, oc) - r * r, h = b * b - c;
+        if (h <= 0) continue;
+        const double te = -b - std::sqrt(h);
+        if (te > 0 && (t < 0 || te < t)) t = te;
+      }
+    }
+    if (t <= 0 || t >= best.t) return;
+    const Vec3 hp = ro + rd * t;
+    const double k = std::clamp(dot(hp - p.c, ba) / baba, 0.0, 1.0);
+    const Vec3 axis_point = p.c + ba * k;
+    best = {t, index, normalize(hp - axis_point), {0, 0, k}};
+  }
+}
+
+struct Pose {
+  double leg_swing[2] = {0, 0};  // radians, forward positive; [0] left, [1] right
+  double knee[2] = {0, 0};       // knee bend, radians
+  double arm_swing[2] = {0, 0};
+  double breathe = 0;  // -1..1: chest and shoulders rise and fall
+  double bob = 0;      // extra height of the upper body
+  double cape = 0;     // cape lift backwards, radians
+  double cape_side = 0;
+  double plume = 0;  // plume sway sideways
+  double sword = 0;  // sword tip sway, radians
+  double lean = 0;   // forward lean of the upper body, radians
+};
+
+// Groups for outlines.
+enum Group {
+  kLegL = 1,
+  kLegR,
+  kBody,
+  kSkirt,
+  kBelt,
+  kArmL,
+  kArmR,
+  kHead,
+  kPlume,
+  kCape,
+  kShield,
+  kSword,
+  kBootL,
+  kBootR
+};
+
+// The knight in its own frame: x to its right, y forwards, z up, feet on z = 0, in pixels.
+std::vector<Prim> build_knight(const Pose& pose) {
+  std::vector<Prim> ps;
+  constexpr double kThigh = 10.5, kShin = 10.5, kAnkle = 3.2;
+  // The lower foot rests on the ground: the hip height follows from the legs' angles.
+  double reach = 0;
+  for (int i = 0; i < 2; ++i)
+    reach = std::max(reach, kThigh * std::cos(pose.leg_swing[i]) +
+                                kShin * std::cos(pose.leg_swing[i] - pose.knee[i]));
+  const double hip = kAnkle + reach;
+  for (int i = 0; i < 2; ++i) {
+    const double side = i == 0 ? -1 : 1;
+    const double a = pose.leg_swing[i], b = pose.knee[i];
+    const Vec3 h{side * 4.6, 0, hip};
+    const Vec3 k = h + Vec3{0, std::sin(a), -std::cos(a)} * kThigh;
+    const Vec3 an = k + Vec3{0, std::sin(a - b), -std::cos(a - b)} * kShin;
+    const int g = i == 0 ? kLegL : kLegR;
+    ps.push_back(capsule(h, k, 3.7, Mat::chain, g));
+    ps.push_back(capsule(k, an, 3.3, Mat::steel, g));
+    ps.push_back(sphere(k + Vec3{0, 1.2, 0}, 3.3, Mat::steel, g));
+    const double pitch = std::clamp((a - b) * 0.5, -0.5, 0.5);
+    Frame ff = frame_along({0, -std::sin(pitch), std::cos(pitch)}, {1, 0, 0});
+    ps.push_back(ellipsoid(an + Vec3{0, 1.8, -0.9}, {3.4, 5.2, 2.6}, Mat::leather,
+                           i == 0 ? kBootL : kBootR, ff));
+  }
+
+  // Upper body, leaning forward about the hip.
+  const Frame lean = frame_along({0, std::sin(pose.lean), std::cos(pose.lean)}, {1, 0, 0});
+  const Vec3 base{0, 0, hip + pose.bob};
+  auto up = [&](Vec3 v) { return base + lean.to_parent(v); };
+  const double br = pose.breathe;
+
+  ps.push_back(ellipsoid(up({0, 0, -1.5}), {9.6, 7.2, 5.2}, Mat::tabard, kSkirt, lean));
+  ps.push_back(ellipsoid(up({0, 0.3, 2.5}), {10.0, 7.6, 2.0}, Mat::leather, kBelt, lean));
+  ps.push_back(box(up({0, 7.6, 2.5}), {2.0, 0.8, 1.8}, Mat::gold, kBelt, lean));
+  ps.push_back(ellipsoid(up({0, 0.4, 11.5 + br * 0.3}), {10.2 + br * 0.25, 7.4 + br * 0.35, 10.0},
+                         Mat::tabard, kBody, lean));
+  ps.push_back(ellipsoid(up({0, 0, 20.5 + br * 0.5}), {6.6, 5.6, 3.0}, Mat::steel, kBody, lean));
+
+  // Head: a great helm with a gold band, a visor slit and a plume.
+  const Vec3 head = up({0, 0.6, 30.0 + br * 0.6});
+  ps.push_back(ellipsoid(head, {8.6, 8.8, 9.6}, Mat::steel, kHead, lean));
+  ps.push_back(
+      ellipsoid(head + lean.to_parent({0, 0, -5.6}), {9.2, 9.4, 1.7}, Mat::gold, kHead, lean));
+  ps.push_back(box(head + lean.to_parent({0, 7.9, 0.8}), {5.6, 1.6, 1.0}, Mat::visor, kHead, lean));
+  ps.push_back(
+      box(head + lean.to_parent({0, 8.4, -2.6}), {0.9, 0.9, 2.2}, Mat::dark_steel, kHead, lean));
+  for (int k = 0; k < 6; ++k) {
+    const double t = k / 5.0;
+    const Vec3 p{pose.plume * t * t * 3, 2.5 - 13.0 * t,
+                 10.2 + 1.8 * std::sin(t * kPi) - 6.0 * t * t};
+    ps.push_back(sphere(head + lean.to_parent(p), 3.3 - 1.1 * t, Mat::red, kPlume));
+  }
+
+  // Cape hanging from the shoulders, lifted backwards by walking and swaying in the air.
+  {
+    const Vec3 top = up({0, -8.6, 19.5});
+    const double lift = 0.12 + pose.cape;
+    const Vec3 axis{std::sin(pose.cape_side), -std::sin(lift), std::cos(lift)};
+    Frame cf = frame_along(axis, {1, 0, 0});
+    ps.push_back(ellipsoid(top - cf.az * 14.0, {11.2, 1.3, 16.0}, Mat::red, kCape, cf));
+  }
+
+  // Shoulders and arms. Right arm carries the sword, left arm the shield.
+  for (int i = 0; i < 2; ++i) {
+    const double side = i == 0 ? -1 : 1;
+    const Vec3 sh = up({side * 11.2, 0, 19.0 + br * 0.6});
+    const int g = i == 0 ? kArmL : kArmR;
+    ps.push_back(ellipsoid(sh + Vec3{side * 0.6, 0, 1.2}, {5.4, 5.4, 4.6}, Mat::steel, g));
+    const double sw = pose.arm_swing[i];
+    const Vec3 el = sh + Vec3{side * 1.6, std::sin(sw) * 8.0, -std::cos(sw) * 8.0};
+    const Vec3 hand = el + Vec3{side * -0.5, 6.5 + std::sin(sw) * 1.5, 1.5};
+    ps.push_back(capsule(sh, el, 3.0, Mat::chain, g));
+    ps.push_back(capsule(el, hand, 2.8, Mat::steel, g));
+    ps.push_back(sphere(hand, 2.9, Mat::leather, g));
+    if (i == 0) {
+      // Shield strapped to the forearm, facing out and forwards.
+      const Vec3 normal = normalize({-0.72, 0.7, 0});
+      Frame sf = frame_along(normal, {0, 0, 1});  // local x: up the shield, z: out of its face
+      const Vec3 c = (el + hand) * 0.5 + normal * 3.6 + Vec3{0, 0, 1.0};
+      ps.push_back(ellipsoid(c, {12.5, 9.5, 1.6}, Mat::shield, kShield, sf));
+      ps.push_back(sphere(c + normal * 1.4, 1.9, Mat::gold, kShield));
+    } else {
+      // Sword held upright, tip leaning forwards and out.
+      const double s = pose.sword;
+      const Vec3 dir = normalize({0.32 + 0.15 * std::sin(s), 0.42 + 0.3 * std::sin(s), 1.0});
+      const Frame bf = frame_along(dir, {1, 0, 0});
+      const Vec3 guard = hand + dir * 3.0;
+      ps.push_back(capsule(hand - dir * 3.0, guard, 1.0, Mat::leather, kSword));
+      ps.push_back(sphere(hand - dir * 3.8, 1.6, Mat::gold, kSword));
+      ps.push_back(box(guard, {4.8, 1.0, 0.9}, Mat::gold, kSword, frame_along(dir, {1, -0.6, 0})));
+      ps.push_back(box(guard + dir * 12.0, {1.5, 0.55, 11.5}, Mat::blade, kSword, bf));
+      ps.push_back(box(guard + dir * 24.5, {0.9, 0.5, 1.1}, Mat::blade, kSword, bf));
+    }
+  }
+  for (auto& p : ps) finish(p);
+  return ps;
+}
+
+struct MatInfo {
+  Colour base;
+  double shine;  // 0: matt; 1: polished metal
+};
+
+MatInfo material(Mat m) {
+  switch (m) {
+    case Mat::steel:
+      return {rgb(178, 186, 198), 1.0};
+    case Mat::dark_steel:
+      return {rgb(104, 110, 124), 0.8};
+    case Mat::chain:
+      return {rgb(132, 138, 150), 0.4};
+    case Mat::tabard:
+      return {rgb(46, 78, 170), 0.0};
+    case Mat::gold:
+      return {rgb(232, 184, 56), 0.9};
+    case Mat::red:
+      return {rgb(196, 40, 40), 0.1};
+    case Mat::leather:
+      return {rgb(112, 70, 40), 0.1};
+    case Mat::visor:
+      return {rgb(24, 22, 30), 0.0};
+    case Mat::shield:
+      return {rgb(46, 78, 170), 0.2};
+    case Mat::blade:
+      return {rgb(214, 222, 232), 1.0};
+    case Mat::wood:
+      return {rgb(128, 88, 52), 0.0};
+  }
+  return {rgb(255, 0, 255), 0};
+}
+
+// Surface colour before lighting; patterns are drawn in the primitive's own coordinates.
+Colour surface_colour(const Prim& p, const Hit& h) {
+  MatInfo mi = material(p.mat);
+  const Vec3& l = h.local;
+  if (p.mat == Mat::tabard && p.group == kBody) {
+    // gold cross on the chest and on the back
+    if (l.y > 3.0 && (std::abs(l.x) < 1.7 || std::abs(l.z - 2.0) < 1.5))
+      return material(Mat::gold).base;
+  }
+  if (p.mat == Mat::tabard && p.group == kSkirt) {
+    if (l.z < -3.2) return material(Mat::gold).base;  // trim
+  }
+  if (p.mat == Mat::shield) {
+    if (l.z < 0) return material(Mat::wood).base;  // the back of the shield
+    const double e = std::hypot(l.x / p.size.x, l.y / p.size.y);
+    if (e > 0.8) return rgb(200, 204, 214);  // steel rim
+    if (std::abs(l.y) < 1.6 || std::abs(l.x - 1.5) < 1.6) return material(Mat::gold).base;
+    return mi.base;
+  }
+  if (p.mat == Mat::red && p.group == kCape && l.y > 0) return rgb(150, 30, 34);  // lining
+  return mi.base;
+}
+
+constexpr double kElevation = kPi / 6;  // the camera looks down 30 degrees
+constexpr int kSuper = 3;               // samples per pixel along each axis
+constexpr double kFeetY = 70.0;         // where the feet stand in the 132 square
+constexpr double kZoom = 1.08;          // pixels of the sheet per unit of the model
+
+struct Camera {
+  Vec3 right{1, 0, 0};
+  Vec3 up{0, std::sin(kElevation), std::cos(kElevation)};
+  Vec3 dir{0, std::cos(kElevation), -std::sin(kElevation)};  // into the screen
+};
+
+// Soft shadow on the ground under the feet.
+void draw_shadow(Image& img) {
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const double dx = (x + 0.5 - 66) / 21.0, dy = (y + 0.5 - kFeetY) / 9.5;
+      const double r = dx * dx + dy * dy;
+      if (r < 1) img.blend(x, y, {20, 24, 16, 0.42 * std::pow(1 - r, 0.7)});
+    }
+}
+
+// Renders the knight turned by `heading` (0 faces the viewer; positive turns towards the
+// screen's right) into a 132 x 132 image with a transparent background.
+Image render_knight(const Pose& pose, double heading) {
+  const Frame turn = turn_z(heading);
+  // The model's forward (+y) must face the viewer (-y of the world) at heading 0: turn by pi.
+  const Frame base = turn_z(kPi);
+  std::vector<Prim> prims = build_knight(pose);
+  for (auto& p : prims) {
+    auto xf = [&](Vec3 v) { return turn.to_parent(base.to_parent(v)); };
+    p.c = xf(p.c);
+    p.c2 = xf(p.c2);
+    p.f.ax = xf(p.f.ax);
+    p.f.ay = xf(p.f.ay);
+    p.f.az = xf(p.f.az);
+  }
+  const Camera cam;
+  const Vec3 light = normalize({-0.55, -0.45, 0.75});
+  const Vec3 view = cam.dir * -1.0;
+  const Vec3 half = normalize(light + view);
+
+  const int n = kCell * kSuper;
+  std::vector<double> depth(static_cast<size_t>(n) * n, 1e30);
+  std::vector<int> group(static_cast<size_t>(n) * n, 0);
+  std::vector<Colour> col(static_cast<size_t>(n) * n);
+  for (int sy = 0; sy < n; ++sy)
+    for (int sx = 0; sx < n; ++sx) {
+      const double X = ((sx + 0.5) / kSuper - 66.0) / kZoom;
+      const double U = (kFeetY - (sy + 0.5) / kSuper) / kZoom;
+      const Vec3 ro = cam.right * X + cam.up * U - cam.dir * 200.0;
+      Hit hit;
+      for (size_t i = 0; i < prims.size(); ++i) {
+        const Prim& p = prims[i];
+        const Vec3 oc = bound_centre(p) - ro;
+        const Vec3 perp = oc - cam.dir * dot(oc, cam.dir);
+        if (dot(perp, perp) > p.bound * p.bound) continue;
+        intersect(p, static_cast<int>(i), ro, cam.dir, hit);
+      }
+      if (hit.prim < 0) continue;
+      const Prim& p = prims[static_cast<size_t>(hit.prim)];
+      const MatInfo mi = material(p.mat);
+      Colour c = surface_colour(p, hit);
+      const double d = dot(hit.normal, light);
+      // three soft tone bands
+      auto band = [](double v, double edge) {
+        return std::clamp((v - edge) / 0.08 + 0.5, 0.0, 1.0);
+      };
+      const double tone = 0.56 + 0.16 * band(d, -0.15) + 0.17 * band(d, 0.3) + 0.14 * band(d, 0.7);
+      c = scale(c, tone);
+      if (mi.shine > 0) {
+        const double s = dot(hit.normal, half);
+        const double spec = band(s, 0.93) * mi.shine;
+        c = mix(c, rgb(255, 255, 250), spec * 0.75);
+        // polished metal mirrors the dark ground below
+        if (hit.normal.z < -0.3) c = scale(c, 1.0 + 0.35 * hit.normal.z * mi.shine);
+      }
+      const size_t k = static_cast<size_t>(sy) * n + sx;
+      depth[k] = hit.t;
+      group[k] = p.group;
+      col[k] = c;
+    }
+
+  // Outlines: background next to the figure becomes outline (the silhouette grows by a pixel);
+  // inside, a sample with a clearly nearer neighbour of another group is darkened.
+  std::vector<Colour> out(col.size());
+  std::vector<double> cover(col.size(), 0);
+  const Colour ink = rgb(30, 24, 34);
+  constexpr int kR = kSuper;  // one output pixel
+  for (int sy = 0; sy < n; ++sy)
+    for (int sx = 0; sx < n; ++sx) {
+      const size_t k = static_cast<size_t>(sy) * n + sx;
+      if (group[k] == 0) {
+        bool near = false;
+        for (int dy = -kR; dy <= kR && !near; ++dy)
+          for (int dx = -kR; dx <= kR && !near; ++dx) {
+            if (dx * dx + dy * dy > kR * kR + 1) continue;
+            const int x = sx + dx, y = sy + dy;
+            if (x < 0 || y < 0 || x >= n || y >= n) continue;
+            near = group[static_cast<size_t>(y) * n + x] != 0;
+          }
+        if (near) {
+          out[k] = ink;
+          cover[k] = 1;
+        }
+        continue;
+      }
+      bool edge = false;
+      for (int dy = -kR + 1; dy <= kR - 1 && !edge; ++dy)
+        for (int dx = -kR + 1; dx <= kR - 1 && !edge; ++dx) {
+          const int x = sx + dx, y = sy + dy;
+          if (x < 0 || y < 0 || x >= n || y >= n) continue;
+          const size_t j = static_cast<size_t>(y) * n + x;
+          edge = group[j] != 0 && group[j] != group[k] && depth[j] < depth[k] - 2.5;
+        }
+      out[k] = edge ? mix(col[k], ink, 0.8) : col[k];
+      cover[k] = 1;
+    }
+
+  Image img(kCell, kCell);
+  draw_shadow(img);
+  Image fig(kCell, kCell);
+  for (int y = 0; y < kCell; ++y)
+    for (int x = 0; x < kCell; ++x) {
+      double r = 0, g = 0, b = 0, a = 0;
+      for (int j = 0; j < kSuper; ++j)
+        for (int i = 0; i < kSuper; ++i) {
+          const size_t k = static_cast<size_t>(y * kSuper + j) * n + (x * kSuper + i);
+          r += out[k].r * cover[k];
+          g += out[k].g * cover[k];
+          b += out[k].b * cover[k];
+          a += cover[k];
+        }
+      if (a > 0) fig.at(x, y) = {r / a, g / a, b / a, a / (kSuper * kSuper)};
+    }
+  img.draw(fig, 0, 0);
+  return img;
+}
+
+// Heading on the screen for each direction code 1..8: 1 down-left, 2 left, 3 up-left, 4 up,
+// 5 up-right, 6 right, 7 down-right, 8 down (towards the viewer).
+double heading_of(int code) { return (8 - code) * kPi / 4; }
+
+Pose idle_pose(double t) {
+  const double w = 2 * kPi * t;
+  Pose p;
+  p.breathe = std::sin(w);
+  p.bob = 0.45 * std::sin(w) - 0.2;
+  p.knee[0] = p.knee[1] = 0.08 + 0.05 * (1 - std::sin(w));
+  p.leg_swing[0] = 0.04 + 0.025 * (1 - std::sin(w));
+  p.leg_swing[1] = 0.04 + 0.025 * (1 - std::sin(w));
+  p.arm_swing[0] = 0.10 + 0.04 * std::sin(w + 0.6);
+  p.arm_swing[1] = 0.18 + 0.06 * std::sin(w + 0.6);
+  p.sword = 0.25 * std::sin(w + 1.2);
+  p.cape = 0.06 + 0.06 * std::sin(w + 1.8);
+  p.cape_side = 0.05 * std::sin(w + 0.4);
+  p.plume = 0.6 * std::sin(w + 2.2);
+  return p;
+}
+
+Pose walk_pose(double t) {
+  const double w = 2 * kPi * t;
+  Pose p;
+  const double swing = 0.5, bend = 0.85;
+  p.leg_swing[0] = swing * std::sin(w);
+  p.leg_swing[1] = -swing * std::sin(w);
+  p.knee[0] = 0.12 + bend * std::max(0.0, std::cos(w));
+  p.knee[1] = 0.12 + bend * std::max(0.0, -std::cos(w));
+  p.arm_swing[0] = 0.12 - 0.2 * std::sin(w);
+  p.arm_swing[1] = 0.25 + 0.45 * std::sin(w);
+  p.lean = 0.1;
+  p.bob = 0;
+  p.breathe = 0.3 * std::sin(2 * w);
+  p.cape = 0.14 + 0.07 * std::sin(2 * w + 0.8);
+  p.cape_side = 0.08 * std::sin(w);
+  p.plume = 1.0 * std::sin(w + 1.0);
+  p.sword = 0.35 * std::sin(w + 0.5);
+  return p;
+}
+
+constexpr int kIdleFrames = 20;
+constexpr int kWalkFrames = 12;
+
+std::vector<Image> knight_frames(bool walk, int code) {
+  const int count = walk ? kWalkFrames : kIdleFrames;
+  std::vector<Image> frames;
+  for (int i = 0; i < count; ++i) {
+    const double t = static_cast<double>(i) / count;
+    frames.push_back(render_knight(walk ? walk_pose(t) : idle_pose(t), heading_of(code)));
+  }
+  return frames;
+}
+
+// One strip of 132 x 132 frames and its frame list.
+void write_knight_sheet(const std::filesystem::path& dir, bool walk, int code) {
+  const std::vector<Image> frames = knight_frames(walk, code);
+  const std::string action = walk ? "walk" : "idle";
+  const std::string stem = "knight_" + action + "_dir" + std::to_string(code);
+  Image sheet(kCell * static_cast<int>(frames.size()), kCell);
+  nlohmann::ordered_json list;
+  list["frames"] = nlohmann::ordered_json::array();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const int x = kCell * static_cast<int>(i);
+    sheet.draw(frames[i], x, 0);
+    nlohmann::ordered_json f;
+    f["filename"] = stem + "_" + std::to_string(i);
+    f["frame"] = {{"x", x}, {"y", 0}, {"w", kCell}, {"h", kCell}};
+    f["duration"] = 50;
+    list["frames"].push_back(f);
+  }
+  const std::filesystem::path folder = dir / "KnightBasic" / (walk ? "Walk" : "Idle");
+  save_png(sheet, folder / (stem + ".png"));
+  write_text(folder / (stem + ".json"), list.dump(2) + "\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Previews (not part of the assets)
+
+std::pair<int, int> iso(int x, int y) {
+  auto fdiv = [](int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+  return {fdiv((x - y) * kCell, 2) + 400, fdiv((x + y) * kCell, 4) + 200};
+}
+
+void line(Image& img, int x0, int y0, int x1, int y1, Colour c) {
+  const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+  for (int i = 0; i <= steps; ++i) {
+    const double t = steps ? static_cast<double>(i) / steps : 0;
+    img.blend(static_cast<int>(std::lround(x0 + (x1 - x0) * t)),
+              static_cast<int>(std::lround(y0 + (y1 - y0) * t)), c);
+  }
+}
+
+void write_preview(const std::filesystem::path& out) {
+  const Image wall = make_wall(66, 165), grass = make_grass(67);
+  Image canvas(800, 600);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) canvas.at(x, y) = rgb(0, 0, 0);
+  auto is_wall = [](int x, int y) {
+    return (x == 0 && y == 2) || (x == 5 && y == 2) || (x == 9 && y == 3) || (x == 9 && y == 7);
+  };
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 10; ++x) {
+      const Image& t = is_wall(x, y) ? wall : grass;
+      const auto [ix, iy] = iso(x, y);
+      canvas.draw(t, ix + kCell - t.width(), iy + kCell - t.height());
+    }
+  const auto [cx, cy0] = iso(0, 0);
+  const int cy = cy0 + 66;
+  const Colour red = rgb(255, 0, 0);
+  line(canvas, cx, cy, cx + 66, cy + 33, red);
+  line(canvas, cx + 66, cy + 33, cx + 132, cy, red);
+  line(canvas, cx + 132, cy, cx + 66, cy - 33, red);
+  line(canvas, cx + 66, cy - 33, cx, cy, red);
+  canvas.draw(render_knight(idle_pose(0), heading_of(1)), cx, cy0);
+  // two more knights, facing other ways, to judge the headings on the map
+  {
+    const auto [x2, y2] = iso(3, 1);
+    canvas.draw(render_knight(walk_pose(0.25), heading_of(6)), x2, y2);
+    const auto [x3, y3] = iso(2, 4);
+    canvas.draw(render_knight(idle_pose(0.5), heading_of(8)), x3, y3);
+  }
+  save_png(canvas, out);
+}
+
+// Four directions from `first_code` on, four frames each, enlarged twice, on a grass check.
+void write_contact(const std::filesystem::path& out, bool walk, int first_code) {
+  constexpr int kCols = 4, kRows = 4, kEnlarge = 2, kSide = kCell * kEnlarge;
+  Image canvas(kCols * kSide, kRows * kSide);
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x)
+      canvas.at(x, y) = ((x / 16 + y / 16) % 2) ? rgb(92, 140, 70) : rgb(84, 130, 64);
+  const int count = walk ? kWalkFrames : kIdleFrames;
+  for (int row = 0; row < kRows; ++row) {
+    const int code = (first_code - 1 + row) % 8 + 1;
+    for (int c = 0; c < kCols; ++c) {
+      const double t = static_cast<double>(c * count / kCols) / count;
+      const Image k = render_knight(walk ? walk_pose(t) : idle_pose(t), heading_of(code));
+      for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+          canvas.blend(c * kSide + x, row * kSide + y, k.at(x / kEnlarge, y / kEnlarge));
+    }
+  }
+  save_png(canvas, out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    if (SDL_Init(0) != 0) throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
+    if (args.size() == 2 && args[0] == "--preview") {
+      write_preview(args[1]);
+    } else if (args.size() == 4 && args[0] == "--contact") {
+      write_contact(args[1], args[2] == "walk", std::stoi(args[3]));
+    } else if (args.size() <= 1) {
+      const std::filesystem::path dir = args.empty() ? "assets" : args[0];
+      write_tile_sheet(dir);
+      for (int code = 1; code <= 8; ++code) {
+        write_knight_sheet(dir, false, code);
+        write_knight_sheet(dir, true, code);
+      }
+    } else {
+      std::fprintf(stderr,
+                   "usage: gen_art [out_dir] | --preview file.png | --contact file.png idle|walk "
+                   "first_dir\n");
+      SDL_Quit();
+      return 2;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gen_art: %s\n", e.what());
+    SDL_Quit();
+    return 1;
+  }
+  SDL_Quit();
+  return 0;
+}
