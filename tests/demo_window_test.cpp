@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ const std::string kSourceDir = DURMALT_SOURCE_DIR;
 class DemoProcess {
  public:
   DemoProcess(const std::vector<std::string>& args, const std::string& dir) {
+    // Lets the X server finish with clients that have just ended (see x_client).
+    std::this_thread::sleep_for(200ms);
     int out[2];
     int err[2];
     if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
@@ -98,7 +101,7 @@ class DemoProcess {
   // or ended by a signal.
   std::optional<int> wait_exit(std::chrono::milliseconds timeout) {
     const auto end = Clock::now() + timeout;
-    while (!status_ && Clock::now() < end) {
+    while (!status_) {
       int status = 0;
       drain(out_fd_, out_);
       drain(err_fd_, err_);
@@ -106,6 +109,7 @@ class DemoProcess {
         status_ = status;
         break;
       }
+      if (Clock::now() >= end) break;
       std::this_thread::sleep_for(20ms);
     }
     if (!status_) return std::nullopt;
@@ -113,6 +117,16 @@ class DemoProcess {
     drain(err_fd_, err_);
     if (!WIFEXITED(*status_)) return std::nullopt;
     return WEXITSTATUS(*status_);
+  }
+
+  // Whether the program has ended by a signal (an abort) by now.
+  bool ended_by_signal() {
+    wait_exit(0ms);
+    return status_ && WIFSIGNALED(*status_);
+  }
+  bool running() {
+    wait_exit(0ms);
+    return !status_;
   }
 
   const std::string& err_text() const { return err_; }
@@ -149,6 +163,20 @@ std::pair<int, std::string> shell(const std::string& command) {
   while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
   const int status = pclose(pipe);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// Runs a short-lived X client (xdotool, demo_x11_probe) until it succeeds, at most five times.
+// Xvfb sometimes drops a new connection that arrives while it is still closing the previous
+// client's (the client then cannot open the display); a pause after every client and a retry
+// keep the test independent of that race. A failed attempt has sent nothing to the display.
+std::pair<int, std::string> x_client(const std::string& command) {
+  std::pair<int, std::string> result;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    result = shell(command + " 2>/dev/null");
+    std::this_thread::sleep_for(30ms);
+    if (result.first == 0) break;
+  }
+  return result;
 }
 
 // ---- pictures ----
@@ -312,20 +340,25 @@ class DemoWindowTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove(shot_); }
 
-  // The id of the window "My Game", once it exists.
-  static std::optional<std::string> find_window() {
+  // The id of the window "My Game", once it exists; nothing when `demo` ends first.
+  static std::optional<std::string> find_window(DemoProcess& demo) {
     const auto end = Clock::now() + 20s;
-    while (Clock::now() < end) {
-      auto [status, out] = shell(kProbe + " find 'My Game'");
+    while (Clock::now() < end && demo.running()) {
+      auto [status, out] = x_client(kProbe + " find 'My Game'");
       if (status == 0 && !out.empty()) return out.substr(0, out.find('\n'));
       std::this_thread::sleep_for(100ms);
     }
     return std::nullopt;
   }
 
+  // What the window shows now. A window that exists but is not mapped yet cannot be read; the
+  // grab is tried again for a while.
   Picture grab(const std::string& window) const {
-    const auto [status, out] = shell(kProbe + " grab " + window + " " + shot_);
-    if (status != 0) throw std::runtime_error("cannot grab window " + window);
+    const auto end = Clock::now() + 10s;
+    while (x_client(kProbe + " grab " + window + " " + shot_).first != 0) {
+      if (Clock::now() > end) throw std::runtime_error("cannot grab window " + window);
+      std::this_thread::sleep_for(100ms);
+    }
     auto picture = read_ppm(shot_);
     if (!picture) throw std::runtime_error("cannot read " + shot_);
     return *picture;
@@ -361,13 +394,13 @@ class DemoWindowTest : public ::testing::Test {
   // move is a motion even when the pointer is there already.
   static void pointer_to(const std::string& window, durmalt::ScreenPos pos) {
     for (const int step : {1, 0}) {
-      ASSERT_EQ(shell("xdotool mousemove --window " + window + " " + std::to_string(pos.x + step) +
-                      " " + std::to_string(pos.y))
+      ASSERT_EQ(x_client("xdotool mousemove --window " + window + " " +
+                         std::to_string(pos.x + step) + " " + std::to_string(pos.y))
                     .first,
                 0);
     }
   }
-  static void press(const std::string& key) { ASSERT_EQ(shell("xdotool key " + key).first, 0); }
+  static void press(const std::string& key) { ASSERT_EQ(x_client("xdotool key " + key).first, 0); }
 
   // Moves the pointer to `pos` and waits until `wanted` holds, moving it again while it does not.
   Picture point_and_wait(const std::string& window, durmalt::ScreenPos pos, const std::string& what,
@@ -380,15 +413,36 @@ class DemoWindowTest : public ::testing::Test {
   mutable int failures_ = 0;
 };
 
-TEST_F(DemoWindowTest, StartsAnswersPointerAndKeysAndEndsWhenTheWindowIsClosed) {
+struct BackendCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+class DemoBackendTest : public DemoWindowTest, public ::testing::WithParamInterface<BackendCase> {};
+
+TEST_P(DemoBackendTest, StartsAnswersPointerAndKeysAndEndsWhenTheWindowIsClosed) {
   const KnightSheet knight = KnightSheet::load();
   ASSERT_FALSE(knight.frames.empty());
-  DemoProcess demo({}, kSourceDir);
-
-  EXPECT_EQ(demo.first_stdout_line(20s), "UserControls init");
-  const auto window = find_window();
+  // SFML opens and closes X connections while it makes its window, and aborts when one of them
+  // meets the Xvfb race told at x_client; a start that ends by a signal before any window shows
+  // is tried again, at most three times.
+  std::unique_ptr<DemoProcess> started;
+  std::optional<std::string> first_line;
+  std::optional<std::string> window;
+  for (int attempt = 0; attempt < 3 && !window; ++attempt) {
+    started = std::make_unique<DemoProcess>(GetParam().args, kSourceDir);
+    first_line = started->first_stdout_line(20s);
+    std::this_thread::sleep_for(500ms);  // it connects to the display with no other client about
+    window = find_window(*started);
+    if (!window && !started->ended_by_signal()) break;
+  }
+  DemoProcess& demo = *started;
+  EXPECT_EQ(first_line, "UserControls init");
   ASSERT_TRUE(window) << "no window \"My Game\"; stderr: " << demo.err_text();
-  EXPECT_EQ(shell(kProbe + " geometry " + *window).second, "800 600\n");
+  EXPECT_EQ(x_client(kProbe + " geometry " + *window).second, "800 600\n");
+  // Without a window manager a toolkit may place the window partly off the screen, where the X
+  // server cannot read it back: put it at the screen's top-left corner.
+  ASSERT_EQ(x_client("xdotool windowmove " + *window + " 0 0").first, 0);
 
   // The knight stands on cell (0, 0), drawn in the 132 px square from (400, 200).
   const durmalt::ScreenPos knight_corner{400, 200};
@@ -425,11 +479,18 @@ TEST_F(DemoWindowTest, StartsAnswersPointerAndKeysAndEndsWhenTheWindowIsClosed) 
     return moved_share(down, p, 10, 0) > 0.995 && moved_share(start, p, 10, 10) > 0.995;
   });
 
-  ASSERT_EQ(shell(kProbe + " close " + *window).first, 0);
+  ASSERT_EQ(x_client(kProbe + " close " + *window).first, 0);
   EXPECT_EQ(demo.wait_exit(20s), 0);
   EXPECT_EQ(demo.err_text(), "");
   EXPECT_EQ(demo.out_text(), "UserControls init\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, DemoBackendTest,
+                         ::testing::Values(BackendCase{"sdl2", {}},
+                                           BackendCase{"opengl", {"--opengl"}}),
+                         [](const ::testing::TestParamInfo<BackendCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST_F(DemoWindowTest, FailedStartUpPrintsOneLineNamingTheFileAndExitsWithOne) {
   struct Case {
