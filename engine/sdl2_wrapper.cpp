@@ -1,1 +1,318 @@
-// placeholder
+#include "sdl2_wrapper.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <numbers>
+#include <stdexcept>
+#include <tuple>
+
+#include "errors.h"
+
+namespace durmalt {
+
+namespace {
+
+/// `text` with every occurrence of `from` replaced by `to`.
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+SDL_Rect to_sdl(const Rect& rect) { return SDL_Rect{rect.x, rect.y, rect.w, rect.h}; }
+
+/// Loads an image file into a surface; LoadError naming it when SDL2_image cannot.
+SurfacePtr load_image(const std::string& path) {
+  SurfacePtr surface(IMG_Load(path.c_str()));
+  if (!surface) throw LoadError(path, std::string("cannot load the image: ") + IMG_GetError());
+  return surface;
+}
+
+/// A texture of `surface` made by `factory`; LoadError naming `path` when SDL cannot make it.
+TexturePtr texture_of(const TextureFactory& factory, SDL_Surface* surface,
+                      const std::string& path) {
+  TexturePtr texture = factory.from_surface(surface);
+  if (!texture) throw LoadError(path, std::string("cannot make a texture: ") + SDL_GetError());
+  return texture;
+}
+
+/// The event string for one event, or nothing for a type that is not reported.
+std::optional<std::string> event_string(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      return "QUIT";
+    case SDL_KEYUP:
+      return to_lower_utf8(std::string("KEYUP:") + SDL_GetKeyName(event.key.keysym.sym));
+    case SDL_KEYDOWN:
+      return to_lower_utf8(std::string("KEYDOWN:") + SDL_GetKeyName(event.key.keysym.sym));
+    case SDL_MOUSEMOTION:
+      return "MOUSEMOTION:" + std::to_string(event.motion.x) + ":" + std::to_string(event.motion.y);
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+SDL2Wrapper::SDL2Wrapper() : SDL2Wrapper("assets/decterm.ttf") {}
+
+SDL2Wrapper::SDL2Wrapper(const std::string& font_file) {
+  if (!sdl_guard.acquire(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
+    throw std::runtime_error(
+        std::string("cannot open the window: SDL video does not start, no display? (SDL: ") +
+        SDL_GetError() + ")");
+  }
+  cell_size = 132;
+  view_offset_x = 400;
+  view_offset_y = 200;
+
+  window.reset(SDL_CreateWindow("My Game", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                view_size.first, view_size.second, SDL_WINDOW_SHOWN));
+  if (!window) {
+    throw std::runtime_error(std::string("cannot open the window (SDL: ") + SDL_GetError() + ")");
+  }
+  SDL_ShowWindow(window.get());
+
+  renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED));
+  if (!renderer) {
+    // Machines without a GPU driver still get a picture, only slower.
+    std::fprintf(stderr, "no accelerated renderer (SDL: %s); drawing in software\n",
+                 SDL_GetError());
+    renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+  }
+  if (!renderer) {
+    throw std::runtime_error(std::string("cannot make the window's renderer (SDL: ") +
+                             SDL_GetError() + ")");
+  }
+
+  factory = TextureFactory(renderer.get());
+  if (!ttf_guard.acquire()) {
+    throw std::runtime_error(std::string("cannot start SDL2_ttf: ") + TTF_GetError());
+  }
+  fonts = generate_fonts(font_file);
+  cursor = {0, 0};
+}
+
+SDL2Wrapper::~SDL2Wrapper() { quit(); }
+
+void SDL2Wrapper::quit() {
+  background_texture.reset();
+  tile_managers.clear();
+  sprite_managers.clear();
+  fonts.clear();
+  renderer.reset();
+  factory = TextureFactory();
+  window.reset();
+  ttf_guard.release();
+  sdl_guard.release();
+}
+
+// ---- Window, input and frame timing ----
+
+std::optional<std::string> SDL2Wrapper::handle_events() {
+  SDL_PumpEvents();
+  std::optional<std::string> result;
+  // Take everything that is waiting, so that no event stays behind for the next frame.
+  std::array<SDL_Event, 64> batch;
+  int taken = 0;
+  do {
+    taken = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
+                           SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (int i = 0; i < taken && !result; ++i) result = event_string(batch[i]);
+  } while (taken == static_cast<int>(batch.size()));
+  return result;
+}
+
+void SDL2Wrapper::clear_screen(Color color) {
+  SDL_SetRenderDrawColor(renderer.get(), color.r, color.g, color.b, color.a);
+  SDL_RenderClear(renderer.get());
+}
+
+void SDL2Wrapper::present_renderer() { SDL_RenderPresent(renderer.get()); }
+
+std::uint64_t SDL2Wrapper::get_perf_counter() { return SDL_GetPerformanceCounter(); }
+
+double SDL2Wrapper::get_frame_time(std::uint64_t perf_counter) {
+  const std::uint64_t elapsed = SDL_GetPerformanceCounter() - perf_counter;
+  return static_cast<double>(elapsed) / static_cast<double>(SDL_GetPerformanceFrequency()) * 1000.0;
+}
+
+void SDL2Wrapper::delay_frame(double frame_time, int target) {
+  SDL_Delay(static_cast<Uint32>(frame_delay_ms(frame_time, target)));
+}
+
+// ---- Sheets, tiles, sprites, background and cursor ----
+
+void SDL2Wrapper::load_tilesheet(const std::string& name, const std::string& path) {
+  SurfacePtr surface = load_image(path);
+  TexturePtr texture = texture_of(factory, surface.get(), path);
+  TileManager manager(replace_all(path, ".png", ".xml"), std::move(surface), std::move(texture),
+                      cell_size);
+  tile_managers.insert_or_assign(name, std::move(manager));
+}
+
+void SDL2Wrapper::load_spritesheet(const std::string& name, const std::string& path) {
+  const std::string image_path = replace_all(path, ".json", ".png");
+  SurfacePtr surface = load_image(image_path);
+  TexturePtr texture = texture_of(factory, surface.get(), image_path);
+  SpriteManager manager(path, std::move(surface), std::move(texture), cell_size);
+  sprite_managers.insert_or_assign(name, std::move(manager));
+}
+
+std::optional<Rect> SDL2Wrapper::load_sprite(const std::string& spritesheet,
+                                             const std::string& name) const {
+  const auto sheet = tile_managers.find(spritesheet);
+  if (sheet == tile_managers.end()) return std::nullopt;
+  return sheet->second.get_tile_rect(name);
+}
+
+ColorMod SDL2Wrapper::apply_texture_color_mdod(SDL_Texture* texture, double occlusion) {
+  // Truncated in double precision: 0.8 gives 50, as 1 - 0.8 lies just below 0.2.
+  const double scaled = std::clamp(255.0 * (1.0 - occlusion), 0.0, 255.0);
+  const auto m = static_cast<Uint8>(static_cast<int>(scaled));
+  ColorMod previous;
+  SDL_GetTextureColorMod(texture, &previous.r, &previous.g, &previous.b);
+  SDL_SetTextureColorMod(texture, m, m, m);
+  return previous;
+}
+
+int SDL2Wrapper::render_sprite(const std::string& name, int x, int y, int frame, double occlusion) {
+  const auto sheet = sprite_managers.find(name);
+  if (sheet == sprite_managers.end()) return frame;
+  const SpriteManager& manager = sheet->second;
+  const auto [frame_rect, count] = manager.get_frame_rect(frame);
+  SDL_Texture* texture = manager.spritesheet_texture.get();
+  const SDL_Rect src = to_sdl(frame_rect);
+  const SDL_Rect dst{x, y, cell_size, cell_size};
+  if (occlusion != 0.0) {
+    const ColorMod saved = apply_texture_color_mdod(texture, occlusion);
+    SDL_RenderCopy(renderer.get(), texture, &src, &dst);
+    SDL_SetTextureColorMod(texture, saved.r, saved.g, saved.b);
+  } else {
+    SDL_RenderCopy(renderer.get(), texture, &src, &dst);
+  }
+  // From the wrapped index, so that the largest frame number does not overflow.
+  return floor_mod(floor_mod(frame, count) + 1, count);
+}
+
+void SDL2Wrapper::render_tile(const std::string& spritesheet_name, const MapCell& cell, int x,
+                              int y) {
+  if (!cell.tile) return;
+  const auto sheet = tile_managers.find(spritesheet_name);
+  if (sheet == tile_managers.end()) return;
+  const std::optional<Rect> tile = sheet->second.get_tile_rect(*cell.tile);
+  if (!tile) return;
+  SDL_Texture* texture = sheet->second.get_tilesheet_texture();
+  const ScreenPos iso = iso_transform(x, y);
+  const int y_offset = floor_div(cell_size, 2) - tile->h;
+  const SDL_Rect src = to_sdl(*tile);
+  const SDL_Rect dst{iso.x, iso.y + y_offset, tile->w, tile->h};
+  const ColorMod saved = apply_texture_color_mdod(texture, cell.occlusion.value_or(0.0));
+  SDL_RenderCopy(renderer.get(), texture, &src, &dst);
+  SDL_SetTextureColorMod(texture, saved.r, saved.g, saved.b);
+}
+
+void SDL2Wrapper::create_background(const Map& map, const std::string& spritesheet_name) {
+  const auto sheet = tile_managers.find(spritesheet_name);
+  if (sheet == tile_managers.end()) return;
+  const TileManager& tiles = sheet->second;
+
+  const int columns = map.empty() ? 0 : static_cast<int>(map.front().size());
+  const int rows = static_cast<int>(map.size());
+  // The integers are multiplied first, then the product by sqrt 2.
+  surface_width = static_cast<int>(
+      round_half_even(static_cast<double>(cell_size * columns) * std::numbers::sqrt2));
+  surface_height = static_cast<int>(
+      round_half_even(static_cast<double>(floor_div(cell_size, 2) * rows) * std::numbers::sqrt2));
+  background_texture.reset();
+  if (surface_width <= 0 || surface_height <= 0) return;
+
+  const SurfacePtr surface(SDL_CreateRGBSurface(0, surface_width, surface_height, 32, 0, 0, 0, 0));
+  if (!surface) {
+    throw std::runtime_error(std::string("cannot make the background image (SDL: ") +
+                             SDL_GetError() + ")");
+  }
+  SDL_Surface* sheet_surface = tiles.get_tilesheet_surface();
+  for (int y = 0; y < rows; ++y) {
+    const auto& row = map[static_cast<std::size_t>(y)];
+    for (int x = 0; x < static_cast<int>(row.size()); ++x) {
+      const MapCell& cell = row[static_cast<std::size_t>(x)];
+      if (!cell.tile) continue;
+      const std::optional<Rect> tile = tiles.get_tile_rect(*cell.tile);
+      if (!tile) continue;
+      const ScreenPos iso = iso_transform(x, y);
+      SDL_Rect src = to_sdl(*tile);
+      // SDL_BlitSurface clips and writes the clipped rectangle back into dst.
+      SDL_Rect dst{iso.x + cell_size - tile->w, iso.y + cell_size - tile->h, tile->w, tile->h};
+      SDL_BlitSurface(sheet_surface, &src, surface.get(), &dst);
+    }
+  }
+  background_texture = factory.from_surface(surface.get());
+  if (!background_texture) {
+    throw std::runtime_error(std::string("cannot make the background texture (SDL: ") +
+                             SDL_GetError() + ")");
+  }
+}
+
+void SDL2Wrapper::render_background() {
+  if (!background_texture) return;
+  const SDL_Rect rect{0, 0, surface_width, surface_height};
+  SDL_RenderCopy(renderer.get(), background_texture.get(), &rect, &rect);
+}
+
+CellPos SDL2Wrapper::draw_cursor() {
+  const CellPos cell = inv_iso_transform(cursor.x + view_offset_x, cursor.y - view_offset_y);
+  ScreenPos iso = iso_transform(cell.x, cell.y);
+  iso.y += floor_div(cell_size, 2);
+  const int h = floor_div(cell_size, 2);
+  const int q = floor_div(cell_size, 4);
+  const std::array<SDL_Point, 5> corners{{{iso.x, iso.y},
+                                          {iso.x + h, iso.y + q},
+                                          {iso.x + cell_size, iso.y},
+                                          {iso.x + h, iso.y - q},
+                                          {iso.x, iso.y}}};
+  for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+    SDL_SetRenderDrawColor(renderer.get(), kRed.r, kRed.g, kRed.b, kRed.a);
+    SDL_RenderDrawLine(renderer.get(), corners[i].x, corners[i].y, corners[i + 1].x,
+                       corners[i + 1].y);
+  }
+  return cell;
+}
+
+void SDL2Wrapper::save_screenshot(const std::string& path) {
+  int w = 0;
+  int h = 0;
+  // The current target: the window, or a texture the caller has made the target.
+  if (SDL_Texture* target = SDL_GetRenderTarget(renderer.get())) {
+    std::tie(w, h) = gui_detail::texture_size(target);
+  } else if (SDL_GetRendererOutputSize(renderer.get(), &w, &h) != 0) {
+    throw LoadError(path, std::string("cannot read the picture: ") + SDL_GetError());
+  }
+  const SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24));
+  if (!shot || SDL_RenderReadPixels(renderer.get(), nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels,
+                                    shot->pitch) != 0) {
+    throw LoadError(path, std::string("cannot read the picture: ") + SDL_GetError());
+  }
+  if (IMG_SavePNG(shot.get(), path.c_str()) != 0) {
+    throw LoadError(path, std::string("cannot write the picture: ") + IMG_GetError());
+  }
+}
+
+// ---- What SDL2Gui needs of its host ----
+
+std::pair<int, int> SDL2Wrapper::get_image_size(SDL_Texture* image) const {
+  return gui_detail::texture_size(image);
+}
+
+void SDL2Wrapper::draw_image(int x, int y, SDL_Texture* image, const std::string& tag) {
+  (void)tag;
+  gui_detail::copy_whole(renderer.get(), image, x, y);
+}
+
+}  // namespace durmalt

@@ -2,12 +2,15 @@
 //
 //   gen_art [out_dir]            writes the tile sheet, its atlas and the knight's sheets
 //                                into out_dir (default: assets)
-//   gen_art --preview file.png   composes the demo map with the knight, for looking at
+//   gen_art --preview file.png [assets_dir]
+//                                composes the demo's map and knight from the written files
 //   gen_art --contact file.png idle|walk first_dir
 //                                four directions of the knight, four frames each, enlarged
+//   gen_art --zoom in.png x y w h factor out.png
+//                                a piece of a picture enlarged with square pixels
 //
-// The same build always writes byte-identical files: every random choice comes from an integer
-// hash of fixed seeds, never from a clock or a library generator.
+// Every random choice comes from an integer hash of fixed seeds, never from a clock or a library
+// generator, so running it again on the same system writes byte-identical files.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -21,7 +24,6 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -414,7 +416,8 @@ Image make_water(uint32_t seed) {
 
 // Stone wall block: a capstone top and sides of bricks in courses that follow each face.
 Image make_wall(uint32_t seed, int height) {
-  return paint_block(height, [seed](const FacePoint& p, double x, double y) {
+  const double depth = height - 66;
+  return paint_block(height, [seed, depth](const FacePoint& p, double x, double y) {
     if (p.face == Face::top) {
       // four flagstones, split along the diamond's axes, with a worn rim
       const double u = p.u * 2, v = p.v * 2;
@@ -436,7 +439,7 @@ Image make_wall(uint32_t seed, int height) {
     const bool left = p.face == Face::left;
     const double light = left ? kLeftLight : kRightLight;
     constexpr double kCourse = 11.0, kBrick = 22.0;
-    const double t = p.t, s = left ? p.s : p.s + 0.0;
+    const double t = p.t, s = p.s;
     const int course = static_cast<int>(std::floor(t / kCourse));
     const double offset = (course % 2) * kBrick / 2 + (left ? 0 : 7);
     const double along = s + offset;
@@ -457,10 +460,8 @@ Image make_wall(uint32_t seed, int height) {
       c = scale(c, 0.8);
     }
     // moss creeping up from the ground
-    const double depth = p.t;  // measured from the top edge
     const double moss = fbm(x / 5.0, y / 4.0, seed + 40, 3);
-    const double from_bottom = (99.0 - depth);  // bottom of a 165 block is 99 below the top edge
-    if (from_bottom < 14 + 20 * (moss - 0.5) && moss > 0.45) c = mix(c, rgb(70, 112, 50), 0.7);
+    if (depth - t < 14 + 20 * (moss - 0.5) && moss > 0.45) c = mix(c, rgb(70, 112, 50), 0.7);
     // the cap overhangs the wall a little: a dark band right under the top edge
     if (t < 2.5) c = scale(c, 0.62);
     return scale(c, light);
@@ -558,15 +559,32 @@ Frame turn_z(double angle) {
 enum class Mat { steel, dark_steel, chain, tabard, gold, red, leather, visor, shield, blade, wood };
 
 struct Prim {
-  enum Kind { ellipsoid, capsule, box } kind = ellipsoid;
-  Vec3 c;     // centre (ellipsoid, box) or first end (capsule)
+  enum Kind { ellipsoid, capsule, box, drape } kind = ellipsoid;
+  Vec3 c;     // centre (ellipsoid, box), first end (capsule), top centre (drape)
   Vec3 c2;    // second end (capsule)
-  Frame f;    // orientation (ellipsoid, box)
+  Frame f;    // orientation (ellipsoid, box, drape)
   Vec3 size;  // radii (ellipsoid), half extents (box); size.x is the capsule radius
   Mat mat = Mat::steel;
   int group = 0;     // outlines are drawn between groups, never inside one
   double bound = 0;  // radius of a sphere around the centre that holds the whole primitive
+  double flare = 0;  // drape: growth of the radius per unit of length
+  double wrap = 0;   // drape: cosine of the half angle that the cloth covers around the back
 };
+
+// A cloth drape: the back part of a widening elliptic cone, hanging down the local -z axis from
+// its top at the centre. size = (half width, half depth at the top, length).
+Prim drape(Vec3 top, Vec3 size, double flare, double half_angle, Mat m, int group, Frame f) {
+  Prim p;
+  p.kind = Prim::drape;
+  p.c = top;
+  p.size = size;
+  p.flare = flare;
+  p.wrap = std::cos(half_angle);
+  p.f = f;
+  p.mat = m;
+  p.group = group;
+  return p;
+}
 
 Prim ellipsoid(Vec3 c, Vec3 radii, Mat m, int group, Frame f = {}) {
   Prim p;
@@ -601,8 +619,12 @@ Prim box(Vec3 c, Vec3 half, Mat m, int group, Frame f = {}) {
 }
 
 void finish(Prim& p) {
-  p.bound = p.kind == Prim::capsule ? std::sqrt(dot(p.c2 - p.c, p.c2 - p.c)) / 2 + p.size.x
-                                    : std::sqrt(dot(p.size, p.size));
+  if (p.kind == Prim::capsule)
+    p.bound = std::sqrt(dot(p.c2 - p.c, p.c2 - p.c)) / 2 + p.size.x;
+  else if (p.kind == Prim::drape)
+    p.bound = std::hypot(p.size.x * (1 + p.flare * p.size.z), p.size.z) + 1;
+  else
+    p.bound = std::sqrt(dot(p.size, p.size));
 }
 
 Vec3 bound_centre(const Prim& p) { return p.kind == Prim::capsule ? (p.c + p.c2) * 0.5 : p.c; }
@@ -657,6 +679,42 @@ void intersect(const Prim& p, int index, Vec3 ro, Vec3 rd, Hit& best) {
     Vec3 n{0, 0, 0};
     (axis == 0 ? n.x : axis == 1 ? n.y : n.z) = sign;
     best = {tn, index, p.f.to_parent(n), o + d * tn};
+  } else if (p.kind == Prim::drape) {
+    // (x / sx)^2 + (y / sy)^2 = R^2 with R = 1 - flare * z (z <= 0 downwards)
+    const Vec3 o = p.f.to_local(ro - p.c), d = p.f.to_local(rd);
+    const double sx = p.size.x, sy = p.size.y, len = p.size.z, k = p.flare;
+    const double r0 = 1 - k * o.z, r1 = -k * d.z;
+    const double a = (d.x * d.x) / (sx * sx) + (d.y * d.y) / (sy * sy) - r1 * r1;
+    const double b = 2 * ((o.x * d.x) / (sx * sx) + (o.y * d.y) / (sy * sy) - r0 * r1);
+    const double c = (o.x * o.x) / (sx * sx) + (o.y * o.y) / (sy * sy) - r0 * r0;
+    const double h = b * b - 4 * a * c;
+    if (h < 0 || std::abs(a) < 1e-12) return;
+    double roots[2] = {(-b - std::sqrt(h)) / (2 * a), (-b + std::sqrt(h)) / (2 * a)};
+    if (roots[0] > roots[1]) std::swap(roots[0], roots[1]);
+    for (const double t : roots) {
+      if (t <= 0 || t >= best.t) continue;
+      const Vec3 l = o + d * t;
+      const double radius = r0 + r1 * t;
+      if (radius <= 0) continue;
+      const double ang = std::atan2(l.x / sx, -l.y / sy);  // 0 straight behind
+      const double hem = len + 1.3 * std::sin(ang * 7.0);  // a hem that rises and falls
+      if (l.z > 2.5 || l.z < -hem) continue;
+      if (-l.y / sy < radius * p.wrap) continue;
+      Vec3 n{l.x / (sx * sx), l.y / (sy * sy), k * radius};
+      // folds: the normal swings around the cone axis
+      const double fold = 0.35 * std::sin(ang * 9.0) * std::min(1.0, -l.z / 8.0);
+      n = n + Vec3{std::cos(ang), std::sin(ang), 0} * (fold * std::sqrt(dot(n, n)));
+      Vec3 wn = normalize(p.f.to_parent(n));
+      Vec3 mark = l;
+      if (dot(wn, rd) > 0) {  // looking at the inside: the lining
+        wn = wn * -1.0;
+        mark.y = 1;
+      } else {
+        mark.y = -1;
+      }
+      best = {t, index, wn, mark};
+      return;
+    }
   } else {
     const double r = p.size.x;
     const Vec3 ba = p.c2 - p.c, oa = ro - p.c;
@@ -777,11 +835,12 @@ std::vector<Prim> build_knight(const Pose& pose) {
 
   // Cape hanging from the shoulders, lifted backwards by walking and swaying in the air.
   {
-    const Vec3 top = up({0, -8.6, 19.5});
-    const double lift = 0.12 + pose.cape;
-    const Vec3 axis{std::sin(pose.cape_side), -std::sin(lift), std::cos(lift)};
-    Frame cf = frame_along(axis, {1, 0, 0});
-    ps.push_back(ellipsoid(top - cf.az * 14.0, {11.2, 1.3, 16.0}, Mat::red, kCape, cf));
+    const Vec3 top = up({0, -0.8, 20.0});
+    const double lift = 0.04 + pose.cape;
+    // the cone hangs along -z of its frame: tilting z forwards swings the hem backwards
+    const Vec3 axis{-std::sin(pose.cape_side), std::sin(lift), std::cos(lift)};
+    const Frame cf = frame_along(lean.to_parent(axis), {1, 0, 0});
+    ps.push_back(drape(top, {11.6, 8.6, 27.0}, 0.016, 1.35, Mat::red, kCape, cf));
   }
 
   // Shoulders and arms. Right arm carries the sword, left arm the shield.
@@ -806,14 +865,14 @@ std::vector<Prim> build_knight(const Pose& pose) {
     } else {
       // Sword held upright, tip leaning forwards and out.
       const double s = pose.sword;
-      const Vec3 dir = normalize({0.32 + 0.15 * std::sin(s), 0.42 + 0.3 * std::sin(s), 1.0});
+      const Vec3 dir = normalize({0.3 + 0.1 * std::sin(s), 0.12 + 0.2 * std::sin(s), 1.0});
       const Frame bf = frame_along(dir, {1, 0, 0});
       const Vec3 guard = hand + dir * 3.0;
       ps.push_back(capsule(hand - dir * 3.0, guard, 1.0, Mat::leather, kSword));
       ps.push_back(sphere(hand - dir * 3.8, 1.6, Mat::gold, kSword));
       ps.push_back(box(guard, {4.8, 1.0, 0.9}, Mat::gold, kSword, frame_along(dir, {1, -0.6, 0})));
-      ps.push_back(box(guard + dir * 12.0, {1.5, 0.55, 11.5}, Mat::blade, kSword, bf));
-      ps.push_back(box(guard + dir * 24.5, {0.9, 0.5, 1.1}, Mat::blade, kSword, bf));
+      ps.push_back(box(guard + dir * 9.0, {1.5, 0.55, 8.5}, Mat::blade, kSword, bf));
+      ps.push_back(box(guard + dir * 18.4, {0.85, 0.5, 1.0}, Mat::blade, kSword, bf));
     }
   }
   for (auto& p : ps) finish(p);
@@ -872,14 +931,14 @@ Colour surface_colour(const Prim& p, const Hit& h) {
     if (std::abs(l.y) < 1.6 || std::abs(l.x - 1.5) < 1.6) return material(Mat::gold).base;
     return mi.base;
   }
-  if (p.mat == Mat::red && p.group == kCape && l.y > 0) return rgb(150, 30, 34);  // lining
+  if (p.group == kCape && l.y > 0) return rgb(128, 26, 36);  // the lining
   return mi.base;
 }
 
 constexpr double kElevation = kPi / 6;  // the camera looks down 30 degrees
 constexpr int kSuper = 3;               // samples per pixel along each axis
 constexpr double kFeetY = 70.0;         // where the feet stand in the 132 square
-constexpr double kZoom = 1.08;          // pixels of the sheet per unit of the model
+constexpr double kZoom = 1.05;          // pixels of the sheet per unit of the model
 
 struct Camera {
   Vec3 right{1, 0, 0};
@@ -1029,7 +1088,7 @@ Pose idle_pose(double t) {
   p.arm_swing[0] = 0.10 + 0.04 * std::sin(w + 0.6);
   p.arm_swing[1] = 0.18 + 0.06 * std::sin(w + 0.6);
   p.sword = 0.25 * std::sin(w + 1.2);
-  p.cape = 0.06 + 0.06 * std::sin(w + 1.8);
+  p.cape = 0.04 + 0.04 * std::sin(w + 1.8);
   p.cape_side = 0.05 * std::sin(w + 0.4);
   p.plume = 0.6 * std::sin(w + 2.2);
   return p;
@@ -1044,11 +1103,11 @@ Pose walk_pose(double t) {
   p.knee[0] = 0.12 + bend * std::max(0.0, std::cos(w));
   p.knee[1] = 0.12 + bend * std::max(0.0, -std::cos(w));
   p.arm_swing[0] = 0.12 - 0.2 * std::sin(w);
-  p.arm_swing[1] = 0.25 + 0.45 * std::sin(w);
+  p.arm_swing[1] = 0.22 + 0.32 * std::sin(w);
   p.lean = 0.1;
   p.bob = 0;
   p.breathe = 0.3 * std::sin(2 * w);
-  p.cape = 0.14 + 0.07 * std::sin(2 * w + 0.8);
+  p.cape = 0.2 + 0.07 * std::sin(2 * w + 0.8);
   p.cape_side = 0.08 * std::sin(w);
   p.plume = 1.0 * std::sin(w + 1.0);
   p.sword = 0.35 * std::sin(w + 0.5);
@@ -1093,9 +1152,11 @@ void write_knight_sheet(const std::filesystem::path& dir, bool walk, int code) {
 // ---------------------------------------------------------------------------------------------
 // Previews (not part of the assets)
 
+int floor_div(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// The screen point of a cell with the game's start offsets (400, 200).
 std::pair<int, int> iso(int x, int y) {
-  auto fdiv = [](int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
-  return {fdiv((x - y) * kCell, 2) + 400, fdiv((x + y) * kCell, 4) + 200};
+  return {floor_div((x - y) * kCell, 2) + 400, floor_div((x + y) * kCell, 4) + 200};
 }
 
 void line(Image& img, int x0, int y0, int x1, int y1, Colour c) {
@@ -1107,8 +1168,66 @@ void line(Image& img, int x0, int y0, int x1, int y1, Colour c) {
   }
 }
 
-void write_preview(const std::filesystem::path& out) {
-  const Image wall = make_wall(66, 165), grass = make_grass(67);
+Image load_png(const std::string& path) {
+  SurfacePtr loaded(IMG_Load(path.c_str()));
+  if (!loaded) throw std::runtime_error(path + ": " + IMG_GetError());
+  SurfacePtr src(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+  if (!src) throw std::runtime_error(path + ": " + SDL_GetError());
+  Image img(src->w, src->h);
+  for (int y = 0; y < src->h; ++y)
+    for (int x = 0; x < src->w; ++x) {
+      const std::ptrdiff_t offset =
+          static_cast<std::ptrdiff_t>(y) * src->pitch + static_cast<std::ptrdiff_t>(x) * 4;
+      const auto* p = static_cast<const uint8_t*>(src->pixels) + offset;
+      img.at(x, y) = {static_cast<double>(p[0]), static_cast<double>(p[1]),
+                      static_cast<double>(p[2]), p[3] / 255.0};
+    }
+  return img;
+}
+
+Image crop(const Image& src, int x0, int y0, int w, int h) {
+  Image out(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (src.inside(x0 + x, y0 + y)) out.at(x, y) = src.at(x0 + x, y0 + y);
+  return out;
+}
+
+// The value of attribute `name` in the XML element text `element` (no entities, double quotes).
+std::string attribute(const std::string& element, const std::string& name) {
+  const std::string key = " " + name + "=\"";
+  const size_t at = element.find(key);
+  if (at == std::string::npos) throw std::runtime_error("atlas entry without " + name);
+  const size_t from = at + key.size();
+  return element.substr(from, element.find('"', from) - from);
+}
+
+// Composes the demo's view from the written files, placed the way the game places them: the
+// map's tiles with their bottom-right corners at the cell's point + 132, a red outline around
+// cell (0, 0) and frame 0 of knight_idle_dir1 in the 132 square at cell (0, 0).
+void write_preview(const std::filesystem::path& out, const std::filesystem::path& assets) {
+  const std::string sheet_path = (assets / "tiles" / "landscapeTiles_sheet.png").string();
+  const Image sheet = load_png(sheet_path);
+  std::ifstream atlas_file(assets / "tiles" / "landscapeTiles_sheet.xml");
+  const std::string atlas((std::istreambuf_iterator<char>(atlas_file)),
+                          std::istreambuf_iterator<char>());
+  auto tile = [&](const std::string& name) {
+    const size_t at = atlas.find("<SubTexture name=\"" + name + ".png\"");
+    if (at == std::string::npos) throw std::runtime_error(sheet_path + ": no tile " + name);
+    const std::string e = atlas.substr(at, atlas.find("/>", at) - at);
+    return crop(sheet, std::stoi(attribute(e, "x")), std::stoi(attribute(e, "y")),
+                std::stoi(attribute(e, "width")), std::stoi(attribute(e, "height")));
+  };
+  const Image wall = tile("landscapeTiles_066"), grass = tile("landscapeTiles_067");
+
+  const std::filesystem::path knight = assets / "KnightBasic" / "Idle" / "knight_idle_dir1";
+  std::ifstream list_file(knight.string() + ".json");
+  const nlohmann::json list = nlohmann::json::parse(list_file);
+  const auto& f = list.at("frames").at(0).at("frame");
+  const int fx = f.at("x"), fy = f.at("y"), fw = f.at("w"), fh = f.at("h");
+  const Image frame = crop(load_png(knight.string() + ".png"), fx + floor_div(fw - kCell, 2),
+                           fy + floor_div(fh - kCell, 2), kCell, kCell);
+
   Image canvas(800, 600);
   for (int y = 0; y < 600; ++y)
     for (int x = 0; x < 800; ++x) canvas.at(x, y) = rgb(0, 0, 0);
@@ -1122,20 +1241,13 @@ void write_preview(const std::filesystem::path& out) {
       canvas.draw(t, ix + kCell - t.width(), iy + kCell - t.height());
     }
   const auto [cx, cy0] = iso(0, 0);
-  const int cy = cy0 + 66;
+  const int cy = cy0 + kCell / 2, h = kCell / 2, q = kCell / 4;
   const Colour red = rgb(255, 0, 0);
-  line(canvas, cx, cy, cx + 66, cy + 33, red);
-  line(canvas, cx + 66, cy + 33, cx + 132, cy, red);
-  line(canvas, cx + 132, cy, cx + 66, cy - 33, red);
-  line(canvas, cx + 66, cy - 33, cx, cy, red);
-  canvas.draw(render_knight(idle_pose(0), heading_of(1)), cx, cy0);
-  // two more knights, facing other ways, to judge the headings on the map
-  {
-    const auto [x2, y2] = iso(3, 1);
-    canvas.draw(render_knight(walk_pose(0.25), heading_of(6)), x2, y2);
-    const auto [x3, y3] = iso(2, 4);
-    canvas.draw(render_knight(idle_pose(0.5), heading_of(8)), x3, y3);
-  }
+  line(canvas, cx, cy, cx + h, cy + q, red);
+  line(canvas, cx + h, cy + q, cx + kCell, cy, red);
+  line(canvas, cx + kCell, cy, cx + h, cy - q, red);
+  line(canvas, cx + h, cy - q, cx, cy, red);
+  canvas.draw(frame, cx, cy0);
   save_png(canvas, out);
 }
 
@@ -1150,7 +1262,9 @@ void write_contact(const std::filesystem::path& out, bool walk, int first_code) 
   for (int row = 0; row < kRows; ++row) {
     const int code = (first_code - 1 + row) % 8 + 1;
     for (int c = 0; c < kCols; ++c) {
-      const double t = static_cast<double>(c * count / kCols) / count;
+      // The frame shown in column c: whole frames only, spread over the cycle.
+      const int frame = c * count / kCols;
+      const double t = static_cast<double>(frame) / count;
       const Image k = render_knight(walk ? walk_pose(t) : idle_pose(t), heading_of(code));
       for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
@@ -1160,16 +1274,29 @@ void write_contact(const std::filesystem::path& out, bool walk, int first_code) 
   save_png(canvas, out);
 }
 
+// Enlarges a piece of a PNG with square pixels, to look at details.
+void write_zoom(const std::string& in, int x0, int y0, int w, int h, int k,
+                const std::filesystem::path& out) {
+  const Image src = crop(load_png(in), x0, y0, w, h);
+  Image img(w * k, h * k);
+  for (int y = 0; y < h * k; ++y)
+    for (int x = 0; x < w * k; ++x) img.at(x, y) = src.at(x / k, y / k);
+  save_png(img, out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
     if (SDL_Init(0) != 0) throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
-    if (args.size() == 2 && args[0] == "--preview") {
-      write_preview(args[1]);
+    if ((args.size() == 2 || args.size() == 3) && args[0] == "--preview") {
+      write_preview(args[1], args.size() == 3 ? args[2] : "assets");
     } else if (args.size() == 4 && args[0] == "--contact") {
       write_contact(args[1], args[2] == "walk", std::stoi(args[3]));
+    } else if (args.size() == 8 && args[0] == "--zoom") {
+      write_zoom(args[1], std::stoi(args[2]), std::stoi(args[3]), std::stoi(args[4]),
+                 std::stoi(args[5]), std::stoi(args[6]), args[7]);
     } else if (args.size() <= 1) {
       const std::filesystem::path dir = args.empty() ? "assets" : args[0];
       write_tile_sheet(dir);
@@ -1179,7 +1306,8 @@ int main(int argc, char** argv) {
       }
     } else {
       std::fprintf(stderr,
-                   "usage: gen_art [out_dir] | --preview file.png | --contact file.png idle|walk "
+                   "usage: gen_art [out_dir] | --preview file.png [assets_dir] | --contact "
+                   "file.png idle|walk "
                    "first_dir\n");
       SDL_Quit();
       return 2;

@@ -1,0 +1,192 @@
+// Text, boxes, the status line, dialogs and buttons for the SDL2 backend.
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "sdl_ptr.h"
+#include "texture_factory.h"
+#include "types.h"
+
+namespace durmalt {
+
+/// The open fonts of one TrueType file, by point size, in ascending order of size.
+using FontTable = std::map<int, FontPtr>;
+
+/// Where draw_text puts a text: each coordinate is the pixel of the text's top-left corner, or,
+/// when empty, the value that centres the text on the drawing target along that axis.
+struct TextPosition {
+  std::optional<int> x;
+  std::optional<int> y;
+};
+/// Centred both ways on the drawing target.
+inline constexpr TextPosition center{};
+
+/// The parts of a dialog beyond its title; an empty text, a null image or an empty list is
+/// absent and not drawn.
+struct DialogOptions {
+  std::string subtitle;
+  SDL_Texture* image = nullptr;                  ///< not owned; drawn through the host's draw_image
+  std::vector<std::vector<std::string>> scores;  ///< the first five entries are shown
+};
+
+/// The coordinates of a button in a grid of buttons, compared with the host's button_cursor.
+using ButtonCoords = std::pair<int, int>;
+
+inline constexpr Color kBlack{0, 0, 0, 255};
+inline constexpr Color kWhite{255, 255, 255, 255};
+inline constexpr Color kRed{255, 0, 0, 255};
+inline constexpr Color kBlue{0, 0, 255, 255};
+
+/// Helpers of SDL2Gui that do not depend on its host.
+namespace gui_detail {
+/// Opens `font_file` at every point size from 10 to 69. Needs SDL2_ttf initialised. Throws
+/// LoadError(font_file, <SDL2_ttf's reason>) when a size cannot be opened; the sizes opened
+/// before are closed again.
+FontTable open_fonts(const std::string& font_file);
+/// The font of point size `size`, or null when the table has none.
+TTF_Font* find_font(const FontTable& fonts, int size);
+/// The width and height of a texture in pixels.
+std::pair<int, int> texture_size(SDL_Texture* texture);
+/// The top-left corner of a tw x th text at `position` on a target of `target` (width, height):
+/// a centred coordinate is target/2 - text/2, each halved with floor division.
+ScreenPos place_text(TextPosition position, int tw, int th, std::pair<int, int> target);
+/// Copies the whole texture unscaled with its top-left corner at (x, y).
+void copy_whole(SDL_Renderer* renderer, SDL_Texture* texture, int x, int y);
+/// The texts of a score entry joined with " - ".
+std::string join_entry(const std::vector<std::string>& entry);
+}  // namespace gui_detail
+
+/// Text and box drawing, mixed into its host by inheritance (SDL2Gui<Host> is a base of Host).
+/// It has no state and no virtual functions; it works on these public members of the host:
+///  - `renderer`: the owning handle of the SDL renderer everything is drawn with;
+///  - `factory`: a TextureFactory bound to that renderer;
+///  - `fonts`: a FontTable (point size to font);
+///  - `target_size`: (width, height) of the drawing target, the area on which texts and dialogs
+///    are centred. It is also the view's size for get_view_center (the host's `width` and
+///    `height`, if any, are grid fields and are not read here);
+///  - `w_offset`, `h_offset`: the view's offset in pixels (dialog image, get_view_center);
+///  - `button_cursor`: the ButtonCoords of the highlighted button (draw_button);
+///  - `get_image_size(image)` -> (width, height) and `draw_image(x, y, image, tag)` for the
+///    dialog's image.
+///
+/// Nothing here presents the frame, and no text texture outlives the call that made it. A point
+/// size that `fonts` lacks, or an empty text, draws no text (boxes are still drawn).
+template <class Host>
+class SDL2Gui {
+ public:
+  /// A new font table with `font_file` opened at every size from 10 to 69 (60 fonts). SDL2_ttf
+  /// must be initialised. Throws LoadError naming the file when it cannot be opened.
+  static FontTable generate_fonts(const std::string& font_file) {
+    return gui_detail::open_fonts(font_file);
+  }
+
+  /// The host's font of point size `size`, or null when the table lacks it.
+  TTF_Font* font(int size) const { return gui_detail::find_font(host().fonts, size); }
+
+  /// Draws `text` in `color` with `font` at `position` (see TextPosition), unscaled.
+  void draw_text(const std::string& text, TTF_Font* font, TextPosition position, Color color) {
+    TexturePtr texture = host().factory.from_text(font, text, color);
+    if (!texture) return;
+    const auto [tw, th] = gui_detail::texture_size(texture.get());
+    const ScreenPos at = gui_detail::place_text(position, tw, th, host().target_size);
+    gui_detail::copy_whole(host().renderer.get(), texture.get(), at.x, at.y);
+  }
+
+  /// Fills (x, y, width, height) with `filling` when one is given (no outline then), otherwise
+  /// outlines it one pixel wide in `outline`. `tag` names the caller's purpose ("win",
+  /// "button") and does not change the drawing. The renderer's draw colour stays changed.
+  void draw_rectangle(int x, int y, int width, int height, const std::string& tag,
+                      Color outline = kRed, std::optional<Color> filling = std::nullopt) {
+    (void)tag;
+    SDL_Renderer* renderer = host().renderer.get();
+    const SDL_Rect rect{x, y, width, height};
+    if (filling) {
+      SDL_SetRenderDrawColor(renderer, filling->r, filling->g, filling->b, filling->a);
+      SDL_RenderFillRect(renderer, &rect);
+    } else {
+      SDL_SetRenderDrawColor(renderer, outline.r, outline.g, outline.b, outline.a);
+      SDL_RenderDrawRect(renderer, &rect);
+    }
+  }
+
+  /// A white box 50 pixels inside the target's edges with the title `text` centred on the
+  /// target, then the options: the subtitle below the centre, the image above it, the label
+  /// "Scores:" and up to five score lines. Each element sits at a fixed offset from the centre;
+  /// a subtitle and the scores may overlap.
+  void dialog(const std::string& text, const DialogOptions& options = {}) {
+    const auto [w, h] = host().target_size;
+    const int half_w = floor_div(w, 2);
+    const int half_h = floor_div(h, 2);
+    draw_rectangle(50, 50, w - 100, h - 100, "win", kRed, kWhite);
+    draw_text(text, font(floor_div(h, 20)), center, kBlack);
+    if (!options.subtitle.empty()) {
+      draw_text(options.subtitle, font(floor_div(h, 30)), {std::nullopt, half_h + 50}, kBlack);
+    }
+    if (options.image != nullptr) {
+      const auto [iw, ih] = host().get_image_size(options.image);
+      host().draw_image(half_w - floor_div(iw, 2) - host().w_offset,
+                        half_h - ih * 2 - host().h_offset, options.image, "win");
+    }
+    if (!options.scores.empty()) {
+      draw_text("Scores:", font(floor_div(h, 20)), {half_w - 50, half_h + 30}, kBlack);
+      TTF_Font* line_font = font(floor_div(h, 40));
+      const std::size_t shown = std::min<std::size_t>(options.scores.size(), 5);
+      for (std::size_t i = 0; i < shown; ++i) {
+        const int y = half_h + 50 + 30 * static_cast<int>(i + 1);
+        draw_text(gui_detail::join_entry(options.scores[i]), line_font, {std::nullopt, y}, kBlack);
+      }
+    }
+  }
+
+  /// The status line: `text` in black, point size 20, at (8, 5) on a white box
+  /// (3, 3, tw + 10, th + 4) that is 5 pixels wider on each side and 2 pixels taller on top and
+  /// bottom than the rendered text (tw x th). An empty text gets a box of the font's line
+  /// height and no width of its own.
+  void update_status(const std::string& text) {
+    TTF_Font* status_font = font(20);
+    if (status_font == nullptr) return;
+    // Rendered once: the same texture gives the box its size and is then copied into it.
+    TexturePtr texture = host().factory.from_text(status_font, text, kBlack);
+    int tw = 0;
+    int th = TTF_FontHeight(status_font);
+    if (texture) std::tie(tw, th) = gui_detail::texture_size(texture.get());
+    draw_rectangle(3, 3, tw + 10, th + 4, "status", kRed, kWhite);
+    if (texture) gui_detail::copy_whole(host().renderer.get(), texture.get(), 8, 5);
+  }
+
+  /// The welcome dialog: title "Welcome to the Zorbits!", subtitle "A game by Oskrel because
+  /// was bored", and the caller's image and scores. A subtitle in `options` is not used.
+  void start_dialog(const DialogOptions& options = {}) {
+    DialogOptions welcome = options;
+    welcome.subtitle = "A game by Oskrel because was bored";
+    dialog("Welcome to the Zorbits!", welcome);
+  }
+
+  /// The outline of (x, y, width, height), blue when `coords` equals the host's button_cursor
+  /// and black otherwise, with the label `text` in black, point size 20, at (x + 10, y + 10).
+  void draw_button(int x, int y, const std::string& text, int width, int height,
+                   ButtonCoords coords) {
+    const Color outline = coords == host().button_cursor ? kBlue : kBlack;
+    draw_rectangle(x, y, width, height, "button", outline);
+    draw_text(text, font(20), {x + 10, y + 10}, kBlack);
+  }
+
+  /// The centre of the view: (w_offset + view width / 2, h_offset + view height / 2), floor
+  /// divisions, the view's size being target_size.
+  ScreenPos get_view_center() const {
+    const auto [w, h] = host().target_size;
+    return {host().w_offset + floor_div(w, 2), host().h_offset + floor_div(h, 2)};
+  }
+
+ private:
+  Host& host() { return static_cast<Host&>(*this); }
+  const Host& host() const { return static_cast<const Host&>(*this); }
+};
+
+}  // namespace durmalt

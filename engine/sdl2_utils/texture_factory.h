@@ -1,0 +1,32 @@
+// Makes textures on one renderer: from a surface, or from a text in a font and a colour.
+#pragma once
+
+#include <string>
+
+#include "sdl_ptr.h"
+#include "types.h"
+
+namespace durmalt {
+
+/// Bound to one renderer, which it does not own: every texture it returns belongs to that
+/// renderer and must be released before it (the caller owns the returned handle).
+class TextureFactory {
+ public:
+  TextureFactory() = default;
+  explicit TextureFactory(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+  /// A texture with the surface's pixels (SDL_CreateTextureFromSurface); the surface stays the
+  /// caller's. Null when SDL cannot make it (SDL_GetError() tells why).
+  TexturePtr from_surface(SDL_Surface* surface) const;
+  /// `text` (UTF-8) rendered with `font` in `color`, antialiased over a transparent background
+  /// (TTF_RenderUTF8_Blended), in a texture exactly as large as the rendered text. Null for an
+  /// empty text, a null font, or a text that cannot be rendered.
+  TexturePtr from_text(TTF_Font* font, const std::string& text, Color color) const;
+
+  SDL_Renderer* renderer() const { return renderer_; }
+
+ private:
+  SDL_Renderer* renderer_ = nullptr;
+};
+
+}  // namespace durmalt

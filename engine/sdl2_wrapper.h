@@ -1,0 +1,130 @@
+// The SDL2 backend: window, renderer, input, frame timing, sheets, background and cursor.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "graphics_backend.h"
+#include "sdl2_utils/gui.h"
+#include "sdl2_utils/sdl_ptr.h"
+#include "sdl2_utils/texture_factory.h"
+#include "spritemanager.h"
+#include "tilemanager.h"
+
+namespace durmalt {
+
+/// A texture's colour modulation (red, green, blue), as saved by apply_texture_color_mdod.
+struct ColorMod {
+  Uint8 r = 255;
+  Uint8 g = 255;
+  Uint8 b = 255;
+  friend bool operator==(const ColorMod&, const ColorMod&) = default;
+};
+
+/// The SDL2 backend. Construction starts SDL (video and events), opens the 800 x 600 window
+/// "My Game" with a hardware-accelerated renderer (no vertical sync) and opens the font at the
+/// 60 point sizes 10..69. It owns every SDL object it makes; quit() (or the destructor) releases
+/// them and shuts SDL2_ttf and SDL down.
+///
+/// The text, box and dialog drawing comes from SDL2Gui; the view it centres on is target_size
+/// (the IsometricGeometry fields `width` and `height` are the grid's, not the view's).
+///
+/// Single-threaded: every call, construction included, must come from the same thread.
+class SDL2Wrapper final : public GraphicsBackend, public SDL2Gui<SDL2Wrapper> {
+ public:
+  /// Opens the backend with the font "assets/decterm.ttf" relative to the working directory.
+  SDL2Wrapper();
+  /// Opens the backend with the TrueType font at `font_file`.
+  ///
+  /// Throws std::runtime_error when SDL cannot start (no display), or the window or the
+  /// renderer cannot be made, and LoadError(font_file, ...) when the font cannot be opened.
+  /// Whatever was set up before the failure is released again, SDL shut down included.
+  explicit SDL2Wrapper(const std::string& font_file);
+  ~SDL2Wrapper() override;
+  SDL2Wrapper(const SDL2Wrapper&) = delete;
+  SDL2Wrapper& operator=(const SDL2Wrapper&) = delete;
+
+  using GraphicsBackend::clear_screen;
+  using GraphicsBackend::render_sprite;
+
+  // Window, input and frame timing.
+
+  /// The first quit, key or mouse-motion event waiting in SDL's queue as an event string, or
+  /// nothing. Key strings are "keydown:"/"keyup:" and SDL's key name, lower-cased as a whole;
+  /// "MOUSEMOTION:<x>:<y>" is not lower-cased. Every other waiting event is dropped.
+  std::optional<std::string> handle_events() override;
+  void clear_screen(Color color) override;
+  void present_renderer() override;
+  std::uint64_t get_perf_counter() override;
+  double get_frame_time(std::uint64_t perf_counter) override;
+  void delay_frame(double frame_time, int target) override;
+  /// Releases the background, the sheets, the fonts, the renderer and the window, in this
+  /// order, then shuts SDL2_ttf and SDL down. A second call does nothing; nothing but the
+  /// destructor may follow it.
+  void quit() override;
+
+  // Sheets, tiles, sprites, background and cursor.
+
+  /// Loads the image at `path` and its atlas (every ".png" of `path` replaced by ".xml") as the
+  /// tile sheet `name`, replacing (and releasing) a sheet of that name. Throws LoadError naming
+  /// the image when it cannot be loaded, and the atlas's LoadError when that cannot be used; a
+  /// failed load leaves the tables as they were.
+  void load_tilesheet(const std::string& name, const std::string& path) override;
+  /// Loads the image (every ".json" of `path` replaced by ".png"), then the frame list at
+  /// `path`, as the sprite sheet `name`, replacing a sheet of that name. Errors as
+  /// load_tilesheet.
+  void load_spritesheet(const std::string& name, const std::string& path) override;
+  /// The rectangle of tile `name` in the tile sheet `spritesheet`; nothing when the sheet or the
+  /// tile is unknown.
+  std::optional<Rect> load_sprite(const std::string& spritesheet, const std::string& name) const;
+  /// Sets the texture's colour modulation to (m, m, m) with m = 255 * (1 - occlusion) truncated
+  /// (clamped to 0..255), and returns the modulation it had. The caller puts it back after its
+  /// one copy.
+  ColorMod apply_texture_color_mdod(SDL_Texture* texture, double occlusion);
+  int render_sprite(const std::string& name, int x, int y, int frame, double occlusion) override;
+  void render_tile(const std::string& spritesheet_name, const MapCell& cell, int x, int y) override;
+  /// Blits every cell's tile at the current view offsets onto a new black image of
+  /// round(cell_size * columns * sqrt 2) x round(cell_size / 2 * rows * sqrt 2) pixels (columns
+  /// of the first row), makes it the background texture and releases the old one. A map without
+  /// rows or columns leaves no background. An unknown sheet changes nothing. Throws
+  /// std::runtime_error when SDL cannot make the image.
+  void create_background(const Map& map, const std::string& spritesheet_name) override;
+  /// Copies the background unscaled to the window's top-left corner; nothing when there is none.
+  void render_background() override;
+  CellPos draw_cursor() override;
+  void save_screenshot(const std::string& path) override;
+
+  // What SDL2Gui needs of its host beyond the fields below.
+
+  void update_status(const std::string& text) override { SDL2Gui::update_status(text); }
+  /// (width, height) of an image in pixels.
+  std::pair<int, int> get_image_size(SDL_Texture* image) const;
+  /// Copies `image` unscaled with its top-left corner at (x, y); `tag` does not change it.
+  void draw_image(int x, int y, SDL_Texture* image, const std::string& tag);
+
+  // Fields. Declaration order is the reverse of destruction order: textures go before the
+  // renderer, the renderer before the window, fonts before TTF_Quit, all before SDL_Quit.
+  // cell_size, view_offset_x/y and cursor live in the bases.
+
+  SdlInitGuard sdl_guard;                     ///< SDL_Init(VIDEO | EVENTS) .. SDL_Quit
+  std::pair<int, int> view_size{800, 600};    ///< the window's size
+  std::pair<int, int> target_size{800, 600};  ///< where texts and dialogs are centred
+  int surface_width = 0;                      ///< the background's width in pixels
+  int surface_height = 0;                     ///< the background's height in pixels
+  WindowPtr window;
+  RendererPtr renderer;
+  std::unordered_map<std::string, TileManager> tile_managers;
+  std::unordered_map<std::string, SpriteManager> sprite_managers;
+  TextureFactory factory;
+  TtfInitGuard ttf_guard;  ///< TTF_Init .. TTF_Quit, around the fonts
+  FontTable fonts;
+  TexturePtr background_texture;  ///< absent until create_background
+  int w_offset = 0;               ///< the view's offset for the GUI
+  int h_offset = 0;
+  ButtonCoords button_cursor{0, 0};  ///< the highlighted button
+};
+
+}  // namespace durmalt

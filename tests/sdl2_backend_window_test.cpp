@@ -1,0 +1,249 @@
+// SDL2Wrapper's start-up, shutdown, event translation, clearing and screenshots.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "sdl2_test_support.h"
+
+namespace {
+
+using durmalt::Color;
+using durmalt::LoadError;
+using durmalt::SDL2Wrapper;
+using namespace sdl2_test;
+
+// ---- start-up and shutdown ----
+
+TEST(SDL2WrapperStart, DefaultConstructorOpensTheWindowAndFontsFromTheWorkingDirectory) {
+  const std::string previous = std::filesystem::current_path();
+  std::filesystem::current_path(DURMALT_SOURCE_DIR);
+  SDL2Wrapper backend;
+  std::filesystem::current_path(previous);
+
+  EXPECT_STREQ(SDL_GetWindowTitle(backend.window.get()), "My Game");
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(backend.window.get(), &w, &h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  EXPECT_TRUE(SDL_GetWindowFlags(backend.window.get()) & SDL_WINDOW_SHOWN);
+  SDL_RendererInfo info;
+  ASSERT_EQ(SDL_GetRendererInfo(backend.renderer.get(), &info), 0);
+  EXPECT_FALSE(info.flags & SDL_RENDERER_PRESENTVSYNC);
+
+  EXPECT_EQ(backend.view_size, (std::pair<int, int>{800, 600}));
+  EXPECT_EQ(backend.target_size, (std::pair<int, int>{800, 600}));
+  EXPECT_EQ(backend.cell_size, 132);
+  EXPECT_EQ(backend.view_offset_x, 400);
+  EXPECT_EQ(backend.view_offset_y, 200);
+  EXPECT_EQ(backend.surface_width, 0);
+  EXPECT_EQ(backend.surface_height, 0);
+  EXPECT_EQ(backend.cursor, (durmalt::ScreenPos{0, 0}));
+  EXPECT_TRUE(backend.tile_managers.empty());
+  EXPECT_TRUE(backend.sprite_managers.empty());
+  EXPECT_FALSE(backend.background_texture);
+
+  // One font of its own for each point size 10..69, ascending.
+  ASSERT_EQ(backend.fonts.size(), 60u);
+  EXPECT_EQ(backend.fonts.begin()->first, 10);
+  EXPECT_EQ(backend.fonts.rbegin()->first, 69);
+  int last_height = 0;
+  for (const auto& [size, font] : backend.fonts) {
+    ASSERT_TRUE(font) << size;
+    EXPECT_GT(TTF_FontHeight(font.get()), last_height) << size;
+    last_height = TTF_FontHeight(font.get());
+  }
+  EXPECT_EQ(backend.fonts.count(70), 0u);
+}
+
+TEST(SDL2WrapperStart, QuitReleasesEverythingAndShutsSdlDown) {
+  auto backend = std::make_unique<SDL2Wrapper>(kFont);
+  backend->update_status("x");
+  backend->quit();
+  EXPECT_FALSE(backend->renderer);
+  EXPECT_FALSE(backend->window);
+  EXPECT_TRUE(backend->fonts.empty());
+  EXPECT_EQ(TTF_WasInit(), 0);
+  EXPECT_EQ(SDL_WasInit(0), 0u);
+  backend->quit();  // harmless
+  EXPECT_EQ(SDL_WasInit(0), 0u);
+  backend.reset();  // the destructor after quit releases nothing twice
+
+  {
+    SDL2Wrapper without_quit(kFont);
+    EXPECT_NE(SDL_WasInit(0), 0u);
+  }
+  EXPECT_EQ(SDL_WasInit(0), 0u);
+  EXPECT_EQ(TTF_WasInit(), 0);
+
+  // A second backend after the first one's shutdown starts afresh.
+  SDL2Wrapper again(kFont);
+  EXPECT_EQ(again.fonts.size(), 60u);
+}
+
+TEST(SDL2WrapperStart, AMissingFontIsALoadErrorAndLeavesNothingOpen) {
+  const std::string missing = "/nonexistent-durmalt/decterm.ttf";
+  try {
+    SDL2Wrapper backend(missing);
+    FAIL() << "no LoadError";
+  } catch (const LoadError& e) {
+    EXPECT_EQ(e.path(), missing);
+    EXPECT_EQ(std::string(e.what()).rfind(missing + ": cannot open the font: ", 0), 0u) << e.what();
+  }
+  EXPECT_EQ(TTF_WasInit(), 0);
+  EXPECT_EQ(SDL_WasInit(0), 0u);
+}
+
+TEST(SDL2WrapperStart, NoUsableDisplayIsAOneLineRuntimeError) {
+  // A video driver that does not exist stands in for a machine without a display.
+  ASSERT_EQ(setenv("SDL_VIDEODRIVER", "no-such-driver", 1), 0);
+  try {
+    SDL2Wrapper backend(kFont);
+    unsetenv("SDL_VIDEODRIVER");
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    unsetenv("SDL_VIDEODRIVER");
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind("cannot open the window: ", 0), 0u) << what;
+    EXPECT_NE(what.find("no display"), std::string::npos) << what;
+    EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+  }
+  EXPECT_EQ(SDL_WasInit(0), 0u);
+}
+
+// ---- events ----
+
+class EventTest : public BackendTest {
+ protected:
+  void SetUp() override {
+    BackendTest::SetUp();
+    // The window's own start-up events (shown, exposed, focus) are not part of the cases.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+  static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+  static SDL_Event key(Uint32 type, SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    return e;
+  }
+  static SDL_Event motion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+  }
+  static SDL_Event of_type(Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+  }
+};
+
+TEST_F(EventTest, EachKindBecomesItsEventString) {
+  struct Case {
+    const char* name;
+    SDL_Event event;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"quit", of_type(SDL_QUIT), "QUIT"},
+      {"key_down", key(SDL_KEYDOWN, SDLK_UP), "keydown:up"},
+      {"key_up", key(SDL_KEYUP, SDLK_UP), "keyup:up"},
+      {"letter_lowered", key(SDL_KEYDOWN, SDLK_a), "keydown:a"},
+      {"name_with_blank", key(SDL_KEYDOWN, SDLK_LSHIFT), "keydown:left shift"},
+      {"function_key", key(SDL_KEYUP, SDLK_F1), "keyup:f1"},
+      {"non_ascii_letter_lowered", key(SDL_KEYDOWN, 0xC4 /* Ä */), "keydown:\xC3\xA4"},
+      {"key_without_a_name", key(SDL_KEYDOWN, SDLK_UNKNOWN), "keydown:"},
+      {"motion_not_lowered", motion(120, 45), "MOUSEMOTION:120:45"},
+      {"motion_negative", motion(-3, 0), "MOUSEMOTION:-3:0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    push(c.event);
+    EXPECT_EQ(backend->handle_events(), std::optional<std::string>(c.expected));
+    EXPECT_EQ(backend->handle_events(), std::nullopt);
+  }
+}
+
+TEST_F(EventTest, OnlyTheFirstReportedEventOfABatchCountsAndTheRestIsDropped) {
+  EXPECT_EQ(backend->handle_events(), std::nullopt);  // empty queue
+
+  SDL_Event window_event = of_type(SDL_WINDOWEVENT);
+  window_event.window.event = SDL_WINDOWEVENT_MOVED;
+  push(window_event);
+  push(motion(120, 45));
+  push(key(SDL_KEYDOWN, SDLK_UP));
+  push(of_type(SDL_QUIT));
+  EXPECT_EQ(backend->handle_events(), std::optional<std::string>("MOUSEMOTION:120:45"));
+  EXPECT_EQ(backend->handle_events(), std::nullopt);
+
+  // A batch longer than one chunk of the drain: the key behind 100 other events still counts,
+  // and nothing is left for the next call.
+  const Uint32 user_type = SDL_RegisterEvents(1);
+  for (int i = 0; i < 100; ++i) push(of_type(user_type));
+  push(key(SDL_KEYUP, SDLK_DOWN));
+  for (int i = 0; i < 100; ++i) push(key(SDL_KEYDOWN, SDLK_LEFT));
+  EXPECT_EQ(backend->handle_events(), std::optional<std::string>("keyup:down"));
+  EXPECT_EQ(backend->handle_events(), std::nullopt);
+
+  for (int i = 0; i < 5; ++i) push(of_type(user_type));
+  EXPECT_EQ(backend->handle_events(), std::nullopt);
+}
+
+// ---- clearing, timing, screenshots ----
+
+TEST_F(BackendTest, ClearScreenFillsTheWindowOpaqueBlackByDefault) {
+  clear(Color{10, 20, 30, 255});
+  EXPECT_EQ(Pixels(renderer()).at(799, 599), (Color{10, 20, 30, 255}));
+  backend->clear_screen();
+  const Pixels px(renderer());
+  EXPECT_EQ(px.at(0, 0), kBlackPx);
+  EXPECT_EQ(px.at(799, 599), kBlackPx);
+}
+
+TEST_F(BackendTest, FrameTimeFromTheCurrentCounterIsSmallAndNotNegative) {
+  const double t = backend->get_frame_time(backend->get_perf_counter());
+  EXPECT_GE(t, 0.0);
+  EXPECT_LT(t, 1000.0);
+}
+
+TEST_F(BackendTest, SaveScreenshotWritesWhatWasDrawn) {
+  TempDir dir;
+  clear(Color{10, 20, 30, 255});
+  backend->draw_rectangle(100, 50, 20, 10, "win", durmalt::kRed, kGreenPx);
+  const std::string path = dir.file("shot.png");
+  backend->save_screenshot(path);
+
+  const durmalt::SurfacePtr loaded(IMG_Load(path.c_str()));
+  ASSERT_TRUE(loaded) << IMG_GetError();
+  const durmalt::SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+  ASSERT_TRUE(rgba);
+  EXPECT_EQ(rgba->w, 800);
+  EXPECT_EQ(rgba->h, 600);
+  auto at = [&](int x, int y) {
+    const auto* p = static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch + x * 4;
+    return Color{p[0], p[1], p[2], 255};
+  };
+  EXPECT_EQ(at(0, 0), (Color{10, 20, 30, 255}));
+  EXPECT_EQ(at(100, 50), kGreenPx);
+  EXPECT_EQ(at(119, 59), kGreenPx);
+  EXPECT_EQ(at(120, 59), (Color{10, 20, 30, 255}));
+
+  const std::string bad = dir.file("no-such-folder") + "/x/shot.png";
+  try {
+    backend->save_screenshot(bad);
+    FAIL() << "no LoadError";
+  } catch (const LoadError& e) {
+    EXPECT_EQ(e.path(), bad);
+  }
+}
+
+}  // namespace
