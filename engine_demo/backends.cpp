@@ -18,5 +18,5 @@ BackendFactory real_backend_factory(bool opengl) {
   };
 }
 
-GameEngine::GameEngine(DemoOptions options)
+GameEngine::GameEngine(const DemoOptions& options)
     : GameEngine(real_backend_factory(options.opengl), options, std::cout, std::cerr) {}

@@ -181,8 +181,9 @@ void GameEngine::load_assets() {
     for (const fs::directory_entry& entry : list_folder(folder_path)) {
       const std::string file = entry.path().filename().string();
       if (!ends_with_json(file)) continue;
-      graphics->load_spritesheet(durmalt::to_lower_utf8(file.substr(0, file.size() - 5)),
-                                 folder_path + "/" + file);
+      std::string path = folder_path;
+      path.append("/").append(file);
+      graphics->load_spritesheet(durmalt::to_lower_utf8(file.substr(0, file.size() - 5)), path);
     }
   }
 }

@@ -61,7 +61,7 @@ BackendFactory real_backend_factory(bool opengl);
 class GameEngine final : public durmalt::UserControls, public durmalt::EntityHost {
  public:
   /// The demo as the command line asks: the SDL2 backend, or the OpenGL backend for "--opengl".
-  explicit GameEngine(DemoOptions options);
+  explicit GameEngine(const DemoOptions& options);
   /// An engine over the backend that `make_backend` returns. The start-up line goes to `out`,
   /// reports of bindings to unknown actions to `err`. Binding files are read from "conf" and
   /// assets from "assets", relative to the working directory.

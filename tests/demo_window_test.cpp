@@ -21,6 +21,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -417,6 +418,8 @@ struct BackendCase {
   const char* name;
   std::vector<std::string> args;
 };
+
+void PrintTo(const BackendCase& c, std::ostream* os) { *os << c.name; }
 
 class DemoBackendTest : public DemoWindowTest, public ::testing::WithParamInterface<BackendCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,8 @@ struct VisibilityCase {
   bool drawn;
   double occlusion;  // when drawn
 };
+
+void PrintTo(const VisibilityCase& c, std::ostream* os) { *os << c.name; }
 
 class EntityVisibilityTest : public EntityTest,
                              public ::testing::WithParamInterface<VisibilityCase> {};

@@ -343,6 +343,8 @@ struct AssetCase {
   std::vector<std::pair<std::string, std::string>> loaded;  // (sheet name, path)
 };
 
+void PrintTo(const AssetCase& c, std::ostream* os) { *os << c.name; }
+
 class LoadAssetsTest : public EngineTest, public ::testing::WithParamInterface<AssetCase> {};
 
 TEST_P(LoadAssetsTest, RegistersEveryFrameListInTheKnightFolders) {
