@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -105,7 +106,6 @@ GameEngine::GameEngine(const BackendFactory& make_backend, DemoOptions options, 
       options_(std::move(options)) {
   if (!graphics) throw std::logic_error("GameEngine: the backend factory made no backend");
   load_assets();
-  entities.clear();
   register_host_actions();
   report_unknown_actions(err);
 }
