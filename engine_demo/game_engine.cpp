@@ -80,17 +80,19 @@ DemoOptions parse_demo_options(const std::vector<std::string>& args) {
       options.frames = frames;
     } else if (arg == "--screenshot") {
       if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1] == "--opengl" ||
-          args[i + 1] == "--frames" || args[i + 1] == "--screenshot") {
+          args[i + 1] == "--frames" || args[i + 1] == "--screenshot" || args[i + 1] == "--timing") {
         throw UsageError("engine_demo: --screenshot needs a file name after it");
       }
       options.screenshot = args[++i];
+    } else if (arg == "--timing") {
+      options.timing = true;
     }
   }
   return options;
 }
 
 std::string usage_line() {
-  return "usage: engine_demo [--opengl] [--frames N] [--screenshot FILE]";
+  return "usage: engine_demo [--opengl] [--frames N] [--screenshot FILE] [--timing]";
 }
 
 std::string status_text(double frame_time) {
@@ -126,8 +128,14 @@ void GameEngine::run() {
   entities.emplace_back("knight", 0, 0, "idle", 1, 1.0, *this);
 
   long frames_done = 0;
+  std::optional<std::uint64_t> previous_start;  // for "--timing": the last frame's start
   while (running) {
     const std::uint64_t perf_counter = graphics->get_perf_counter();
+    std::optional<double> period;
+    if (options_.timing) {
+      if (previous_start) period = graphics->get_frame_time(*previous_start);
+      previous_start = perf_counter;
+    }
     const std::optional<std::string> event = graphics->handle_events();
     const bool has_event = event && !event->empty();
     if (has_event) handle_events(kKeymap, *event);
@@ -143,10 +151,13 @@ void GameEngine::run() {
     if (!running && options_.screenshot) graphics->save_screenshot(*options_.screenshot);
     graphics->present_renderer();
     frame_time = graphics->get_frame_time(perf_counter);
+    if (options_.timing) timings.add_frame(frame_time, period);
     graphics->delay_frame(frame_time, kFrameTargetMs);
   }
   graphics->quit();
 }
+
+std::string GameEngine::timing_report() const { return timings.report(kFrameTargetMs); }
 
 void GameEngine::set_cursor(int x, int y) { graphics->cursor = durmalt::ScreenPos{x, y}; }
 

@@ -11,6 +11,7 @@
 
 #include "Entities/entity.h"
 #include "controls.h"
+#include "frame_timings.h"
 #include "graphics_backend.h"
 #include "types.h"
 
@@ -23,6 +24,9 @@ struct DemoOptions {
   std::optional<long> frames;
   /// "--screenshot FILE": save the last frame as a PNG file at FILE.
   std::optional<std::string> screenshot;
+  /// "--timing": measure every frame and let the entry print the summary (timing_report) when
+  /// the run ends.
+  bool timing = false;
 };
 
 /// A command line that cannot be used (a flag without its value, a bad frame count).
@@ -37,7 +41,7 @@ class UsageError : public std::runtime_error {
 /// without a file name after it.
 DemoOptions parse_demo_options(const std::vector<std::string>& args);
 
-/// "usage: engine_demo [--opengl] [--frames N] [--screenshot FILE]".
+/// "usage: engine_demo [--opengl] [--frames N] [--screenshot FILE] [--timing]".
 std::string usage_line();
 
 /// The status line for a frame that took `frame_time` ms of work:
@@ -98,6 +102,11 @@ class GameEngine final : public durmalt::UserControls, public durmalt::EntityHos
   std::unique_ptr<durmalt::GraphicsBackend> graphics;
   durmalt::Map map;
   double frame_time = 0.0;  ///< work time of the last frame in ms, pacing excluded
+  /// Every frame's work time and period, recorded by run with "--timing" only.
+  FrameTimings timings;
+
+  /// The one-line summary of `timings` against the 50 ms frame target (see FrameTimings).
+  std::string timing_report() const;
   durmalt::CellPos cursor_pos{0, 0};
   std::vector<durmalt::Entity> entities;
 

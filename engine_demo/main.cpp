@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     }
     GameEngine engine(options);
     engine.run();
+    if (options.timing) std::cout << engine.timing_report() << std::endl;
   } catch (const durmalt::LoadError& error) {
     print_line(error.what());
     return 1;

@@ -535,8 +535,20 @@ TEST_F(DemoWindowTest, BadFrameCountIsAUsageErrorWithStatusTwo) {
   EXPECT_EQ(demo.wait_exit(20s), 2);
   EXPECT_EQ(demo.err_text(),
             "engine_demo: --frames needs a positive whole number, not \"many\" (usage: "
-            "engine_demo [--opengl] [--frames N] [--screenshot FILE])\n");
+            "engine_demo [--opengl] [--frames N] [--screenshot FILE] [--timing])\n");
   EXPECT_EQ(demo.out_text(), "") << "the command line is checked before anything starts";
+}
+
+TEST_F(DemoWindowTest, TimingPrintsTheSummaryAfterTheLastFrame) {
+  DemoProcess demo({"--frames", "6", "--timing"}, kSourceDir);
+  EXPECT_EQ(demo.wait_exit(60s), 0) << demo.err_text();
+  const std::string& out = demo.out_text();
+  // "UserControls init" first, the summary as the last line.
+  const auto at = out.find("\ntiming: 6 frames; work median ");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_NE(out.find(" ms over 5 periods (", at), std::string::npos) << out;
+  EXPECT_EQ(out.back(), '\n');
+  EXPECT_EQ(out.find('\n', at + 1), out.size() - 1) << out;
 }
 
 }  // namespace

@@ -233,6 +233,44 @@ TEST_F(EngineTest, FramesOptionEndsAfterTheNthFrameAndScreenshotsItBeforePresent
                          "delay_frame", "quit"}));
 }
 
+TEST_F(EngineTest, TimingRecordsEachFramesWorkAndTheTimeBetweenFrameStarts) {
+  DemoOptions options;
+  options.frames = 3;
+  options.timing = true;
+  auto engine = make_engine(options);
+  // Frame 1: work 4. Frame 2: period since frame 1's start 50.5, work 6. Frame 3: 49.5, 5.
+  fake->frame_times = {4.0, 50.5, 6.0, 49.5, 5.0};
+  engine->run();
+
+  // The period is read from the previous frame's start, right after this frame's start.
+  const auto readings = fake->calls_of("get_frame_time");
+  ASSERT_EQ(readings.size(), 5u);
+  EXPECT_EQ(readings[0].args[0], "1000");
+  EXPECT_EQ(readings[1].args[0], "1000");
+  EXPECT_EQ(readings[2].args[0], "2000");
+  EXPECT_EQ(readings[3].args[0], "2000");
+  EXPECT_EQ(readings[4].args[0], "3000");
+  // Pacing and the status line still see the work time only.
+  const auto delays = fake->calls_of("delay_frame");
+  ASSERT_EQ(delays.size(), 3u);
+  EXPECT_EQ(delays[1].args[0], "6");
+  EXPECT_EQ(fake->calls_of("update_status")[2].args[0], "Frame time: 6ms - FPS: 167");
+
+  EXPECT_EQ(engine->timings.frames(), 3u);
+  EXPECT_EQ(engine->timing_report(),
+            "timing: 3 frames; work median 5.00 ms, p99 6.00 ms; period median 49.50 ms, "
+            "p99 50.50 ms, drift +0.00 ms over 2 periods (+0.00 ms per frame)");
+}
+
+TEST_F(EngineTest, WithoutTimingNothingIsRecorded) {
+  DemoOptions options;
+  options.frames = 2;
+  auto engine = make_engine(options);
+  engine->run();
+  EXPECT_EQ(fake->calls_of("get_frame_time").size(), 2u);
+  EXPECT_EQ(engine->timings.frames(), 0u);
+}
+
 TEST_F(EngineTest, QuitBeforeTheFrameCountEndsTheLoopAndStillTakesTheScreenshot) {
   DemoOptions options;
   options.frames = 10;
@@ -445,6 +483,9 @@ TEST(DemoOptionsTest, FramesAndScreenshotTakeTheNextArgument) {
   EXPECT_EQ(both.screenshot, "out/demo.png");
   EXPECT_TRUE(both.opengl);
   EXPECT_EQ(parse_demo_options({"--frames", "1"}).frames, 1);
+  EXPECT_FALSE(both.timing);
+  EXPECT_TRUE(parse_demo_options({"--frames", "5", "--timing"}).timing);
+  EXPECT_FALSE(parse_demo_options({"--timing=1", "timing"}).timing);
 }
 
 TEST(DemoOptionsTest, BadFrameCountOrMissingValueIsAUsageError) {
@@ -465,6 +506,7 @@ TEST(DemoOptionsTest, BadFrameCountOrMissingValueIsAUsageError) {
       {{"--screenshot"}, "engine_demo: --screenshot needs a file name after it"},
       {{"--screenshot", ""}, "engine_demo: --screenshot needs a file name after it"},
       {{"--screenshot", "--opengl"}, "engine_demo: --screenshot needs a file name after it"},
+      {{"--screenshot", "--timing"}, "engine_demo: --screenshot needs a file name after it"},
   };
   for (const Case& c : cases) {
     try {
