@@ -3,13 +3,14 @@
 # writes their results as JSON into out/bench.json: each benchmark runs 5 times, its figures are
 # the medians of the 5 (the longest rebuild is the longest of all). Then draws out/bench.png
 # (rebuild and frame time against map size) and prints the figures against the performance goals
-# as Markdown table rows (also in out/goals.md). Extra arguments go to the benchmark program
+# as Markdown table rows (also in out/goals.md). Last, runs the demo for 400 frames with
+# --timing and keeps its summary in out/timing.txt. Extra arguments go to the benchmark program
 # (e.g. --benchmark_filter=CreateBackground --benchmark_repetitions=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDURMALT_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench --target durmalt_bench plot_bench
+cmake --build build-bench --target durmalt_bench plot_bench engine_demo
 mkdir -p out
 # SDL wants a runtime folder for the window; a private one keeps its complaints out of the output.
 if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
@@ -20,4 +21,8 @@ fi
 xvfb-run -a -s "-screen 0 1024x768x24" build-bench/bench/durmalt_bench \
   --benchmark_repetitions=5 --benchmark_out=out/bench.json --benchmark_out_format=json "$@"
 build-bench/tools/plot_bench out/bench.json out/bench.png assets/decterm.ttf | tee out/goals.md
-echo "bench: results in out/bench.json, plot in out/bench.png, goals in out/goals.md"
+# The whole program: 400 frames (20 s) of the demo, paced as always.
+xvfb-run -a -s "-screen 0 1024x768x24" build-bench/engine_demo/engine_demo --frames 400 --timing |
+  tee out/timing.txt
+echo "bench: results in out/bench.json, plot in out/bench.png, goals in out/goals.md," \
+  "whole-program timing in out/timing.txt"
