@@ -3,10 +3,10 @@
 //
 //   plot_bench <bench.json> <plot.png> [font.ttf]
 //
-// Reads BM_CreateBackground (median and longest rebuild) and BM_DemoFrameVsFloor (median demo
-// frame and floor frame) for each map size, and prints the figures measured against the
-// performance goals as the rows of a Markdown table. Exits 1 with a one-line message when a file
-// cannot be read or written, or the JSON lacks those benchmarks.
+// Reads BM_CreateBackground (median, 99th percentile, longest in CPU time) and BM_DemoFrameVsFloor
+// (median demo frame and floor frame) for each map size, and prints the figures measured against
+// the performance goals as the rows of a Markdown table. Exits 1 with a one-line message when a
+// file cannot be read or written, or the JSON lacks those benchmarks.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -95,6 +95,7 @@ std::map<double, double> counter_by_size(const nlohmann::json& results, const st
   for (const auto& entry : results.at("benchmarks")) {
     const std::string name = run_name(entry);
     if (name.rfind(prefix + "/", 0) != 0 || !entry.contains("cells")) continue;
+    if (entry.value("run_type", "iteration") != "iteration") continue;  // aggregates: figure()
     if (const auto value = figure(results, name, counter)) {
       values[entry.at("cells").get<double>()] = *value;
     }
@@ -266,9 +267,12 @@ int run(int argc, char** argv) {
       {"background rebuild, median",
        {20, 90, 200, 255},
        counter_by_size(results, "BM_CreateBackground", "median_ms")},
-      {"background rebuild, longest",
+      {"background rebuild, 99th percentile",
        {120, 170, 230, 255},
-       counter_by_size(results, "BM_CreateBackground", "max_ms")},
+       counter_by_size(results, "BM_CreateBackground", "p99_ms")},
+      {"background rebuild, longest in CPU time",
+       {20, 160, 60, 255},
+       counter_by_size(results, "BM_CreateBackground", "max_cpu_ms")},
       {"demo frame work, median",
        {200, 40, 40, 255},
        counter_by_size(results, "BM_DemoFrameVsFloor", "demo_frame_median_ms")},
