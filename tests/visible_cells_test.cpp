@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <utility>
 
@@ -35,6 +36,8 @@ const Case kCases[] = {
     {"tall_tiles_reach_up", 10, 0, 0, {0, -45, 10, 10}, 25, 12},
     {"one_pixel_area", 6, 1, 1, {0, 0, 6, 6}, 1, 1},
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class VisibleCellsTest : public ::testing::TestWithParam<Case> {};
 
