@@ -130,8 +130,9 @@ std::string join_entry(const std::vector<std::string>& entry);
 template <class Host>
 class SDL2Gui {
  public:
-  /// A new font table with `font_file` opened at every size from 10 to 69 (60 fonts). SDL2_ttf
-  /// must be initialised. Throws LoadError naming the file when it cannot be opened.
+  /// A new font table with `font_file` opened at every size from 10 to 69 (60 fonts), the file
+  /// read once and every size opened from that copy, which the table keeps. SDL2_ttf must be
+  /// initialised. Throws LoadError naming the file when it cannot be opened.
   static FontTable generate_fonts(const std::string& font_file) {
     return gui_detail::open_fonts(font_file);
   }
