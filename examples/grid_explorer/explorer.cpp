@@ -95,9 +95,21 @@ std::string explorer_usage() {
   return "usage: grid_explorer [--dialog | --no-dialog] [--frames N] [--screenshot FILE]";
 }
 
+namespace {
+
+// The SDL2 backend, with one hint given to SDL first: SDL drops a click that comes with the
+// event that gives the window the focus, and in the explorer the first click on the window
+// already chooses a cell or closes the dialog.
+std::unique_ptr<durmalt::SDL2Wrapper> open_backend() {
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  return std::make_unique<durmalt::SDL2Wrapper>();
+}
+
+}  // namespace
+
 GridExplorer::GridExplorer(ExplorerOptions options)
     : UserControls(kBindingFolder),
-      graphics(std::make_unique<durmalt::SDL2Wrapper>()),
+      graphics(open_backend()),
       map(course_map()),
       options_(std::move(options)) {
   SDL_SetWindowTitle(graphics->window.get(), "durmalt grid explorer");
