@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
 #include <iostream>
 #include <system_error>
 #include <tuple>
@@ -44,6 +45,15 @@ std::string key_event(const char* prefix, SDL_Keycode key) {
   return durmalt::to_lower_utf8(std::string(prefix) + SDL_GetKeyName(key));
 }
 
+// A whole decimal number filling `text`.
+std::optional<long> whole_number(const std::string& text) {
+  long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
 bool inside(const durmalt::Rect& rect, durmalt::ScreenPos p) {
   return p.x >= rect.x && p.x < rect.x + rect.w && p.y >= rect.y && p.y < rect.y + rect.h;
 }
@@ -71,14 +81,20 @@ ExplorerOptions parse_explorer_options(const std::vector<std::string>& args) {
         throw UsageError("grid_explorer: --frames needs a number of frames after it");
       }
       const std::string& value = args[++i];
-      long frames = 0;
-      const char* end = value.data() + value.size();
-      const auto [ptr, ec] = std::from_chars(value.data(), end, frames);
-      if (value.empty() || ec != std::errc() || ptr != end || frames <= 0) {
+      const auto frames = whole_number(value);
+      if (!frames || *frames <= 0) {
         throw UsageError("grid_explorer: --frames needs a positive whole number, not \"" + value +
                          "\"");
       }
       options.frames = frames;
+    } else if (arg == "--walk-to") {
+      const auto x = i + 1 < args.size() ? whole_number(args[i + 1]) : std::nullopt;
+      const auto y = i + 2 < args.size() ? whole_number(args[i + 2]) : std::nullopt;
+      if (!x || !y || *x < INT_MIN || *x > INT_MAX || *y < INT_MIN || *y > INT_MAX) {
+        throw UsageError("grid_explorer: --walk-to needs a cell's column and row after it");
+      }
+      options.walk_to = durmalt::CellPos{static_cast<int>(*x), static_cast<int>(*y)};
+      i += 2;
     } else if (arg == "--screenshot") {
       if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1].starts_with("--")) {
         throw UsageError("grid_explorer: --screenshot needs a file name after it");
@@ -92,7 +108,8 @@ ExplorerOptions parse_explorer_options(const std::vector<std::string>& args) {
 }
 
 std::string explorer_usage() {
-  return "usage: grid_explorer [--dialog | --no-dialog] [--frames N] [--screenshot FILE]";
+  return "usage: grid_explorer [--dialog | --no-dialog] [--walk-to X Y] [--frames N] "
+         "[--screenshot FILE]";
 }
 
 namespace {
@@ -177,6 +194,7 @@ void GridExplorer::run() {
   ran_ = true;
   running_ = true;
   welcome_shown_ = options_.welcome;
+  if (options_.walk_to) walk_to(*options_.walk_to);
   while (running_) {
     const std::uint64_t perf_counter = graphics->get_perf_counter();
     pump_events();
@@ -186,7 +204,6 @@ void GridExplorer::run() {
 
     graphics->clear_screen();
     draw_course();
-    draw_path_marks();
     if (!welcome_shown_ && on_course(cell_under(*graphics, graphics->cursor))) {
       graphics->draw_cursor();
     }
@@ -320,21 +337,23 @@ void GridExplorer::draw_course() {
       cell.occlusion = tile_occlusion(*graphics, {x, y}, light);
       const durmalt::CellPos anchor = tile_anchor({x, y});
       graphics->render_tile(kTileSheet, cell, anchor.x, anchor.y);
-      // Right after its own cell, so that the walls in front of the knight hide it and the
-      // floor around it does not.
+      // Right after their own cell, so that walls in front hide them and the floor around them
+      // does not.
+      draw_path_mark({x, y});
       if (durmalt::CellPos{x, y} == light) knight_->update();
     }
   }
 }
 
-void GridExplorer::draw_path_marks() {
+void GridExplorer::draw_path_mark(durmalt::CellPos cell) {
+  const auto on_path = std::find(path_.begin(), path_.end(), cell);
+  if (on_path == path_.end()) return;
+  // A small square in the middle of the cell's face; a larger one on the target.
+  const int side = std::next(on_path) == path_.end() ? 12 : 6;
+  const durmalt::ScreenPos p = graphics->iso_transform(cell.x, cell.y);
   const int half = graphics->cell_size / 2;
-  for (std::size_t i = 0; i < path_.size(); ++i) {
-    const durmalt::ScreenPos p = graphics->iso_transform(path_[i].x, path_[i].y);
-    const int side = i + 1 == path_.size() ? 12 : 6;
-    graphics->draw_rectangle(p.x + half - side / 2, p.y + half - side / 2, side, side, "path",
-                             durmalt::kRed, kPathMark);
-  }
+  graphics->draw_rectangle(p.x + half - side / 2, p.y + half - side / 2, side, side, "path",
+                           durmalt::kRed, kPathMark);
 }
 
 void GridExplorer::draw_buttons() {

@@ -23,6 +23,9 @@ struct ExplorerOptions {
   /// "--dialog" (the default) shows the welcome dialog until a key or a click; "--no-dialog"
   /// starts on the course. The later of the two flags wins.
   bool welcome = true;
+  /// "--walk-to X Y": the knight sets off for cell (X, Y) before the first frame, as if that
+  /// cell had been clicked.
+  std::optional<durmalt::CellPos> walk_to;
 };
 
 /// A command line that cannot be used; what() is one line.
@@ -32,11 +35,12 @@ class UsageError : public std::runtime_error {
 };
 
 /// Reads the flags from the arguments (without the program name). Throws UsageError for an
-/// unknown argument, "--frames" without a positive whole number after it, or "--screenshot"
-/// without a file name after it.
+/// unknown argument, "--frames" without a positive whole number after it, "--screenshot"
+/// without a file name after it, or "--walk-to" without two whole numbers after it.
 ExplorerOptions parse_explorer_options(const std::vector<std::string>& args);
 
-/// "usage: grid_explorer [--dialog | --no-dialog] [--frames N] [--screenshot FILE]".
+/// "usage: grid_explorer [--dialog | --no-dialog] [--walk-to X Y] [--frames N]
+/// [--screenshot FILE]".
 std::string explorer_usage();
 
 /// One finished walk, for the welcome dialog's scores.
@@ -102,7 +106,7 @@ class GridExplorer final : public durmalt::UserControls, public durmalt::EntityH
   void click(durmalt::ScreenPos pixel);
   void advance_knight();
   void draw_course();
-  void draw_path_marks();
+  void draw_path_mark(durmalt::CellPos cell);
   void draw_buttons();
   std::vector<std::vector<std::string>> welcome_scores() const;
   durmalt::CellPos knight_cell() const;

@@ -1,7 +1,10 @@
 // grid_explorer: a knight on a small walled course walks, cell by cell, to the cell you click.
 // Reads conf/grid_explorer/ and assets/ from the working directory (the repository's root).
 //
-//   grid_explorer [--dialog | --no-dialog] [--frames N] [--screenshot FILE]
+//   grid_explorer [--dialog | --no-dialog] [--walk-to X Y] [--frames N] [--screenshot FILE]
+//
+// Click a cell and the knight walks there round the walls; the arrow keys scroll, H walks home,
+// F1 shows the welcome dialog again, Escape or Q ends (conf/grid_explorer/keymap_explorer.json).
 //
 // Exit status: 0 after the window has been closed (or the frames of "--frames" are done);
 // 1 when start-up or a frame fails (one line on stderr naming the file or the problem);
