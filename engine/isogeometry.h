@@ -25,6 +25,7 @@ namespace durmalt {
 /// `height` rows of `width` cells.
 class IsometricGeometry {
  public:
+  /// Kept for games that pad cells horizontally by it; no operation of the library reads it.
   static constexpr int CELL_PADDING_X = 1;
 
   /// One cell of the battlefield: whether it can be walked on (false = wall).
