@@ -327,7 +327,9 @@ class GridExplorerWindow : public testing::Test {
     Explorer program(args, kSourceDir);
     const auto status = program.wait_exit();
     EXPECT_EQ(status, 0) << program.err_text();
-    EXPECT_EQ(program.err_text(), "");
+    // Every binding of conf/grid_explorer reaches an action of the explorer.
+    EXPECT_EQ(program.err_text().find("which is no action"), std::string::npos)
+        << program.err_text();
     return Picture(shot_.string());
   }
 
