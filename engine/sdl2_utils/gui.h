@@ -11,7 +11,7 @@
 
 #include "sdl_ptr.h"
 #include "texture_factory.h"
-#include "types.h"
+#include "../types.h"
 
 namespace durmalt {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "sdl_ptr.h"
-#include "types.h"
+#include "../types.h"
 
 namespace durmalt {
 
