@@ -481,6 +481,35 @@ TEST_F(GridExplorerWindow, ClickedCellIsWalkedToAndTheKnightFacesItsLastStep) {
   EXPECT_EQ(shot.at(ge::kButtons[0].rect.x, ge::kButtons[0].rect.y + 22), (Color{0, 0, 0, 255}));
 }
 
+// Keys go through the explorer's own binding set (conf/grid_explorer/keymap_explorer.json): "h"
+// runs walk_home wherever the knight is on its walk, Escape runs quit long before the frame
+// count would end the program, and the last frame is still saved.
+TEST_F(GridExplorerWindow, BoundKeysWalkHomeAndQuit) {
+  if (shell("command -v xdotool").second.empty()) GTEST_SKIP() << "xdotool is not installed";
+
+  const auto started = Clock::now();
+  Explorer program(
+      {"--no-dialog", "--walk-to", "6", "0", "--frames", "2000", "--screenshot", shot_.string()},
+      kSourceDir);
+  const std::string ids =
+      shell(std::string("timeout 60 xdotool search --sync --onlyvisible --name '") + kTitle +
+            "' 2>/dev/null | head -n 1")
+          .second;
+  ASSERT_FALSE(ids.empty()) << "the window did not appear";
+  const std::string window = ids.substr(0, ids.find('\n'));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(shell("xdotool key --window " + window + " h").first, 0);
+  // A walk home from anywhere on the course takes at most 11 cells of 4 frames of 50 ms.
+  std::this_thread::sleep_for(4s);
+  EXPECT_EQ(shell("xdotool key --window " + window + " Escape").first, 0);
+
+  ASSERT_EQ(program.wait_exit(60s), 0) << program.err_text();
+  EXPECT_LT(Clock::now() - started, 60s) << "2000 frames would take 100 s";
+  const Picture shot(shot_.string());
+  EXPECT_GE(best_idle_heading(shot, ge::kHome).second, 0.97) << "the knight is home, standing";
+  expect_course_lit_from(shot, ge::kHome);
+}
+
 // ---- failed start-ups ----
 
 struct StartupCase {
