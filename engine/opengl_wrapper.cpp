@@ -10,18 +10,11 @@
 #include "errors.h"
 #include "opengl_utils/key_names.h"
 #include "opengl_utils/raster.h"
+#include "sheet_paths.h"
 #include "visible_cells.h"
 
 namespace durmalt {
 namespace {
-
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
 
 bool ends_with(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() &&
@@ -93,11 +86,11 @@ void OpenGLWrapper::present_renderer() { window.swap(); }
 void OpenGLWrapper::quit() { window.exit_loop(); }
 
 std::string OpenGLWrapper::atlas_path(const std::string& image_path) {
-  return replace_all(image_path, ".png", ".xml");
+  return durmalt::atlas_path(image_path);
 }
 
 std::string OpenGLWrapper::frame_image_path(const std::string& json_path) {
-  return replace_all(json_path, ".json", ".png");
+  return durmalt::frame_image_path(json_path);
 }
 
 void OpenGLWrapper::load_spritesheet(const std::string& name, const std::string& path) {

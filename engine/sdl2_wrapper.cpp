@@ -12,20 +12,12 @@
 #include <tuple>
 
 #include "errors.h"
+#include "sheet_paths.h"
 #include "visible_cells.h"
 
 namespace durmalt {
 
 namespace {
-
-/// `text` with every occurrence of `from` replaced by `to`.
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
 
 SDL_Rect to_sdl(const Rect& rect) { return SDL_Rect{rect.x, rect.y, rect.w, rect.h}; }
 
@@ -178,13 +170,12 @@ void SDL2Wrapper::delay_frame(double frame_time, int target) {
 void SDL2Wrapper::load_tilesheet(const std::string& name, const std::string& path) {
   SurfacePtr surface = load_image(path);
   TexturePtr texture = texture_of(factory, surface.get(), path);
-  TileManager manager(replace_all(path, ".png", ".xml"), std::move(surface), std::move(texture),
-                      cell_size);
+  TileManager manager(atlas_path(path), std::move(surface), std::move(texture), cell_size);
   tile_managers.insert_or_assign(name, std::move(manager));
 }
 
 void SDL2Wrapper::load_spritesheet(const std::string& name, const std::string& path) {
-  const std::string image_path = replace_all(path, ".json", ".png");
+  const std::string image_path = frame_image_path(path);
   SurfacePtr surface = load_image(image_path);
   TexturePtr texture = texture_of(factory, surface.get(), image_path);
   SpriteManager manager(path, std::move(surface), std::move(texture), cell_size);
