@@ -42,6 +42,7 @@ class GraphicsBackend : public IsometricGeometry {
   /// Fills the whole window with `color`.
   virtual void clear_screen(Color color) = 0;
   /// Fills the whole window with opaque black.
+  /// clear_screen in opaque black.
   void clear_screen() { clear_screen(Color{0, 0, 0, 255}); }
   /// Copies the pre-rendered background to the window; draws nothing before the first
   /// create_background.
@@ -70,6 +71,7 @@ class GraphicsBackend : public IsometricGeometry {
   /// square at screen position (x, y), darkened by `occlusion` (0 = none); returns the next
   /// frame index. For an unknown sheet draws nothing and returns `frame` unchanged.
   virtual int render_sprite(const std::string& name, int x, int y, int frame, double occlusion) = 0;
+  /// render_sprite without darkening.
   int render_sprite(const std::string& name, int x, int y, int frame) {
     return render_sprite(name, x, y, frame, 0.0);
   }

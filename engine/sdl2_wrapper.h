@@ -136,8 +136,8 @@ class SDL2Wrapper final : public GraphicsBackend, public SDL2Gui<SDL2Wrapper> {
   int surface_height = 0;                     ///< the background's height in pixels
   int background_width = 0;   ///< the part of it kept in background_texture: at most the window's
   int background_height = 0;  ///< width and height
-  WindowPtr window;
-  RendererPtr renderer;
+  WindowPtr window;           ///< the one window, "My Game", 800 x 600; owned, released by quit()
+  RendererPtr renderer;       ///< the window's renderer; every drawing call goes through it; owned
   std::unordered_map<std::string, TileManager> tile_managers;      ///< by sheet name
   std::unordered_map<std::string, SpriteManager> sprite_managers;  ///< by sheet name
   TextureFactory factory;         ///< makes textures on `renderer`; the caller owns each
