@@ -41,9 +41,19 @@ std::string binding_file_path(const std::string& conf_dir, const std::string& fi
 
 std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-BindingSet read_binding_file(const std::string& path) {
-  const std::string text = detail::read_text_file(path);
+// Reads one decimal integer that fills the whole text ("-3" yes; "", "+3", "1a", "1.5" and values
+// beyond int no).
+std::optional<int> parse_int(std::string_view text) {
+  int value = 0;
+  const char* const end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc{} || ptr != end) return std::nullopt;
+  return value;
+}
 
+}  // namespace
+
+BindingSet parse_binding_text(std::string_view text, const std::string& path) {
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(text);
@@ -72,18 +82,6 @@ BindingSet read_binding_file(const std::string& path) {
   return bindings;
 }
 
-// Reads one decimal integer that fills the whole text ("-3" yes; "", "+3", "1a", "1.5" and values
-// beyond int no).
-std::optional<int> parse_int(std::string_view text) {
-  int value = 0;
-  const char* const end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc{} || ptr != end) return std::nullopt;
-  return value;
-}
-
-}  // namespace
-
 BindingConfigs read_binding_files(const std::string& conf_dir) {
   std::error_code ec;
   std::filesystem::directory_iterator it(conf_dir, ec);
@@ -95,7 +93,8 @@ BindingConfigs read_binding_files(const std::string& conf_dir) {
     const std::string name = it->path().filename().string();
     if (name.size() < kJsonSuffix.size() || !name.ends_with(kJsonSuffix)) continue;
     const std::string set_name = name.substr(0, name.size() - kJsonSuffix.size());
-    configs[set_name] = read_binding_file(binding_file_path(conf_dir, name));
+    const std::string path = binding_file_path(conf_dir, name);
+    configs[set_name] = parse_binding_text(detail::read_text_file(path), path);
   }
   if (ec) throw LoadError(conf_dir, "cannot list folder (" + ec.message() + ")");
   return configs;

@@ -37,9 +37,8 @@ SpriteManager::SpriteManager(const std::string& path, SurfacePtr surface, Textur
   load_spritemap(path);
 }
 
-void SpriteManager::load_spritemap(const std::string& json_path) {
-  const std::string text = detail::read_text_file(json_path);
-
+std::vector<Rect> parse_frame_list_text(std::string_view text, const std::string& json_path,
+                                        int cell_size) {
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(text);
@@ -57,7 +56,6 @@ void SpriteManager::load_spritemap(const std::string& json_path) {
 
   constexpr std::int64_t kMin = std::numeric_limits<int>::min();
   constexpr std::int64_t kMax = std::numeric_limits<int>::max();
-  // Read into `squares` first, so that a bad element appends nothing.
   std::vector<Rect> squares;
   squares.reserve(frames->size());
   for (std::size_t i = 0; i < frames->size(); ++i) {
@@ -98,6 +96,12 @@ void SpriteManager::load_spritemap(const std::string& json_path) {
     }
     squares.push_back(Rect{static_cast<int>(left), static_cast<int>(top), cell_size, cell_size});
   }
+  return squares;
+}
+
+void SpriteManager::load_spritemap(const std::string& json_path) {
+  const std::vector<Rect> squares =
+      parse_frame_list_text(detail::read_text_file(json_path), json_path, cell_size);
   frames_rect.insert(frames_rect.end(), squares.begin(), squares.end());
 }
 

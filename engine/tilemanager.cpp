@@ -64,8 +64,8 @@ TileManager::TileManager(const std::string& path, SurfacePtr surface, TexturePtr
   load_tilemap(path);
 }
 
-void TileManager::load_tilemap(const std::string& xml_path) {
-  const std::string text = detail::read_text_file(xml_path);
+std::vector<std::pair<std::string, Rect>> parse_atlas_text(std::string_view text,
+                                                           const std::string& xml_path) {
   pugi::xml_document document;
   const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
   if (!result) {
@@ -73,7 +73,6 @@ void TileManager::load_tilemap(const std::string& xml_path) {
                                   " at byte offset " + std::to_string(result.offset));
   }
 
-  // Everything is read into `tiles` first, so that a bad entry leaves the table untouched.
   std::vector<std::pair<std::string, Rect>> tiles;
   int number = 0;
   for (const pugi::xml_node child : document.document_element().children("SubTexture")) {
@@ -112,8 +111,12 @@ void TileManager::load_tilemap(const std::string& xml_path) {
     }
     tiles.emplace_back(strip_png(name.value()), rect);
   }
+  return tiles;
+}
 
-  for (auto& [tile_name, rect] : tiles) {
+void TileManager::load_tilemap(const std::string& xml_path) {
+  const auto tiles = parse_atlas_text(detail::read_text_file(xml_path), xml_path);
+  for (const auto& [tile_name, rect] : tiles) {
     const auto [it, inserted] = tile_positions.insert_or_assign(tile_name, rect);
     if (inserted) tile_order_.push_back(it->first);
   }
