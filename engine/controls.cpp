@@ -39,8 +39,6 @@ std::string binding_file_path(const std::string& conf_dir, const std::string& fi
   return (std::filesystem::path(conf_dir) / file_name).string();
 }
 
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 // Reads one decimal integer that fills the whole text ("-3" yes; "", "+3", "1a", "1.5" and values
 // beyond int no).
 std::optional<int> parse_int(std::string_view text) {
@@ -74,7 +72,7 @@ BindingSet parse_binding_text(std::string_view text, const std::string& path) {
     } else if (value.is_null() || (value.is_boolean() && !value.get<bool>())) {
       // "", null and false bind nothing.
     } else {
-      throw LoadError(path, "member " + in_quotes(event) + " is " +
+      throw LoadError(path, "member " + detail::quoted(event) + " is " +
                                 (value.is_boolean() ? std::string("true") : value.type_name()) +
                                 ", not an action name");
     }
@@ -180,7 +178,7 @@ int UserControls::report_unknown_actions(std::ostream& err) const {
     for (const auto& [event, action] : sorted) {
       if (has_action(action)) continue;
       err << binding_file_path(conf_dir_, set_name + std::string(kJsonSuffix)) << ": "
-          << in_quotes(event) << " is bound to " << in_quotes(action)
+          << detail::quoted(event) << " is bound to " << detail::quoted(action)
           << ", which is no action; it does nothing\n";
       ++reported;
     }

@@ -68,8 +68,7 @@ class GraphicsBackend : public IsometricGeometry {
   /// Draws frame `frame` (modulo the frame count) of the named animated sheet as a cell_size
   /// square at screen position (x, y), darkened by `occlusion` (0 = none); returns the next
   /// frame index. For an unknown sheet draws nothing and returns `frame` unchanged.
-  virtual int render_sprite(const std::string& name, int x, int y, int frame,
-                            double occlusion) = 0;
+  virtual int render_sprite(const std::string& name, int x, int y, int frame, double occlusion) = 0;
   int render_sprite(const std::string& name, int x, int y, int frame) {
     return render_sprite(name, x, y, frame, 0.0);
   }

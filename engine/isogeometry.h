@@ -35,15 +35,15 @@ class IsometricGeometry {
     int y = 0;
   };
 
-  int cell_size = 132;     ///< width of a cell's diamond in pixels, > 0
-  int view_offset_x = 400; ///< horizontal shift of the whole map, pixels
-  int view_offset_y = 200; ///< vertical shift of the whole map, pixels
+  int cell_size = 132;      ///< width of a cell's diamond in pixels, > 0
+  int view_offset_x = 400;  ///< horizontal shift of the whole map, pixels
+  int view_offset_y = 200;  ///< vertical shift of the whole map, pixels
 
-  int width = 0;                                     ///< columns of the grid
-  int height = 0;                                    ///< rows of the grid
-  std::vector<std::vector<GridCell>> battlefield;    ///< battlefield[y][x]
-  bool input_lock = false;                           ///< while true, calculate_coordinates is a no-op
-  CellPos cell_selected{};                           ///< written by calculate_coordinates
+  int width = 0;                                   ///< columns of the grid
+  int height = 0;                                  ///< rows of the grid
+  std::vector<std::vector<GridCell>> battlefield;  ///< battlefield[y][x]
+  bool input_lock = false;                         ///< while true, calculate_coordinates is a no-op
+  CellPos cell_selected{};                         ///< written by calculate_coordinates
 
   /// Screen position of cell (x, y) at the current cell size and view offsets.
   ScreenPos iso_transform(int x, int y) const;

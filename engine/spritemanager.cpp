@@ -91,7 +91,8 @@ std::vector<Rect> parse_frame_list_text(std::string_view text, const std::string
     // Centred on the frame; for an odd difference the half pixel goes to the left / top.
     const std::int64_t left = x + floor_div64(w - cell_size, 2);
     const std::int64_t top = y + floor_div64(h - cell_size, 2);
-    if (left < kMin || left > kMax || top < kMin || top > kMax) {
+    // The square's right and bottom edges must be pixels too.
+    if (left < kMin || left > kMax - cell_size || top < kMin || top > kMax - cell_size) {
       throw LoadError(json_path, where + " gives a square beyond the 32-bit pixel range");
     }
     squares.push_back(Rect{static_cast<int>(left), static_cast<int>(top), cell_size, cell_size});

@@ -52,8 +52,6 @@ IntError parse_int(std::string_view text, int& value) {
   return IntError::kNone;
 }
 
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 }  // namespace
 
 TileManager::TileManager(const std::string& path, SurfacePtr surface, TexturePtr texture,
@@ -81,23 +79,23 @@ std::vector<std::pair<std::string, Rect>> parse_atlas_text(std::string_view text
     const std::string element = "SubTexture " + std::to_string(number);
     const pugi::xml_attribute name = child.attribute("name");
     if (!name) throw LoadError(xml_path, element + " has no \"name\"");
-    const std::string label = element + " (" + in_quotes(name.value()) + ")";
+    const std::string label = element + " (" + detail::quoted(name.value()) + ")";
 
     const auto read = [&](const char* attribute) {
       const pugi::xml_attribute a = child.attribute(attribute);
-      if (!a) throw LoadError(xml_path, label + " has no " + in_quotes(attribute));
+      if (!a) throw LoadError(xml_path, label + " has no " + detail::quoted(attribute));
       int value = 0;
       switch (parse_int(a.value(), value)) {
         case IntError::kNone:
           return value;
         case IntError::kOutOfRange:
-          throw LoadError(xml_path, label + " " + in_quotes(attribute) +
-                                        " does not fit in 32 bits: " + in_quotes(a.value()));
+          throw LoadError(xml_path, label + " " + detail::quoted(attribute) +
+                                        " does not fit in 32 bits: " + detail::quoted(a.value()));
         case IntError::kNotInteger:
           break;
       }
-      throw LoadError(xml_path, label + " " + in_quotes(attribute) +
-                                    " is not an integer: " + in_quotes(a.value()));
+      throw LoadError(xml_path, label + " " + detail::quoted(attribute) +
+                                    " is not an integer: " + detail::quoted(a.value()));
     };
     const Rect rect{read("x"), read("y"), read("width"), read("height")};
 
