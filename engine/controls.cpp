@@ -25,7 +25,7 @@ constexpr int kScrollStep = 10;
 
 // nlohmann's messages start with "[json.exception.parse_error.101] "; the rest ("parse error at
 // line 2, column 5: ...") is what a user needs.
-std::string parse_error_text(const nlohmann::json::parse_error& e) {
+std::string parse_error_text(const nlohmann::json::exception& e) {
   std::string_view text = e.what();
   if (const auto end = text.find("] ");
       !text.empty() && text.front() == '[' && end != std::string_view::npos) {
@@ -55,7 +55,8 @@ BindingSet parse_binding_text(std::string_view text, const std::string& path) {
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // parse_error, and out_of_range for a number beyond double ("1E400").
     throw LoadError(path, "invalid JSON: " + parse_error_text(e));
   }
   if (!document.is_object()) {

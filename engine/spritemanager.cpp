@@ -13,7 +13,7 @@ namespace durmalt {
 
 namespace {
 
-std::string parse_error_text(const nlohmann::json::parse_error& e) {
+std::string parse_error_text(const nlohmann::json::exception& e) {
   std::string_view text = e.what();
   if (const auto end = text.find("] ");
       !text.empty() && text.front() == '[' && end != std::string_view::npos) {
@@ -42,7 +42,8 @@ std::vector<Rect> parse_frame_list_text(std::string_view text, const std::string
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // parse_error, and out_of_range for a number beyond double ("1E400").
     throw LoadError(json_path, "invalid JSON: " + parse_error_text(e));
   }
 

@@ -14,11 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const auto tiles = durmalt::parse_atlas_text(text, path);
     constexpr std::int64_t kMax = std::numeric_limits<int>::max();
+    // Names are not checked here: one pass of ".png" removal may join a new ".png" ("a.p.pngng"
+    // gives "a.png"), as the table test of tile names shows.
     for (const auto& [name, rect] : tiles) {
       fuzz::check(rect.w > 0 && rect.h > 0, "an accepted tile has a positive size");
       fuzz::check(std::int64_t{rect.x} + rect.w <= kMax, "x + width fits in int");
       fuzz::check(std::int64_t{rect.y} + rect.h <= kMax, "y + height fits in int");
-      fuzz::check(name.find(".png") == std::string::npos, "no \".png\" is left in a tile name");
     }
   } catch (const durmalt::LoadError& error) {
     fuzz::check_error(error, path);

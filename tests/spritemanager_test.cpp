@@ -172,6 +172,9 @@ TEST_F(SpriteManagerTest, UnusableFrameListsThrowAndAppendNothing) {
       {"square beyond 32 bits",
        R"({"frames": [{"frame": {"x": 2147483647, "y": 0, "w": 2147483647, "h": 1}}]})",
        "frames[0] gives a square beyond the 32-bit pixel range"},
+      // Found by fuzzing: a number beyond double escaped the reader as another exception.
+      {"number beyond double", R"({"frames": [{"frame": {"x": -1e999, "y": 0, "w": 1, "h": 1}}]})",
+       "invalid JSON: number overflow parsing '-1e999'"},
       // Found by fuzzing: the square's left edge fitted, its right edge (x + 132) did not.
       {"square's right edge beyond 32 bits",
        R"({"frames": [{"frame": {"x": 2147483600, "y": 0, "w": 1, "h": 1}}]})",
