@@ -149,7 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view rest =
       nul == std::string_view::npos ? std::string_view{} : input.substr(nul + 1);
 
-  Host host;
+  // One host for the whole run: every check below is relative to the state before the event,
+  // and the binding sets are replaced for each input.
+  static Host host;
   durmalt::BindingSet bindings;
   try {
     bindings = durmalt::parse_binding_text(binding_text, "conf/keymap_game.json");

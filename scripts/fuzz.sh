@@ -25,9 +25,11 @@ mkdir -p build-fuzz/artifacts
 for name in "${harnesses[@]}"; do
   mkdir -p "build-fuzz/corpus/$name"
   echo "== $name: ${seconds} s"
+  dict=fuzz/json.dict
+  [[ $name == atlas ]] && dict=fuzz/atlas.dict
   status=0
   # shellcheck disable=SC2086
-  "build-fuzz/fuzz/${name}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
+  "build-fuzz/fuzz/${name}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 -dict="$dict" \
     -artifact_prefix="build-fuzz/artifacts/$name-" ${FUZZ_FLAGS:-} \
     "build-fuzz/corpus/$name" "fuzz/corpus/$name" >"build-fuzz/$name.log" 2>&1 || status=$?
   grep -E "^(Done [0-9]+ runs|stat::number_of_executed_units|stat::peak_rss_mb|==[0-9]+==ERROR|fuzz check failed|SUMMARY)" \
