@@ -1,1 +1,307 @@
-// placeholder
+#include "opengl_wrapper.h"
+
+#include <SFML/OpenGL.hpp>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "errors.h"
+#include "opengl_utils/key_names.h"
+#include "opengl_utils/raster.h"
+
+namespace durmalt {
+namespace {
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+bool ends_with(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+/// The darkening tint for `occlusion`: 255 * (1 - occlusion), truncated, as a grey; the same
+/// value the SDL2 backend sets as its texture colour modulation (0.8 gives 50).
+sf::Color shade(double occlusion) {
+  const double m = 255.0 * (1.0 - occlusion);
+  const auto c = static_cast<sf::Uint8>(m > 0.0 ? std::min(m, 255.0) : 0.0);  // NaN gives 0
+  return sf::Color(c, c, c);
+}
+
+}  // namespace
+
+OpenGLWrapper::OpenGLWrapper() : window(kWidth, kHeight, kTitle) {
+  window.set_handlers([this] { on_draw(); }, [this] { on_close(); });
+  {
+    gl::ErrorCapture errors;
+    if (!font_.loadFromFile(kFontPath)) {
+      const std::string why = errors.reason();
+      throw LoadError(kFontPath, "cannot load the font" + (why.empty() ? "" : ": " + why));
+    }
+  }
+  font_metrics_ = gl::read_font_metrics(kFontPath, kStatusFontSize);
+}
+
+OpenGLWrapper::~OpenGLWrapper() = default;
+
+void OpenGLWrapper::on_draw() { window.clear(); }
+
+void OpenGLWrapper::on_close() { running = false; }
+
+std::optional<std::string> OpenGLWrapper::handle_events() {
+  window.tick();
+  std::optional<std::string> first;
+  window.dispatch_events([&first](const sf::Event& event) {
+    if (first) return;  // only the first input event of a batch counts
+    switch (event.type) {
+      case sf::Event::KeyPressed:
+        first = "keydown:" + gl::sdl_key_name(event.key.code);
+        break;
+      case sf::Event::KeyReleased:
+        first = "keyup:" + gl::sdl_key_name(event.key.code);
+        break;
+      case sf::Event::MouseMoved:
+        first = "MOUSEMOTION:" + std::to_string(event.mouseMove.x) + ":" +
+                std::to_string(event.mouseMove.y);
+        break;
+      default:
+        break;
+    }
+  });
+  // A closed window outranks any input of the same batch, and stays reported.
+  if (!running) return "QUIT";
+  return first;
+}
+
+void OpenGLWrapper::clear_screen(Color color) {
+  window.target();  // makes the window's GL context current
+  glClearColor(static_cast<GLclampf>(color.r / 255.0), static_cast<GLclampf>(color.g / 255.0),
+               static_cast<GLclampf>(color.b / 255.0), static_cast<GLclampf>(color.a / 255.0));
+  window.clear();
+}
+
+void OpenGLWrapper::present_renderer() { window.swap(); }
+
+void OpenGLWrapper::quit() { window.exit_loop(); }
+
+std::string OpenGLWrapper::atlas_path(const std::string& image_path) {
+  return replace_all(image_path, ".png", ".xml");
+}
+
+std::string OpenGLWrapper::frame_image_path(const std::string& json_path) {
+  return replace_all(json_path, ".json", ".png");
+}
+
+void OpenGLWrapper::load_spritesheet(const std::string& name, const std::string& path) {
+  if (!ends_with(path, ".json")) {
+    load_tilesheet(name, path);
+    return;
+  }
+  sf::Texture image = gl::load_image(frame_image_path(path));
+  SpriteManager frames(path, nullptr, nullptr, cell_size);
+  sprite_images[name].swap(image);  // sf::Texture cannot move; a copy would copy the pixels
+  sprite_managers.insert_or_assign(name, std::move(frames));
+}
+
+void OpenGLWrapper::load_tilesheet(const std::string& name, const std::string& path) {
+  sf::Texture image = gl::load_image(path);
+  TileManager atlas(atlas_path(path), nullptr, nullptr, cell_size);
+  spritesheets[name].swap(image);
+  tile_managers.insert_or_assign(name, std::move(atlas));
+}
+
+void OpenGLWrapper::render_sprite(const std::string& name, int x, int y) {
+  const sf::Texture* image = nullptr;
+  if (const auto it = spritesheets.find(name); it != spritesheets.end()) {
+    image = &it->second;
+  } else if (const auto an = sprite_images.find(name); an != sprite_images.end()) {
+    image = &an->second;
+  }
+  if (image != nullptr) gl::draw_sprite(window.target(), *image, x, y);
+}
+
+int OpenGLWrapper::render_sprite(const std::string& name, int x, int y, int frame,
+                                 double occlusion) {
+  const auto frames = sprite_managers.find(name);
+  const auto image = sprite_images.find(name);
+  if (frames == sprite_managers.end() || image == sprite_images.end()) return frame;
+  const auto [square, count] = frames->second.get_frame_rect(frame);
+  const sf::Color tint = occlusion != 0.0 ? shade(occlusion) : sf::Color::White;
+  gl::draw_sprite(window.target(), image->second, square, Rect{x, y, cell_size, cell_size}, tint);
+  return floor_mod(frame + 1, count);
+}
+
+void OpenGLWrapper::render_tile(const std::string& spritesheet_name, const std::string& tile_name,
+                                int x, int y) {
+  const auto atlas = tile_managers.find(spritesheet_name);
+  const auto image = spritesheets.find(spritesheet_name);
+  if (atlas == tile_managers.end() || image == spritesheets.end()) return;
+  const auto rect = atlas->second.get_tile_rect(tile_name);
+  if (!rect) return;
+  gl::draw_sprite(window.target(), image->second, *rect, Rect{x, y, rect->w, rect->h});
+}
+
+void OpenGLWrapper::render_tile(const std::string& spritesheet_name, const MapCell& cell, int x,
+                                int y) {
+  if (!cell.tile) return;
+  const auto atlas = tile_managers.find(spritesheet_name);
+  const auto image = spritesheets.find(spritesheet_name);
+  if (atlas == tile_managers.end() || image == spritesheets.end()) return;
+  const auto rect = atlas->second.get_tile_rect(*cell.tile);
+  if (!rect) return;
+  const ScreenPos iso = iso_transform(x, y);
+  const int y_offset = floor_div(cell_size, 2) - rect->h;
+  gl::draw_sprite(window.target(), image->second, *rect,
+                  Rect{iso.x, iso.y + y_offset, rect->w, rect->h},
+                  shade(cell.occlusion.value_or(0.0)));
+}
+
+void OpenGLWrapper::create_background(const Map& map, const std::string& spritesheet_name) {
+  const std::size_t columns = map.empty() ? 0 : map.front().size();
+  const double sqrt2 = std::sqrt(2.0);
+  const int width = static_cast<int>(
+      round_half_even(static_cast<double>(cell_size * static_cast<int>(columns)) * sqrt2));
+  const int height = static_cast<int>(round_half_even(
+      static_cast<double>(floor_div(cell_size, 2) * static_cast<int>(map.size())) * sqrt2));
+
+  auto background = std::make_unique<sf::RenderTexture>();
+  if (width > 0 && height > 0) {
+    gl::ErrorCapture errors;
+    if (!background->create(static_cast<unsigned>(width), static_cast<unsigned>(height))) {
+      throw std::runtime_error("cannot create the background image of " + std::to_string(width) +
+                               " x " + std::to_string(height) + " pixels: " + errors.text());
+    }
+    background->clear(sf::Color::Black);
+    const auto atlas = tile_managers.find(spritesheet_name);
+    const auto image = spritesheets.find(spritesheet_name);
+    if (atlas != tile_managers.end() && image != spritesheets.end()) {
+      for (std::size_t y = 0; y < map.size(); ++y) {
+        for (std::size_t x = 0; x < map[y].size(); ++x) {
+          const MapCell& cell = map[y][x];
+          if (!cell.tile) continue;
+          const auto rect = atlas->second.get_tile_rect(*cell.tile);
+          if (!rect) continue;
+          const ScreenPos iso = iso_transform(static_cast<int>(x), static_cast<int>(y));
+          gl::blit_sprite(*background, image->second, *rect, iso.x + cell_size - rect->w,
+                          iso.y + cell_size - rect->h);
+        }
+      }
+    }
+    background->display();
+  } else {
+    background.reset();  // an empty map: there is nothing to show
+  }
+  background_ = std::move(background);
+  surface_width = width;
+  surface_height = height;
+}
+
+void OpenGLWrapper::render_background() {
+  if (!background_) return;
+  gl::draw_sprite(window.target(), background_->getTexture(), 0, 0);
+}
+
+CellPos OpenGLWrapper::draw_cursor() {
+  const int px = cursor.x + view_offset_x;
+  const int py = cursor.y - view_offset_y;
+  const CellPos cell = inv_iso_transform(px, py);
+  ScreenPos iso = iso_transform(cell.x, cell.y);
+  const int h = floor_div(cell_size, 2);
+  const int q = floor_div(cell_size, 4);
+  iso.y += h;
+  const ScreenPos corners[5] = {{iso.x, iso.y},
+                                {iso.x + h, iso.y + q},
+                                {iso.x + cell_size, iso.y},
+                                {iso.x + h, iso.y - q},
+                                {iso.x, iso.y}};
+  // Each line is drawn as its pixels, at the pixel centres, so that it covers exactly the pixels
+  // SDL's renderer gives the same line.
+  sf::VertexArray points(sf::Points);
+  for (int i = 0; i < 4; ++i) {
+    for (const ScreenPos& p :
+         gl::line_pixels(corners[i].x, corners[i].y, corners[i + 1].x, corners[i + 1].y)) {
+      points.append(
+          sf::Vertex(sf::Vector2f(static_cast<float>(p.x) + 0.5f, static_cast<float>(p.y) + 0.5f),
+                     sf::Color::Red));
+    }
+  }
+  window.target().draw(points);
+  return cell;
+}
+
+int OpenGLWrapper::text_width(const std::string& text) const {
+  const sf::String chars = sf::String::fromUtf8(text.begin(), text.end());
+  float x = 0.0f;
+  sf::Uint32 previous = 0;
+  for (std::size_t i = 0; i < chars.getSize(); ++i) {
+    const sf::Uint32 c = chars[i];
+    x += font_.getKerning(previous, c, kStatusFontSize);
+    x += font_.getGlyph(c, kStatusFontSize, false).advance;
+    previous = c;
+  }
+  return static_cast<int>(std::ceil(x));
+}
+
+Rect OpenGLWrapper::status_box(const std::string& text) const {
+  return Rect{3, 3, text_width(text) + 10, font_metrics_.height + 4};
+}
+
+void OpenGLWrapper::update_status(const std::string& text) {
+  const Rect box = status_box(text);
+  sf::RenderWindow& target = window.target();
+  sf::RectangleShape fill(sf::Vector2f(static_cast<float>(box.w), static_cast<float>(box.h)));
+  fill.setPosition(static_cast<float>(box.x), static_cast<float>(box.y));
+  fill.setFillColor(sf::Color::White);
+  target.draw(fill);
+
+  // SFML puts the baseline characterSize pixels below the text's position; the SDL2 backend's
+  // text image has it `ascent` pixels below its top at (8, 5).
+  sf::Text label(sf::String::fromUtf8(text.begin(), text.end()), font_, kStatusFontSize);
+  label.setFillColor(sf::Color::Black);
+  label.setPosition(8.0f, static_cast<float>(5 + font_metrics_.ascent - kStatusFontSize));
+  target.draw(label);
+}
+
+void OpenGLWrapper::save_screenshot(const std::string& path) {
+  sf::RenderWindow& target = window.target();
+  const sf::Vector2u size = target.getSize();
+  std::vector<sf::Uint8> rows(static_cast<std::size_t>(size.x) * size.y * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y), GL_RGBA,
+               GL_UNSIGNED_BYTE, rows.data());
+  // OpenGL's rows run bottom-up; an image's run top-down.
+  std::vector<sf::Uint8> pixels(rows.size());
+  const std::size_t stride = static_cast<std::size_t>(size.x) * 4;
+  for (std::size_t y = 0; y < size.y; ++y) {
+    std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>((size.y - 1 - y) * stride), stride,
+                pixels.begin() + static_cast<std::ptrdiff_t>(y * stride));
+  }
+  sf::Image image;
+  image.create(size.x, size.y, pixels.data());
+  gl::ErrorCapture errors;  // SFML's own line only repeats the path
+  if (!image.saveToFile(path)) throw LoadError(path, "cannot write the screenshot");
+}
+
+std::uint64_t OpenGLWrapper::get_perf_counter() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+double OpenGLWrapper::get_frame_time(std::uint64_t perf_counter) {
+  const std::uint64_t now = get_perf_counter();
+  return static_cast<double>(now - perf_counter) / 1e6;
+}
+
+void OpenGLWrapper::delay_frame(double frame_time, int target) {
+  sf::sleep(sf::milliseconds(frame_delay_ms(frame_time, target)));
+}
+
+}  // namespace durmalt

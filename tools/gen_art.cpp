@@ -1176,7 +1176,9 @@ Image load_png(const std::string& path) {
   Image img(src->w, src->h);
   for (int y = 0; y < src->h; ++y)
     for (int x = 0; x < src->w; ++x) {
-      const auto* p = static_cast<const uint8_t*>(src->pixels) + y * src->pitch + 4 * x;
+      const std::ptrdiff_t offset =
+          static_cast<std::ptrdiff_t>(y) * src->pitch + static_cast<std::ptrdiff_t>(x) * 4;
+      const auto* p = static_cast<const uint8_t*>(src->pixels) + offset;
       img.at(x, y) = {static_cast<double>(p[0]), static_cast<double>(p[1]),
                       static_cast<double>(p[2]), p[3] / 255.0};
     }
@@ -1260,7 +1262,9 @@ void write_contact(const std::filesystem::path& out, bool walk, int first_code) 
   for (int row = 0; row < kRows; ++row) {
     const int code = (first_code - 1 + row) % 8 + 1;
     for (int c = 0; c < kCols; ++c) {
-      const double t = static_cast<double>(c * count / kCols) / count;
+      // The frame shown in column c: whole frames only, spread over the cycle.
+      const int frame = c * count / kCols;
+      const double t = static_cast<double>(frame) / count;
       const Image k = render_knight(walk ? walk_pose(t) : idle_pose(t), heading_of(code));
       for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)

@@ -1,0 +1,166 @@
+#include "opengl_utils/toolkit.h"
+
+#include <X11/Xlib.h>
+
+#include <SFML/OpenGL.hpp>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "errors.h"
+
+namespace durmalt::gl {
+
+ErrorCapture::ErrorCapture() : previous_(sf::err().rdbuf(buffer_.rdbuf())) {}
+
+ErrorCapture::~ErrorCapture() { sf::err().rdbuf(previous_); }
+
+std::string ErrorCapture::text() const {
+  std::string out;
+  std::string line;
+  std::istringstream lines(buffer_.str());
+  while (std::getline(lines, line)) {
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) continue;
+    const auto last = line.find_last_not_of(" \t\r");
+    if (!out.empty()) out += "; ";
+    out += line.substr(first, last - first + 1);
+  }
+  return out;
+}
+
+namespace {
+
+struct DisplayCloser {
+  void operator()(Display* display) const noexcept { XCloseDisplay(display); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+DisplayPtr open_display() {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') return nullptr;
+  return DisplayPtr(XOpenDisplay(name));
+}
+
+}  // namespace
+
+std::string ErrorCapture::reason() const {
+  std::string all = text();
+  if (const auto at = all.find("Reason: "); at != std::string::npos) return all.substr(at + 8);
+  const auto open = all.rfind(" (");
+  if (open != std::string::npos && !all.empty() && all.back() == ')') {
+    return all.substr(open + 2, all.size() - open - 3);
+  }
+  return all;
+}
+
+bool display_available() { return open_display() != nullptr; }
+
+GlWindow::GlWindow(unsigned width, unsigned height, const std::string& title) {
+  // Held until SFML has its own connection: an X server whose last client disconnects resets
+  // itself and refuses connections meanwhile, and SFML aborts the process when it cannot connect.
+  const DisplayPtr probe = open_display();
+  if (!probe) throw std::runtime_error("cannot open the OpenGL window: no display");
+  ErrorCapture errors;
+  window_ = std::make_unique<sf::RenderWindow>(sf::VideoMode(width, height), title,
+                                               sf::Style::Titlebar | sf::Style::Close);
+  if (!window_->isOpen() || !window_->setActive(true)) {
+    const std::string why = errors.text();
+    throw std::runtime_error("cannot open the OpenGL window: " +
+                             (why.empty() ? std::string("no OpenGL context") : why));
+  }
+}
+
+void GlWindow::set_handlers(Handler on_draw, Handler on_close) {
+  on_draw_ = std::move(on_draw);
+  on_close_ = std::move(on_close);
+}
+
+void GlWindow::tick() { clock_.restart(); }
+
+void GlWindow::dispatch_events(const EventSink& sink) {
+  sf::Event event;
+  while (window_->pollEvent(event)) {
+    switch (event.type) {
+      case sf::Event::Closed:
+        if (on_close_) on_close_();
+        break;
+      case sf::Event::GainedFocus:
+      case sf::Event::Resized:
+        if (on_draw_) on_draw_();
+        break;
+      default:
+        break;
+    }
+    if (sink) sink(event);
+  }
+}
+
+void GlWindow::clear() {
+  window_->setActive(true);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GlWindow::swap() { window_->display(); }
+
+sf::RenderWindow& GlWindow::target() {
+  window_->setActive(true);
+  return *window_;
+}
+
+sf::Texture load_image(const std::string& path) {
+  ErrorCapture errors;
+  sf::Texture texture;
+  if (!texture.loadFromFile(path)) {
+    const std::string why = errors.reason();
+    throw LoadError(path, "cannot load the image" + (why.empty() ? "" : ": " + why));
+  }
+  texture.setSmooth(false);
+  texture.setRepeated(false);
+  return texture;
+}
+
+void draw_sprite(sf::RenderTarget& target, const sf::Texture& texture, const Rect& source,
+                 const Rect& dest, sf::Color tint) {
+  if (dest.w <= 0 || dest.h <= 0) return;
+  const auto size = texture.getSize();
+  const int left = std::max(source.x, 0);
+  const int top = std::max(source.y, 0);
+  const int right = std::min(source.x + source.w, static_cast<int>(size.x));
+  const int bottom = std::min(source.y + source.h, static_cast<int>(size.y));
+  if (right <= left || bottom <= top) return;
+
+  sf::Sprite sprite(texture, sf::IntRect(left, top, right - left, bottom - top));
+  sprite.setPosition(static_cast<float>(dest.x), static_cast<float>(dest.y));
+  sprite.setScale(static_cast<float>(dest.w) / static_cast<float>(right - left),
+                  static_cast<float>(dest.h) / static_cast<float>(bottom - top));
+  sprite.setColor(tint);
+  target.draw(sprite);
+}
+
+void draw_sprite(sf::RenderTarget& target, const sf::Texture& texture, int x, int y) {
+  sf::Sprite sprite(texture);
+  sprite.setPosition(static_cast<float>(x), static_cast<float>(y));
+  target.draw(sprite);
+}
+
+void blit_sprite(sf::RenderTarget& target, const sf::Texture& texture, const Rect& source, int x,
+                 int y) {
+  const auto size = texture.getSize();
+  Rect src = source;
+  if (src.x < 0) {
+    src.w += src.x;
+    x -= src.x;
+    src.x = 0;
+  }
+  if (src.y < 0) {
+    src.h += src.y;
+    y -= src.y;
+    src.y = 0;
+  }
+  src.w = std::min(src.w, static_cast<int>(size.x) - src.x);
+  src.h = std::min(src.h, static_cast<int>(size.y) - src.y);
+  if (src.w <= 0 || src.h <= 0) return;
+  draw_sprite(target, texture, src, Rect{x, y, src.w, src.h});
+}
+
+}  // namespace durmalt::gl

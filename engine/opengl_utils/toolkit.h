@@ -1,0 +1,103 @@
+// The thin layer between OpenGLWrapper and SFML: exactly the toolkit operations the backend uses
+// (a window with draw and close handlers, a clock tick, event dispatch, clearing, swapping, an
+// exit request, image loading, regions and sprites), plus the capture of SFML's error stream.
+#pragma once
+
+#include <SFML/Graphics.hpp>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "../types.h"
+
+namespace durmalt::gl {
+
+/// Redirects sf::err() into a buffer for its lifetime, so that SFML's complaints become part of
+/// our error messages instead of lines on stderr. Restores the previous stream on destruction.
+class ErrorCapture {
+ public:
+  ErrorCapture();
+  ~ErrorCapture();
+  ErrorCapture(const ErrorCapture&) = delete;
+  ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+  /// What SFML wrote so far, as one line: line breaks become "; ", surrounding blanks trimmed.
+  std::string text() const;
+  /// The cause in SFML's failure line without SFML's repetition of the file name: the text after
+  /// "Reason: ", else the last parenthesised part, else the whole text.
+  std::string reason() const;
+
+ private:
+  std::ostringstream buffer_;
+  std::streambuf* previous_;
+};
+
+/// Whether an X display can be opened (DISPLAY set and reachable). SFML aborts the process when
+/// it cannot open one, so this is asked before any window is made.
+bool display_available();
+
+/// One window of the toolkit, drawn into with OpenGL. Owns the sf::RenderWindow; the window stays
+/// open until this object is destroyed.
+class GlWindow {
+ public:
+  using Handler = std::function<void()>;
+  using EventSink = std::function<void(const sf::Event&)>;
+
+  /// Opens a window of the given size and caption, not resizable. Throws std::runtime_error
+  /// "cannot open the OpenGL window: <cause>" when there is no display or no GL context.
+  GlWindow(unsigned width, unsigned height, const std::string& title);
+
+  /// The handlers that dispatch_events calls: `on_draw` when the window is to be drawn (it
+  /// was exposed anew: focus regained or resized), `on_close` when the user asks to close it.
+  void set_handlers(Handler on_draw, Handler on_close);
+  /// Advances the toolkit clock by one tick.
+  void tick();
+  /// Handles every pending event before returning: runs the registered handlers for their
+  /// notifications and hands each event, in arrival order, to `sink` when one is given.
+  void dispatch_events(const EventSink& sink = {});
+  /// Clears the whole window with the current OpenGL clear colour (glClear).
+  void clear();
+  /// Swaps the window's buffers: what was drawn becomes visible.
+  void swap();
+  /// Asks the application loop to end; the backend's frame loop reads exit_requested().
+  void exit_loop() { exit_requested_ = true; }
+  bool exit_requested() const { return exit_requested_; }
+
+  /// The render target, for drawing sprites and shapes; makes the window's context current.
+  sf::RenderWindow& target();
+  /// The X window of this window (for tools and tests that talk to the display).
+  sf::WindowHandle system_handle() const { return window_->getSystemHandle(); }
+
+ private:
+  std::unique_ptr<sf::RenderWindow> window_;
+  sf::Clock clock_;
+  Handler on_draw_;
+  Handler on_close_;
+  bool exit_requested_ = false;
+};
+
+/// Loads the image file at `path` into a texture (nearest-pixel sampling, not repeated). Throws
+/// LoadError(path, "cannot load the image: <SFML's reason>").
+sf::Texture load_image(const std::string& path);
+
+/// The part (x, y, w, h) of an image, in the image's pixels from its top-left corner.
+inline sf::IntRect region(const Rect& r) { return sf::IntRect(r.x, r.y, r.w, r.h); }
+
+/// Draws `source` of `texture` into `target` as a sprite scaled to fill `dest`, tinted with
+/// `tint` (white: unchanged), alpha-blended. Like SDL_RenderCopy, the source is first clipped to
+/// the image (the clipped part is then stretched over the whole destination); nothing is drawn
+/// when the source lies wholly outside the image or either rectangle is empty.
+void draw_sprite(sf::RenderTarget& target, const sf::Texture& texture, const Rect& source,
+                 const Rect& dest, sf::Color tint = sf::Color::White);
+
+/// Draws the whole image at (x, y), unscaled.
+void draw_sprite(sf::RenderTarget& target, const sf::Texture& texture, int x, int y);
+
+/// Copies `source` of `texture` unscaled so that its top-left corner lands at (x, y), like
+/// SDL_BlitSurface: where the source reaches outside the image, it is cut and the destination
+/// moves with the cut, so every pixel keeps its place.
+void blit_sprite(sf::RenderTarget& target, const sf::Texture& texture, const Rect& source, int x,
+                 int y);
+
+}  // namespace durmalt::gl

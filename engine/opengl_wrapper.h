@@ -1,0 +1,127 @@
+// The OpenGL backend: the engine's window, input, drawing and frame timing on SFML.
+#pragma once
+
+#include <SFML/Graphics.hpp>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "graphics_backend.h"
+#include "opengl_utils/font_metrics.h"
+#include "opengl_utils/toolkit.h"
+#include "spritemanager.h"
+#include "tilemanager.h"
+
+namespace durmalt {
+
+/// The second backend, drawing through OpenGL with SFML as its toolkit. It offers the whole
+/// GraphicsBackend with the SDL2 backend's results (event strings, pixel placement, darkening,
+/// status box), and besides it the toolkit-level operations of its own: the draw and close
+/// handlers, the `running` flag, drawing a whole sheet image and drawing a named tile at a pixel
+/// position.
+///
+/// Ownership: the window (opened by the constructor, closed when the backend is destroyed), the
+/// sheet images, their atlases and frame lists, the background image and the font all belong to
+/// the backend. quit() only asks the loop to end; everything is released by the destructor, the
+/// images before the window.
+class OpenGLWrapper final : public GraphicsBackend {
+ public:
+  static constexpr unsigned kWidth = 800;
+  static constexpr unsigned kHeight = 600;
+  static constexpr const char* kTitle = "My Game";
+  static constexpr const char* kFontPath = "assets/decterm.ttf";
+  static constexpr int kStatusFontSize = 20;
+
+  /// Opens the 800 x 600 window "My Game", registers on_draw and on_close with it and loads the
+  /// status font assets/decterm.ttf. Throws std::runtime_error "cannot open the OpenGL window:
+  /// ..." without a display or GL context, LoadError naming the font when it cannot be loaded.
+  OpenGLWrapper();
+  ~OpenGLWrapper() override;
+  OpenGLWrapper(const OpenGLWrapper&) = delete;
+  OpenGLWrapper& operator=(const OpenGLWrapper&) = delete;
+
+  /// The window is to be drawn: clears it. Called by the toolkit's event dispatch only.
+  void on_draw();
+  /// The user asked to close the window: `running` becomes false for good. Called by the
+  /// toolkit's event dispatch only.
+  void on_close();
+
+  /// Ticks the toolkit clock and dispatches every pending event. Returns "QUIT" once the window
+  /// has been closed (on that call and every later one); otherwise the first key press, key
+  /// release or mouse motion of the batch as "keydown:<key>", "keyup:<key>" (the key's SDL name,
+  /// lower-cased; "" for a key SDL has no name for) or "MOUSEMOTION:<x>:<y>"; otherwise nothing.
+  /// The rest of the batch is dropped.
+  std::optional<std::string> handle_events() override;
+
+  using GraphicsBackend::clear_screen;
+  /// Sets the GL clear colour to the channels / 255.0 and clears the window with it.
+  void clear_screen(Color color) override;
+  /// Swaps the window's buffers.
+  void present_renderer() override;
+  /// Asks the toolkit loop to exit. Makes no other call; the window closes with the backend.
+  void quit() override;
+
+  /// A path ending in ".json" is an animated sheet: its frame list, the image being the path with
+  /// every ".json" replaced by ".png". Any other path is a sheet image whose atlas is the path
+  /// with every ".png" replaced by ".xml" (as load_tilesheet). Loading a name again replaces the
+  /// earlier sheet of that kind. Throws LoadError naming the file that cannot be used; nothing is
+  /// replaced then.
+  void load_spritesheet(const std::string& name, const std::string& path) override;
+  void load_tilesheet(const std::string& name, const std::string& path) override;
+
+  using GraphicsBackend::render_sprite;
+  /// Draws the whole image of the sheet `name` with its top-left corner at pixel (x, y): an image
+  /// sheet first, else an animated sheet's image. Nothing for an unknown name.
+  void render_sprite(const std::string& name, int x, int y);
+  int render_sprite(const std::string& name, int x, int y, int frame, double occlusion) override;
+
+  /// Draws the tile `tile_name` of the image sheet `spritesheet_name` with its top-left corner at
+  /// pixel (x, y), unscaled. Nothing for an unknown sheet or a tile its atlas lacks.
+  void render_tile(const std::string& spritesheet_name, const std::string& tile_name, int x, int y);
+  void render_tile(const std::string& spritesheet_name, const MapCell& cell, int x, int y) override;
+
+  void create_background(const Map& map, const std::string& spritesheet_name) override;
+  void render_background() override;
+  CellPos draw_cursor() override;
+  void update_status(const std::string& text) override;
+  void save_screenshot(const std::string& path) override;
+
+  std::uint64_t get_perf_counter() override;
+  double get_frame_time(std::uint64_t perf_counter) override;
+  void delay_frame(double frame_time, int target) override;
+
+  /// `path` with every ".png" replaced by ".xml": the atlas beside a sheet image.
+  static std::string atlas_path(const std::string& image_path);
+  /// `path` with every ".json" replaced by ".png": the image beside a frame list.
+  static std::string frame_image_path(const std::string& json_path);
+
+  /// The status box of update_status for `text`: (3, 3, tw + 10, th + 4), where tw x th is the
+  /// size of the rendered text (th being the font's line height).
+  Rect status_box(const std::string& text) const;
+
+  gl::GlWindow window;
+  /// True from construction; false once the close notification has been handled.
+  bool running = true;
+  /// Image sheets (load_tilesheet, or load_spritesheet of a non-".json" path): name to image.
+  std::unordered_map<std::string, sf::Texture> spritesheets;
+  /// The atlases of the image sheets, under the same names.
+  std::unordered_map<std::string, TileManager> tile_managers;
+  /// Animated sheets: name to frame list, and name to image.
+  std::unordered_map<std::string, SpriteManager> sprite_managers;
+  std::unordered_map<std::string, sf::Texture> sprite_images;
+  /// Width and height of the background image; 0 until the first create_background.
+  int surface_width = 0;
+  int surface_height = 0;
+
+ private:
+  int text_width(const std::string& text) const;
+
+  std::unique_ptr<sf::RenderTexture> background_;
+  sf::Font font_;
+  gl::FontMetrics font_metrics_;
+};
+
+}  // namespace durmalt

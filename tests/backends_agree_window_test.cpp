@@ -1,0 +1,222 @@
+// One scene, two backends: the demo's map, cursor, knight and status line drawn by the SDL2
+// backend and by the OpenGL backend, each in its own window, read back and compared pixel by
+// pixel. Only the status text may differ (the two font rasterisers place antialiased edges
+// differently); everything else is to agree.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <SFML/Graphics/Image.hpp>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "graphics_backend.h"
+#include "opengl_wrapper.h"
+#include "sdl2_wrapper.h"
+
+// Xlib last: its macros (None, Bool, Status) would clash with the C++ headers above.
+#include <X11/Xlib.h>
+#undef None
+#undef Bool
+#undef Status
+
+namespace fs = std::filesystem;
+using durmalt::CellPos;
+using durmalt::GraphicsBackend;
+using durmalt::Rect;
+
+namespace {
+
+const std::string kStatus = "Frame time: 12ms - FPS: 81";
+
+/// A frame the engine could draw, with every drawing operation of the backend interface.
+struct Scene {
+  const char* name;
+  std::function<void(GraphicsBackend&, const fs::path& dir)> draw;
+};
+
+void load_demo_sheets(GraphicsBackend& g) {
+  g.load_tilesheet("tiles", "assets/tiles/landscapeTiles_sheet.png");
+  g.load_spritesheet("knight_idle_dir1", "assets/KnightBasic/Idle/knight_idle_dir1.json");
+}
+
+/// The engine's frame: background, cursor, the knight at (0, 0) darkened by its distance from
+/// the cursor cell, the status line.
+void frame_with_background(GraphicsBackend& g, const fs::path&) {
+  g.create_background(durmalt::builtin_map(), "tiles");
+  g.cursor = {532, 299};  // cell (1, 0)
+  g.clear_screen();
+  g.render_background();
+  const CellPos cell = g.draw_cursor();
+  const auto at = g.iso_transform(0, 0);
+  g.render_sprite("knight_idle_dir1", at.x, at.y, 3, g.get_distance({0, 0}, cell) / 4);
+  g.update_status(kStatus);
+}
+
+/// The per-cell path: every tile darkened by its distance from the cursor cell, after a scroll;
+/// the cursor, an undarkened knight frame and the status line on top.
+void frame_per_cell(GraphicsBackend& g, const fs::path&) {
+  g.view_offset_x -= 30;
+  g.view_offset_y += 20;
+  g.cursor = {466, 266};
+  g.clear_screen();
+  const CellPos cursor_cell = g.draw_cursor();
+  durmalt::Map map = durmalt::builtin_map();
+  for (std::size_t y = 0; y < map.size(); ++y) {
+    for (std::size_t x = 0; x < map[y].size(); ++x) {
+      const CellPos here{static_cast<int>(x), static_cast<int>(y)};
+      const double d = g.get_distance(here, cursor_cell);
+      map[y][x].occlusion = here == cursor_cell ? 0.0 : d < 2 ? 0.2 : d < 3 ? 0.5 : 0.8;
+      g.render_tile("tiles", map[y][x], here.x, here.y);
+    }
+  }
+  g.draw_cursor();
+  const auto at = g.iso_transform(1, 1);
+  g.render_sprite("knight_idle_dir1", at.x, at.y, 17, 0.0);
+  g.update_status(kStatus);
+}
+
+/// Writes an animated sheet of one 100 x 100 frame, a gradient, with its frame list: a frame
+/// smaller than the cell, whose 132-pixel square reaches 16 pixels beyond the image all round.
+void write_small_sheet(const fs::path& dir) {
+  sf::Image image;
+  image.create(100, 100);
+  for (unsigned y = 0; y < 100; ++y) {
+    for (unsigned x = 0; x < 100; ++x) {
+      image.setPixel(
+          x, y,
+          sf::Color(static_cast<sf::Uint8>(2 * x + 40), static_cast<sf::Uint8>(2 * y + 40), 90));
+    }
+  }
+  ASSERT_TRUE(image.saveToFile((dir / "small.png").string()));
+  std::ofstream(dir / "small.json")
+      << R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 100, "h": 100}}]})";
+}
+
+/// Sprite squares that reach beyond their sheet's image: the part inside the image is what
+/// both backends draw, over the whole square.
+void frame_small_sprites(GraphicsBackend& g, const fs::path& dir) {
+  g.load_spritesheet("small", (dir / "small.json").string());
+  g.clear_screen();
+  g.render_sprite("small", 100, 100, 0, 0.0);
+  g.render_sprite("small", 400, 300, 0, 0.5);
+  g.update_status(kStatus);
+}
+
+const Scene kScenes[] = {{"background", frame_with_background},
+                         {"per_cell", frame_per_cell},
+                         {"small_sprites", frame_small_sprites}};
+
+/// Draws every scene with a fresh backend and saves each as "<dir>/<prefix>_<scene>.png".
+template <typename Backend>
+void draw_all(const fs::path& dir, const std::string& prefix) {
+  for (const Scene& scene : kScenes) {
+    Backend backend;
+    load_demo_sheets(backend);
+    scene.draw(backend, dir);
+    backend.save_screenshot((dir / (prefix + "_" + scene.name + ".png")).string());
+    backend.present_renderer();
+    backend.quit();
+  }
+}
+
+class BackendsAgree : public testing::Test {
+ protected:
+  struct DisplayCloser {
+    void operator()(Display* display) const noexcept { XCloseDisplay(display); }
+  };
+  // One connection to the X server for the whole suite: a server whose last client leaves
+  // resets itself, and a window opened during the reset would find no display. (The previous
+  // test program may just have left: wait out its reset.)
+  static void SetUpTestSuite() {
+    for (int i = 0; i < 100 && !keep_display; ++i) {
+      keep_display.reset(XOpenDisplay(nullptr));
+      if (!keep_display) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  static void TearDownTestSuite() { keep_display.reset(); }
+  static inline std::unique_ptr<Display, DisplayCloser> keep_display;
+
+  void SetUp() override {
+    fs::current_path(DURMALT_SOURCE_DIR);  // the demo's assets/ and its font
+    dir = fs::temp_directory_path() / ("durmalt_agree_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    write_small_sheet(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_F(BackendsAgree, TheSameSceneGivesTheSamePixelsOutsideTheStatusText) {
+  // One backend after the other: both draw through OpenGL contexts of their own, and neither
+  // toolkit expects the other to switch the current context under it.
+  draw_all<durmalt::SDL2Wrapper>(dir, "sdl");
+  Rect status_box;
+  {
+    durmalt::OpenGLWrapper gl;
+    status_box = gl.status_box(kStatus);
+  }
+  draw_all<durmalt::OpenGLWrapper>(dir, "gl");
+
+  for (const Scene& scene : kScenes) {
+    SCOPED_TRACE(scene.name);
+    sf::Image sdl;
+    sf::Image gl;
+    ASSERT_TRUE(sdl.loadFromFile((dir / ("sdl_" + std::string(scene.name) + ".png")).string()));
+    ASSERT_TRUE(gl.loadFromFile((dir / ("gl_" + std::string(scene.name) + ".png")).string()));
+    ASSERT_EQ(sdl.getSize(), gl.getSize());
+
+    long compared = 0;
+    long agreeing = 0;
+    long text_differing = 0;  // reported only
+    long lit = 0;             // pixels that are not black: the scene did draw something
+    int worst = 0;
+    std::string first_differences;
+    int listed = 0;
+    for (unsigned y = 0; y < sdl.getSize().y; ++y) {
+      for (unsigned x = 0; x < sdl.getSize().x; ++x) {
+        const int ix = static_cast<int>(x);
+        const int iy = static_cast<int>(y);
+        if (ix >= status_box.x + 5 && ix < status_box.x + status_box.w - 5 &&
+            iy >= status_box.y + 2 && iy < status_box.y + status_box.h - 2) {
+          const sf::Color a = sdl.getPixel(x, y);
+          const sf::Color b = gl.getPixel(x, y);
+          if (std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 8) {
+            ++text_differing;
+          }
+          continue;  // the text itself, (8, 5, tw, th): not compared
+        }
+        const sf::Color a = sdl.getPixel(x, y);
+        const sf::Color b = gl.getPixel(x, y);
+        const int diff = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        worst = std::max(worst, diff);
+        ++compared;
+        if (diff <= 8) {
+          ++agreeing;
+        } else if (listed < 10) {
+          ++listed;
+          first_differences += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+        }
+        if (a.r + a.g + a.b > 0) ++lit;
+      }
+    }
+    RecordProperty(std::string(scene.name) + "_differing", std::to_string(compared - agreeing));
+    std::printf("%s: %ld of %ld pixels differ by more than 8 (worst %d); in the status text %ld\n",
+                scene.name, compared - agreeing, compared, worst, text_differing);
+    EXPECT_GT(lit, compared / 20) << "the scene drew almost nothing";
+    EXPECT_GE(agreeing * 100, compared * 99) << compared - agreeing << " of " << compared
+                                             << " pixels differ; first:" << first_differences;
+  }
+}
+
+}  // namespace
