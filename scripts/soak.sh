@@ -32,7 +32,7 @@ echo "== 1. soak, $frames frames, seed $seed"
 in_x "$root/build/tests/soak" "$frames" "$seed"
 
 echo "== 2. soak under ASan + LSan, $frames frames"
-ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0" \
+ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" \
   LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   in_x "$root/build-asan/tests/soak" "$frames" "$seed"

@@ -13,9 +13,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDURMALT_SA
   -DDURMALT_WERROR=ON >/dev/null
 cmake --build build-asan
 
-# fast_unwind_on_malloc=0: whole stacks through libraries built without frame pointers, so that a
-# suppression matches the library that really allocated, and a report shows our caller.
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 if [[ -n "${DISPLAY:-}" ]]; then
