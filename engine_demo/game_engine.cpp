@@ -1,1 +1,194 @@
-// placeholder
+#include "game_engine.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "errors.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kKeymap = "keymap_game";
+constexpr const char* kTileSheet = "tiles";
+constexpr const char* kTileSheetPath = "assets/tiles/landscapeTiles_sheet.png";
+constexpr const char* kKnightFolder = "assets/KnightBasic";
+constexpr int kFrameTargetMs = 50;
+
+// A rounded value as a whole decimal number: no decimal point, no leading zeros, no "-0".
+std::string whole_number(double value) {
+  char text[400];
+  std::snprintf(text, sizeof text, "%.0f", durmalt::round_half_even(value) + 0.0);
+  return text;
+}
+
+bool ends_with_json(const std::string& name) {
+  constexpr std::string_view suffix = ".json";
+  return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(),
+                                                      suffix.data(), suffix.size()) == 0;
+}
+
+// The names of the entries of `folder`, sorted by byte value so that a sheet name derived twice
+// always resolves the same way. Throws LoadError when the folder cannot be listed.
+std::vector<fs::directory_entry> list_folder(const std::string& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) {
+    if (ec == std::errc::no_such_file_or_directory)
+      throw durmalt::LoadError(folder, "no such folder");
+    if (ec == std::errc::not_a_directory) throw durmalt::LoadError(folder, "not a folder");
+    throw durmalt::LoadError(folder, "cannot list folder: " + ec.message());
+  }
+  std::vector<fs::directory_entry> entries;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    entries.push_back(*it);
+  }
+  if (ec) throw durmalt::LoadError(folder, "cannot list folder: " + ec.message());
+  std::sort(entries.begin(), entries.end(),
+            [](const fs::directory_entry& a, const fs::directory_entry& b) {
+              return a.path().filename().native() < b.path().filename().native();
+            });
+  return entries;
+}
+
+}  // namespace
+
+DemoOptions parse_demo_options(const std::vector<std::string>& args) {
+  DemoOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--opengl") {
+      options.opengl = true;
+    } else if (arg == "--frames") {
+      if (i + 1 == args.size()) {
+        throw UsageError("engine_demo: --frames needs a number of frames after it");
+      }
+      const std::string& value = args[++i];
+      long frames = 0;
+      const char* end = value.data() + value.size();
+      const auto [ptr, ec] = std::from_chars(value.data(), end, frames);
+      if (value.empty() || ec != std::errc() || ptr != end || frames <= 0) {
+        throw UsageError("engine_demo: --frames needs a positive whole number, not \"" + value +
+                         "\"");
+      }
+      options.frames = frames;
+    } else if (arg == "--screenshot") {
+      if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1] == "--opengl" ||
+          args[i + 1] == "--frames" || args[i + 1] == "--screenshot") {
+        throw UsageError("engine_demo: --screenshot needs a file name after it");
+      }
+      options.screenshot = args[++i];
+    }
+  }
+  return options;
+}
+
+std::string usage_line() {
+  return "usage: engine_demo [--opengl] [--frames N] [--screenshot FILE]";
+}
+
+std::string status_text(double frame_time) {
+  const std::string rate = frame_time == 0 ? "1" : whole_number(1000.0 / frame_time);
+  return "Frame time: " + whole_number(frame_time) + "ms - FPS: " + rate;
+}
+
+GameEngine::GameEngine(const BackendFactory& make_backend, DemoOptions options, std::ostream& out,
+                       std::ostream& err)
+    : UserControls("conf", out),
+      graphics(make_backend()),
+      map(durmalt::builtin_map()),
+      options_(std::move(options)) {
+  if (!graphics) throw std::logic_error("GameEngine: the backend factory made no backend");
+  load_assets();
+  register_host_actions();
+  report_unknown_actions(err);
+}
+
+void GameEngine::register_host_actions() {
+  register_action("run", [this] { run(); });
+  register_action("load_assets", [this] { load_assets(); });
+  register_action("render_background", [this] { render_background(); });
+}
+
+void GameEngine::run() {
+  // run is reachable as a bound action; entering it again from inside the frame loop (or after
+  // the backend has been shut down) would draw through a backend that has quit.
+  if (run_started_) return;
+  run_started_ = true;
+  bool running = true;
+  graphics->create_background(map, kTileSheet);
+  entities.emplace_back("knight", 0, 0, "idle", 1, 1.0, *this);
+
+  long frames_done = 0;
+  while (running) {
+    const std::uint64_t perf_counter = graphics->get_perf_counter();
+    const std::optional<std::string> event = graphics->handle_events();
+    const bool has_event = event && !event->empty();
+    if (has_event) handle_events(kKeymap, *event);
+    running = !(has_event && *event == "QUIT");
+    ++frames_done;
+    if (options_.frames && frames_done >= *options_.frames) running = false;
+
+    graphics->clear_screen();
+    graphics->render_background();
+    cursor_pos = graphics->draw_cursor();
+    for (durmalt::Entity& entity : entities) entity.update();
+    graphics->update_status(status_text(frame_time));
+    if (!running && options_.screenshot) graphics->save_screenshot(*options_.screenshot);
+    graphics->present_renderer();
+    frame_time = graphics->get_frame_time(perf_counter);
+    graphics->delay_frame(frame_time, kFrameTargetMs);
+  }
+  graphics->quit();
+}
+
+void GameEngine::set_cursor(int x, int y) { graphics->cursor = durmalt::ScreenPos{x, y}; }
+
+double GameEngine::get_occlusion(int x, int y) const {
+  const durmalt::CellPos cell{x, y};
+  if (cell == cursor_pos) return 0.0;
+  const double distance = graphics->get_distance(cell, cursor_pos);
+  if (distance < 2) return 0.2;
+  if (distance < 3) return 0.5;
+  return 0.8;
+}
+
+void GameEngine::render_background() {
+  for (std::size_t y = 0; y < map.size(); ++y) {
+    for (std::size_t x = 0; x < map[y].size(); ++x) {
+      const int cx = static_cast<int>(x);
+      const int cy = static_cast<int>(y);
+      map[y][x].occlusion = get_occlusion(cx, cy);
+      graphics->render_tile(kTileSheet, map[y][x], cx, cy);
+    }
+  }
+}
+
+void GameEngine::load_assets() {
+  graphics->load_tilesheet(kTileSheet, kTileSheetPath);
+  for (const fs::directory_entry& knight_entry : list_folder(kKnightFolder)) {
+    std::error_code ec;
+    // Only sub-folders hold sprite sheets; plain files (hidden ones too) are passed over.
+    if (!knight_entry.is_directory(ec)) continue;
+    const std::string folder = knight_entry.path().filename().string();
+    const std::string folder_path = std::string(kKnightFolder) + "/" + folder;
+    for (const fs::directory_entry& entry : list_folder(folder_path)) {
+      const std::string file = entry.path().filename().string();
+      if (!ends_with_json(file)) continue;
+      std::string path = folder_path;
+      path.append("/").append(file);
+      graphics->load_spritesheet(durmalt::to_lower_utf8(file.substr(0, file.size() - 5)), path);
+    }
+  }
+}
+
+durmalt::GraphicsBackend& GameEngine::controls_backend() { return *graphics; }
+const durmalt::Map& GameEngine::controls_map() const { return map; }
+durmalt::GraphicsBackend& GameEngine::entity_backend() { return *graphics; }
+durmalt::CellPos GameEngine::entity_cursor_pos() const { return cursor_pos; }

@@ -1,0 +1,166 @@
+// A recording GraphicsBackend for tests: draws nothing, records every call with its arguments in
+// order, and answers from results that the test sets up. Its geometry (iso_transform,
+// get_distance, ...) is the real IsometricGeometry of its base.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "graphics_backend.h"
+
+namespace durmalt::testing {
+
+/// One recorded call: the operation's name and its arguments as text (numbers in decimal, reals
+/// with enough digits to read back exactly).
+struct FakeCall {
+  std::string name;
+  std::vector<std::string> args;
+
+  /// Argument i read back as a number.
+  double number(std::size_t i) const { return std::stod(args.at(i)); }
+  /// "name(arg0, arg1, ...)", for readable failure messages.
+  std::string str() const {
+    std::string s = name + "(";
+    for (std::size_t i = 0; i < args.size(); ++i) s += (i ? ", " : "") + args[i];
+    return s + ")";
+  }
+};
+
+class FakeBackend final : public GraphicsBackend {
+ public:
+  // ---- what the test sets up ----
+
+  /// Results of handle_events, one per call; nothing once the queue is empty.
+  std::deque<std::optional<std::string>> events;
+  /// Cell that draw_cursor returns for the current `cursor`. Default: always (0, 0).
+  std::function<CellPos(ScreenPos)> cursor_cell = [](ScreenPos) { return CellPos{0, 0}; };
+  /// Results of get_frame_time, one per call; `default_frame_time` once the queue is empty.
+  std::deque<double> frame_times;
+  double default_frame_time = 12.4;
+  /// Known animated sheets and their frame counts. render_sprite of a known sheet returns
+  /// (frame + 1) % count; of an unknown one, `frame` unchanged. load_spritesheet adds its name
+  /// with `loaded_frame_count` frames unless the name is already known.
+  std::map<std::string, int> frame_counts;
+  int loaded_frame_count = 4;
+  /// Runs at every recorded call, after it has been recorded (e.g. to check state mid-frame).
+  std::function<void(const FakeCall&)> on_call;
+
+  // ---- what the test reads back ----
+
+  std::vector<FakeCall> calls;
+
+  /// The names of the recorded calls, in order.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const FakeCall& c : calls) out.push_back(c.name);
+    return out;
+  }
+  /// The recorded calls of one operation, in order.
+  std::vector<FakeCall> calls_of(const std::string& name) const {
+    std::vector<FakeCall> out;
+    for (const FakeCall& c : calls) {
+      if (c.name == name) out.push_back(c);
+    }
+    return out;
+  }
+
+  // ---- GraphicsBackend ----
+
+  void load_tilesheet(const std::string& name, const std::string& path) override {
+    record("load_tilesheet", {name, path});
+  }
+  void load_spritesheet(const std::string& name, const std::string& path) override {
+    frame_counts.try_emplace(name, loaded_frame_count);
+    record("load_spritesheet", {name, path});
+  }
+  /// Records the sheet name, the number of rows and the view offsets it would draw at.
+  void create_background(const Map& map, const std::string& spritesheet_name) override {
+    record("create_background",
+           {spritesheet_name, num(map.size()), num(view_offset_x), num(view_offset_y)});
+  }
+  /// 1000, 2000, 3000, ... so that a test can see which reading reached get_frame_time.
+  std::uint64_t get_perf_counter() override {
+    perf_counter_ += 1000;
+    record("get_perf_counter", {num(perf_counter_)});
+    return perf_counter_;
+  }
+  std::optional<std::string> handle_events() override {
+    std::optional<std::string> event;
+    if (!events.empty()) {
+      event = events.front();
+      events.pop_front();
+    }
+    record("handle_events", {event ? *event : "<none>"});
+    return event;
+  }
+  void clear_screen(Color c) override {
+    record("clear_screen", {num(c.r), num(c.g), num(c.b), num(c.a)});
+  }
+  using GraphicsBackend::clear_screen;
+  void render_background() override { record("render_background", {}); }
+  /// Records the cursor it was drawn for and the cell it returned.
+  CellPos draw_cursor() override {
+    const CellPos cell = cursor_cell(cursor);
+    record("draw_cursor", {num(cursor.x), num(cursor.y), num(cell.x), num(cell.y)});
+    return cell;
+  }
+  void update_status(const std::string& text) override { record("update_status", {text}); }
+  void present_renderer() override { record("present_renderer", {}); }
+  void save_screenshot(const std::string& path) override { record("save_screenshot", {path}); }
+  double get_frame_time(std::uint64_t perf_counter) override {
+    double ft = default_frame_time;
+    if (!frame_times.empty()) {
+      ft = frame_times.front();
+      frame_times.pop_front();
+    }
+    record("get_frame_time", {num(perf_counter), num(ft)});
+    return ft;
+  }
+  void delay_frame(double frame_time, int target) override {
+    record("delay_frame", {num(frame_time), num(target)});
+  }
+  void quit() override { record("quit", {}); }
+  /// Records the sheet, the cell's tile ("<none>" without one), its occlusion ("<none>" when
+  /// absent), x and y.
+  void render_tile(const std::string& spritesheet_name, const MapCell& cell, int x,
+                   int y) override {
+    record("render_tile", {spritesheet_name, cell.tile ? *cell.tile : "<none>",
+                           cell.occlusion ? num(*cell.occlusion) : "<none>", num(x), num(y)});
+  }
+  /// Records the sheet, x, y, frame and occlusion.
+  int render_sprite(const std::string& name, int x, int y, int frame, double occlusion) override {
+    record("render_sprite", {name, num(x), num(y), num(frame), num(occlusion)});
+    const auto it = frame_counts.find(name);
+    if (it == frame_counts.end() || it->second <= 0) return frame;
+    return (frame + 1) % it->second;
+  }
+  using GraphicsBackend::render_sprite;
+
+ private:
+  static std::string num(long long v) { return std::to_string(v); }
+  static std::string num(unsigned long long v) { return std::to_string(v); }
+  static std::string num(unsigned long v) { return std::to_string(v); }
+  static std::string num(int v) { return std::to_string(v); }
+  static std::string num(std::uint8_t v) { return std::to_string(static_cast<int>(v)); }
+  static std::string num(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+  }
+
+  void record(std::string name, std::vector<std::string> args) {
+    calls.push_back(FakeCall{std::move(name), std::move(args)});
+    if (on_call) on_call(calls.back());
+  }
+
+  std::uint64_t perf_counter_ = 0;
+};
+
+}  // namespace durmalt::testing
