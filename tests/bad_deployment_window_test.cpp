@@ -102,8 +102,11 @@ const Row kRows[] = {
      [](const fs::path& r) { write(r / kAtlas, atlas_with(r, "x", "12px")); }, 1, kAtlas,
      "\"x\" is not an integer: \"12px\""},
     {"atlas width near 2^31",
-     [](const fs::path& r) { write(r / kAtlas, atlas_with(r, "width", "2147483647")); }, 1, kAtlas,
-     "reaches beyond pixel 2147483647"},
+     [](const fs::path& r) {
+       write(r / kAtlas, atlas_with(r, "width", "2147483600"));
+       write(r / kAtlas, atlas_with(r, "x", "100"));
+     },
+     1, kAtlas, "reaches beyond pixel 2147483647"},
     {"atlas negative size",
      [](const fs::path& r) { write(r / kAtlas, atlas_with(r, "height", "-99")); }, 1, kAtlas,
      "has a size that is not positive"},
@@ -136,6 +139,8 @@ const Row kRows[] = {
      "no such folder"},
 };
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 class BadDeployment : public ::testing::TestWithParam<Row> {
  protected:
   void SetUp() override {
@@ -157,7 +162,6 @@ class BadDeployment : public ::testing::TestWithParam<Row> {
 
 TEST_P(BadDeployment, EndsWithTheDocumentedStatusAndOneLineNamingTheFile) {
   const Row& row = GetParam();
-  if (!fs::exists(kSource / "engine_demo" / "game_engine.h")) GTEST_SKIP() << "no engine yet";
   ASSERT_TRUE(fs::exists(kDemo)) << kDemo;
   row.damage(root_);
 
