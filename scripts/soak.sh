@@ -37,7 +37,7 @@ ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   in_x "$root/build-asan/tests/soak" "$frames" "$seed"
 
-vg=(valgrind --tool=memcheck --error-exitcode=3 --leak-check=full --errors-for-leak-kinds=definite,indirect
+vg=(valgrind --tool=memcheck --error-exitcode=3 --keep-debuginfo=yes --leak-check=full --errors-for-leak-kinds=definite,indirect
   --show-leak-kinds=definite,indirect --suppressions="$root/tests/sanitizer/valgrind.supp")
 echo "== 3. valgrind: soak, $vg_frames frames"
 in_x "${vg[@]}" "$root/build/tests/soak" "$vg_frames" "$seed" 2>&1 | tee build/soak-valgrind.log |
