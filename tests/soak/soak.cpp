@@ -159,6 +159,12 @@ int main(int argc, char** argv) {
         "%ld backgrounds built, %ld events\n",
         frames, seed, backend->rss_early_kib, backend->early_frame, backend->rss_end_kib, growth,
         backend->backgrounds, backend->events_seen);
+#if defined(__SANITIZE_ADDRESS__)
+    // ASan holds freed blocks in its quarantine and its own allocator's pages, so the resident set
+    // says nothing about our memory here; LeakSanitizer at exit is the judge of this build.
+    std::printf("soak: RSS not judged under AddressSanitizer\n");
+    return 0;
+#endif
     if (growth > 1024) {
       std::printf("soak: RSS grew by more than 1 MiB\n");
       return 1;
