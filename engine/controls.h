@@ -43,6 +43,7 @@ class UserControls {
   /// Prints "UserControls init" on `out`, then loads every binding file of `conf_dir`.
   /// Throws LoadError for a binding file that cannot be used (see read_binding_files).
   explicit UserControls(std::string conf_dir = "conf");
+  /// The same, with the start-up line written to `out` rather than standard output.
   UserControls(std::string conf_dir, std::ostream& out);
   virtual ~UserControls() = default;
   UserControls(const UserControls&) = delete;

@@ -41,6 +41,7 @@ class GraphicsBackend : public IsometricGeometry {
   virtual std::optional<std::string> handle_events() = 0;
   /// Fills the whole window with `color`.
   virtual void clear_screen(Color color) = 0;
+  /// Fills the whole window with opaque black.
   void clear_screen() { clear_screen(Color{0, 0, 0, 255}); }
   /// Copies the pre-rendered background to the window; draws nothing before the first
   /// create_background.

@@ -16,6 +16,8 @@ namespace durmalt {
 /// Projection: one step along x moves a point cell_size/2 right and cell_size/4 down, one step
 /// along y moves it cell_size/2 left and cell_size/4 down; cell (0, 0) lands on
 /// (view_offset_x, view_offset_y). All divisions are floor divisions (towards -infinity).
+/// Positions are cells (CellPos) or window pixels (ScreenPos); distances are in cells. No
+/// operation throws, and only calculate_coordinates changes anything.
 ///
 /// The grid fields (width, height, battlefield, input_lock, cell_selected) are used only by
 /// find_neighbors, min_steps_to_target, near_wall and calculate_coordinates. They default to an
@@ -23,6 +25,7 @@ namespace durmalt {
 /// `height` rows of `width` cells.
 class IsometricGeometry {
  public:
+  /// Kept for games that pad cells horizontally by it; no operation of the library reads it.
   static constexpr int CELL_PADDING_X = 1;
 
   /// One cell of the battlefield: whether it can be walked on (false = wall).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <stdexcept>
 #include <tuple>
@@ -62,11 +63,35 @@ std::optional<std::string> event_string(const SDL_Event& event) {
 
 SDL2Wrapper::SDL2Wrapper() : SDL2Wrapper("assets/decterm.ttf") {}
 
+namespace {
+
+bool env_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+const char* const kNoDisplay =
+    "cannot open the window: no display (set DISPLAY, or SDL_VIDEODRIVER to choose a video "
+    "driver)";
+
+}  // namespace
+
 SDL2Wrapper::SDL2Wrapper(const std::string& font_file) {
+  // No X or Wayland display and no driver named: say so before SDL's probes print their own
+  // complaints.
+  if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY") && !env_set("SDL_VIDEODRIVER")) {
+    throw std::runtime_error(kNoDisplay);
+  }
   if (!sdl_guard.acquire(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
     throw std::runtime_error(
         std::string("cannot open the window: SDL video does not start, no display? (SDL: ") +
         SDL_GetError() + ")");
+  }
+  // Without a display SDL falls back to its off-screen driver and the game would run in a
+  // window nobody can see. Take that driver only when the user asked for it by name.
+  const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!env_set("SDL_VIDEODRIVER") && (driver == "offscreen" || driver == "dummy")) {
+    throw std::runtime_error(kNoDisplay);
   }
   cell_size = 132;
   view_offset_x = 400;

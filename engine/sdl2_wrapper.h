@@ -32,6 +32,17 @@ struct ColorMod {
 /// The text, box and dialog drawing comes from SDL2Gui; the view it centres on is target_size
 /// (the IsometricGeometry fields `width` and `height` are the grid's, not the view's).
 ///
+/// Operations without a comment here do what GraphicsBackend says of them. Positions are window
+/// pixels unless a comment says cells; the sheet tables, the background and the fonts are owned
+/// here, and every raw SDL pointer handed out stays owned by the backend.
+///
+/// Tile placement: render_tile puts a tile's left edge at its cell's iso_transform x and its
+/// bottom edge cell_size/2 below the cell's iso_transform y; create_background puts a tile's
+/// right edge at x + cell_size and its bottom edge at y + cell_size, where draw_cursor and the
+/// sprites show the cell. For tiles as wide as a cell the two differ by cell_size/2 straight
+/// down, which is one step along both axes: render_tile given (x + 1, y + 1) draws the tile of
+/// cell (x, y) where the background would.
+///
 /// Single-threaded: every call, construction included, must come from the same thread.
 class SDL2Wrapper final : public GraphicsBackend, public SDL2Gui<SDL2Wrapper> {
  public:
@@ -94,7 +105,13 @@ class SDL2Wrapper final : public GraphicsBackend, public SDL2Gui<SDL2Wrapper> {
   void create_background(const Map& map, const std::string& spritesheet_name) override;
   /// Copies the background unscaled to the window's top-left corner; nothing when there is none.
   void render_background() override;
+  /// Outlines in red the cell under `cursor`, found from the pointer shifted by the view
+  /// offsets (x + view_offset_x, y - view_offset_y) through inv_iso_transform, and returns it.
+  /// The outline is the cell's diamond centred cell_size/2 right of and below its
+  /// iso_transform point, where the background and the sprites show the cell.
   CellPos draw_cursor() override;
+  /// Reads the current render target (the window, or a texture made the target) and writes it
+  /// as a 24-bit PNG file.
   void save_screenshot(const std::string& path) override;
 
   // What SDL2Gui needs of its host beyond the fields below.
@@ -116,14 +133,14 @@ class SDL2Wrapper final : public GraphicsBackend, public SDL2Gui<SDL2Wrapper> {
   int surface_height = 0;                     ///< the background's height in pixels
   WindowPtr window;
   RendererPtr renderer;
-  std::unordered_map<std::string, TileManager> tile_managers;
-  std::unordered_map<std::string, SpriteManager> sprite_managers;
-  TextureFactory factory;
-  TtfInitGuard ttf_guard;  ///< TTF_Init .. TTF_Quit, around the fonts
-  FontTable fonts;
+  std::unordered_map<std::string, TileManager> tile_managers;      ///< by sheet name
+  std::unordered_map<std::string, SpriteManager> sprite_managers;  ///< by sheet name
+  TextureFactory factory;         ///< makes textures on `renderer`; the caller owns each
+  TtfInitGuard ttf_guard;         ///< TTF_Init .. TTF_Quit, around the fonts
+  FontTable fonts;                ///< the font at point sizes 10..69, opened once
   TexturePtr background_texture;  ///< absent until create_background
-  int w_offset = 0;               ///< the view's offset for the GUI
-  int h_offset = 0;
+  int w_offset = 0;  ///< the view's offset for the GUI, pixels: shifts the dialog's image left
+  int h_offset = 0;  ///< and up, and get_view_center right and down
   ButtonCoords button_cursor{0, 0};  ///< the highlighted button
 };
 

@@ -27,18 +27,24 @@ std::vector<Rect> parse_frame_list_text(std::string_view text, const std::string
 /// Nothing is kept of a failed list.
 class SpriteManager {
  public:
+  /// Takes ownership of both handles (either may be null, for a backend that has none) and
+  /// reads the frame list at `path`; `cell_size` (pixels, > 0) is the side of every frame
+  /// square. Throws LoadError as described above; the handles are released then. Movable, not
+  /// copyable: the manager is the handles' one owner.
   SpriteManager(const std::string& path, SurfacePtr surface, TexturePtr texture, int cell_size);
 
-  /// Reads the frame list at `json_path` and appends its squares.
+  /// Reads the frame list at `json_path` and appends its squares after those already there.
+  /// On error (LoadError, as above) the list is left as it was.
   void load_spritemap(const std::string& json_path);
   /// The square of frame `frame` modulo the frame count (also for negative numbers), and the
-  /// frame count. The count is never 0 after a successful construction.
+  /// frame count. The count is never 0 after a successful construction; a list emptied by hand
+  /// gives an empty rectangle and 0.
   std::pair<Rect, int> get_frame_rect(int frame) const;
 
-  TexturePtr spritesheet_texture;
-  SurfacePtr spritesheet_surface;
-  int cell_size;
-  std::vector<Rect> frames_rect;
+  TexturePtr spritesheet_texture;  ///< the sheet image as a texture (owned); drawn from
+  SurfacePtr spritesheet_surface;  ///< the sheet image in memory (owned)
+  int cell_size;                   ///< the side of every frame square, pixels
+  std::vector<Rect> frames_rect;   ///< one square per frame, in animation order, sheet pixels
 };
 
 }  // namespace durmalt

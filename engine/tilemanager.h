@@ -35,23 +35,31 @@ std::vector<std::pair<std::string, Rect>> parse_atlas_text(std::string_view text
 class TileManager {
  public:
   /// Takes ownership of both handles (either may be null, for a backend that has none) and
-  /// reads the atlas at `path`.
+  /// reads the atlas at `path`. `cell_size` is the map cell size in pixels that the backend
+  /// loads its sheets with. Throws LoadError as described above; the handles are released then.
+  /// Movable, not copyable: the manager is the handles' one owner.
   TileManager(const std::string& path, SurfacePtr surface, TexturePtr texture, int cell_size);
 
-  /// Reads the atlas at `xml_path` and merges its tiles into the table. On error the table is
-  /// left as it was.
+  /// Reads the atlas at `xml_path` and merges its tiles into the table: new names are appended,
+  /// a name already there gets the new rectangle and keeps its place. On error (LoadError, as
+  /// above) the table is left as it was.
   void load_tilemap(const std::string& xml_path);
   /// The rectangle filed under `tile_name` (exact match), or nothing.
   std::optional<Rect> get_tile_rect(const std::string& tile_name) const;
-  /// Every tile name, in the order in which each was first filed.
+  /// Every tile name, in the order in which each was first filed. The reference is valid until
+  /// the next load_tilemap.
   const std::vector<std::string>& get_tile_names() const { return tile_order_; }
+  /// The sheet image in memory, the source of blits. Still owned by the manager: valid while it
+  /// lives; null when the backend gave none.
   SDL_Surface* get_tilesheet_surface() const { return tilesheet_surface.get(); }
+  /// The sheet image as a texture of the renderer that loaded it, the source of drawing. Owned
+  /// and valid as get_tilesheet_surface.
   SDL_Texture* get_tilesheet_texture() const { return tilesheet_texture.get(); }
 
-  TexturePtr tilesheet_texture;
-  std::unordered_map<std::string, Rect> tile_positions;
-  SurfacePtr tilesheet_surface;
-  int cell_size;
+  TexturePtr tilesheet_texture;                          ///< owned; see get_tilesheet_texture
+  std::unordered_map<std::string, Rect> tile_positions;  ///< tile name -> rectangle, pixels
+  SurfacePtr tilesheet_surface;                          ///< owned; see get_tilesheet_surface
+  int cell_size;  ///< the cell size the sheet was loaded with, pixels; the atlas never reads it
 
  private:
   std::vector<std::string> tile_order_;

@@ -18,7 +18,7 @@ fi
 mkdir -p out
 rm -f out/demo.png
 status=0
-xvfb-run -a -s "-screen 0 1024x768x24" "$demo" --frames 40 --screenshot out/demo.png "$@" ||
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$demo" --frames 40 --screenshot out/demo.png "$@" ||
   status=$?
 if [[ -f out/demo.png ]]; then
   echo "Screenshot: $root/out/demo.png"

@@ -7,5 +7,5 @@ bash scripts/build.sh -DDURMALT_WERROR=ON "$@"
 if [[ -n "${DISPLAY:-}" ]]; then
   ctest --test-dir build --output-on-failure
 else
-  xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build --output-on-failure
+  xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ctest --test-dir build --output-on-failure
 fi

@@ -114,6 +114,46 @@ TEST(SDL2WrapperStart, NoUsableDisplayIsAOneLineRuntimeError) {
   EXPECT_EQ(SDL_WasInit(0), 0u);
 }
 
+TEST(SDL2WrapperStart, WithoutADisplayItRefusesTheInvisibleOffscreenDriver) {
+  // SDL would quietly fall back to its off-screen driver in both cases.
+  struct Case {
+    const char* name;
+    const char* display;  // nullptr: unset
+  };
+  const Case cases[] = {{"no DISPLAY", nullptr}, {"a DISPLAY nobody serves", ":4321"}};
+  const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+  ASSERT_EQ(unsetenv("SDL_VIDEODRIVER"), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.display) {
+      setenv("DISPLAY", c.display, 1);
+    } else {
+      unsetenv("DISPLAY");
+    }
+    std::string what;
+    try {
+      SDL2Wrapper backend(kFont);
+    } catch (const std::runtime_error& e) {
+      what = e.what();
+    }
+    EXPECT_EQ(what,
+              "cannot open the window: no display (set DISPLAY, or SDL_VIDEODRIVER to choose a "
+              "video driver)");
+    EXPECT_EQ(SDL_WasInit(0), 0u);
+  }
+  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+}
+
+TEST(SDL2WrapperStart, AnOffscreenDriverAskedForByNameIsTaken) {
+  ASSERT_EQ(setenv("SDL_VIDEODRIVER", "offscreen", 1), 0);
+  EXPECT_NO_THROW({
+    SDL2Wrapper backend(kFont);
+    backend.quit();
+  });
+  unsetenv("SDL_VIDEODRIVER");
+  EXPECT_EQ(SDL_WasInit(0), 0u);
+}
+
 // ---- events ----
 
 class EventTest : public BackendTest {

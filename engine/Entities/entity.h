@@ -25,23 +25,31 @@ class EntityHost {
 /// Holds references to its engine and backend and owns nothing.
 class Entity {
  public:
+  /// An entity on cell (x, y) showing `action` in heading `direction`; the fields below say
+  /// what each holds. Takes the engine's backend from `engine` now; the engine must outlive the
+  /// entity. Throws nothing.
   Entity(std::string asset, int x, int y, std::string action, int direction, double speed,
          EntityHost& engine);
 
-  /// Draws the entity for this frame and advances its animation.
+  /// Draws the entity for this frame and advances its animation: frame `frame` of the sheet
+  /// sheet_name(), as a cell_size square whose top-left corner is iso_transform(x, y), darkened
+  /// by (distance in cells to engine.entity_cursor_pos()) / 4. At 0.8 or more nothing is drawn
+  /// and `frame` stays. A sheet the backend does not hold draws nothing.
   void update();
-  /// "<asset>_<action>_dir<direction>" from the current fields.
+  /// "<asset>_<action>_dir<direction>" from the current fields, letter case unchanged (sheets
+  /// are registered lower-cased, so asset and action are written in small letters).
   std::string sheet_name() const;
 
-  std::string asset;
-  int x;
-  int y;
-  std::string action;
-  int direction;
-  double speed;
-  int frame = 0;
-  GraphicsBackend& graphics;
-  EntityHost& engine;
+  // Every field may be changed between updates; the next update shows the change.
+  std::string asset;          ///< first piece of the sheet names, such as "knight"
+  int x;                      ///< column of the entity's cell
+  int y;                      ///< row of the entity's cell
+  std::string action;         ///< second piece of the sheet names, such as "idle" or "walk"
+  int direction;              ///< heading 1..8, the codes of IsometricGeometry::get_direction
+  double speed;               ///< carried for the game; the library reads it nowhere
+  int frame = 0;              ///< the animation frame drawn next
+  GraphicsBackend& graphics;  ///< the engine's backend, owned by the engine
+  EntityHost& engine;         ///< the engine the entity belongs to, which owns it
 };
 
 }  // namespace durmalt

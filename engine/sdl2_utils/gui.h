@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "../types.h"
 #include "sdl_ptr.h"
 #include "texture_factory.h"
-#include "types.h"
 
 namespace durmalt {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "sdl_handles.h"
+#include "../sdl_handles.h"
 
 namespace durmalt {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "../types.h"
 #include "sdl_ptr.h"
-#include "types.h"
 
 namespace durmalt {
 

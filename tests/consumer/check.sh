@@ -9,5 +9,7 @@ cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 cmake -S "$here" -B "$scratch/build" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
 cmake --build "$scratch/build" >/dev/null
 "$scratch/build/consumer"
-# The pkg-config file describes the same library.
-PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig" pkg-config --cflags --libs durmalt
+# The pkg-config file describes the same library: build and run the consumer with it alone.
+flags=$(PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig" pkg-config --cflags --libs durmalt)
+c++ -std=c++20 "$here/main.cpp" -o "$scratch/consumer-pkgconfig" $flags
+"$scratch/consumer-pkgconfig"

@@ -1,5 +1,7 @@
 // Uses the installed headers and library without a window: geometry and the built-in map.
 #include <durmalt/isogeometry.h>
+#include <durmalt/sdl2_wrapper.h>
+#include <durmalt/opengl_wrapper.h>
 #include <durmalt/types.h>
 
 #include <cstdio>

@@ -1,0 +1,131 @@
+// The grid explorer: a knight on a small walled course walks to the cells the user clicks.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Entities/entity.h"
+#include "controls.h"
+#include "sdl2_wrapper.h"
+#include "types.h"
+
+namespace grid_explorer {
+
+/// What the command line asks of the explorer. Flags count only as whole arguments.
+struct ExplorerOptions {
+  /// "--frames N": end after the Nth frame as if the window had been closed in it (N > 0).
+  std::optional<long> frames;
+  /// "--screenshot FILE": save the last frame as a PNG file at FILE.
+  std::optional<std::string> screenshot;
+  /// "--dialog" (the default) shows the welcome dialog until a key or a click; "--no-dialog"
+  /// starts on the course. The later of the two flags wins.
+  bool welcome = true;
+  /// "--walk-to X Y": the knight sets off for cell (X, Y) before the first frame, as if that
+  /// cell had been clicked.
+  std::optional<durmalt::CellPos> walk_to;
+};
+
+/// A command line that cannot be used; what() is one line.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// Reads the flags from the arguments (without the program name). Throws UsageError for an
+/// unknown argument, "--frames" without a positive whole number after it, "--screenshot"
+/// without a file name after it, or "--walk-to" without two whole numbers after it.
+ExplorerOptions parse_explorer_options(const std::vector<std::string>& args);
+
+/// "usage: grid_explorer [--dialog | --no-dialog] [--walk-to X Y] [--frames N]
+/// [--screenshot FILE]".
+std::string explorer_usage();
+
+/// One finished walk, for the welcome dialog's scores.
+struct WalkRecord {
+  durmalt::CellPos from;
+  durmalt::CellPos to;
+  int moves = 0;       ///< cells walked, diagonal steps included
+  int grid_steps = 0;  ///< min_steps_to_target: steps along rows and columns, walls ignored
+};
+
+/// The explorer. It is its own key-binding host (the set "keymap_explorer" of
+/// conf/grid_explorer) and the knight's EntityHost. It draws with an SDL2Wrapper, whose
+/// IsometricGeometry part carries the course (width, height, battlefield).
+///
+/// Input is read straight from SDL rather than through SDL2Wrapper::handle_events, which reports
+/// one event a frame and no mouse buttons: every waiting event is handled in every frame, keys
+/// and pointer moves through the bindings, clicks here.
+///
+/// Construction prints "UserControls init", reads the bindings, opens the window and loads the
+/// tile sheet and the knight's idle and walk sheets. It throws durmalt::LoadError naming the
+/// file when a binding file or an asset cannot be used, std::runtime_error when the window
+/// cannot be opened. Neither copyable nor movable: the knight holds a reference to it.
+class GridExplorer final : public durmalt::UserControls, public durmalt::EntityHost {
+ public:
+  explicit GridExplorer(ExplorerOptions options);
+  ~GridExplorer() override;
+  GridExplorer(const GridExplorer&) = delete;
+  GridExplorer& operator=(const GridExplorer&) = delete;
+
+  /// Runs the frame loop (50 ms frames) until the window is closed, "quit" runs or the frame
+  /// count of "--frames" is reached; then shuts the backend down. Runs once.
+  void run();
+
+  /// Starts a walk of the knight to `target`. A wall, a cell off the course or one that cannot
+  /// be reached leaves the knight where it is and says so in the status line.
+  void walk_to(durmalt::CellPos target);
+  /// The knight walks back to its start cell.
+  void walk_home();
+  /// Shows the welcome dialog until the next key or click.
+  void show_welcome();
+  /// Ends the frame loop after the current frame.
+  void request_quit();
+
+  /// The status line: the knight's cell, the grid steps to its target or its heading, whether a
+  /// wall is next to it, or the message of the last refused click.
+  std::string status_text() const;
+
+  std::unique_ptr<durmalt::SDL2Wrapper> graphics;
+  durmalt::Map map;  ///< the course's tiles, with the occlusion of the last frame drawn
+
+ protected:
+  durmalt::GraphicsBackend& controls_backend() override;
+  const durmalt::Map& controls_map() const override;
+  void set_cursor(int x, int y) override;
+  durmalt::GraphicsBackend& entity_backend() override;
+  /// The knight's own cell: the light follows the knight, so it is drawn at full brightness.
+  durmalt::CellPos entity_cursor_pos() const override;
+
+ private:
+  void load_assets();
+  void make_welcome_image();
+  void pump_events();
+  void click(durmalt::ScreenPos pixel);
+  void advance_knight();
+  void draw_course();
+  void draw_path_mark(durmalt::CellPos cell);
+  void draw_buttons();
+  std::vector<std::vector<std::string>> welcome_scores() const;
+  durmalt::CellPos knight_cell() const;
+
+  ExplorerOptions options_;
+  // Made on graphics' renderer from the knight's sheets; released before the backend quits.
+  durmalt::TexturePtr welcome_image_;
+  std::optional<durmalt::Entity> knight_;
+  std::vector<durmalt::CellPos> path_;  ///< cells still to walk, the target last
+  std::optional<durmalt::CellPos> target_;
+  durmalt::CellPos walk_start_{};
+  int walk_moves_ = 0;
+  int step_timer_ = 0;  ///< frames spent on the current cell of a walk
+  std::string message_;
+  std::vector<WalkRecord> walks_;
+  bool welcome_shown_ = false;
+  bool running_ = false;
+  bool ran_ = false;
+  long frame_ = 0;
+};
+
+}  // namespace grid_explorer
