@@ -25,7 +25,7 @@ constexpr int kScrollStep = 10;
 
 // nlohmann's messages start with "[json.exception.parse_error.101] "; the rest ("parse error at
 // line 2, column 5: ...") is what a user needs.
-std::string parse_error_text(const nlohmann::json::parse_error& e) {
+std::string parse_error_text(const nlohmann::json::exception& e) {
   std::string_view text = e.what();
   if (const auto end = text.find("] ");
       !text.empty() && text.front() == '[' && end != std::string_view::npos) {
@@ -39,15 +39,24 @@ std::string binding_file_path(const std::string& conf_dir, const std::string& fi
   return (std::filesystem::path(conf_dir) / file_name).string();
 }
 
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Reads one decimal integer that fills the whole text ("-3" yes; "", "+3", "1a", "1.5" and values
+// beyond int no).
+std::optional<int> parse_int(std::string_view text) {
+  int value = 0;
+  const char* const end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc{} || ptr != end) return std::nullopt;
+  return value;
+}
 
-BindingSet read_binding_file(const std::string& path) {
-  const std::string text = detail::read_text_file(path);
+}  // namespace
 
+BindingSet parse_binding_text(std::string_view text, const std::string& path) {
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // parse_error, and out_of_range for a number beyond double ("1E400").
     throw LoadError(path, "invalid JSON: " + parse_error_text(e));
   }
   if (!document.is_object()) {
@@ -64,25 +73,13 @@ BindingSet read_binding_file(const std::string& path) {
     } else if (value.is_null() || (value.is_boolean() && !value.get<bool>())) {
       // "", null and false bind nothing.
     } else {
-      throw LoadError(path, "member " + in_quotes(event) + " is " +
+      throw LoadError(path, "member " + detail::quoted(event) + " is " +
                                 (value.is_boolean() ? std::string("true") : value.type_name()) +
                                 ", not an action name");
     }
   }
   return bindings;
 }
-
-// Reads one decimal integer that fills the whole text ("-3" yes; "", "+3", "1a", "1.5" and values
-// beyond int no).
-std::optional<int> parse_int(std::string_view text) {
-  int value = 0;
-  const char* const end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc{} || ptr != end) return std::nullopt;
-  return value;
-}
-
-}  // namespace
 
 BindingConfigs read_binding_files(const std::string& conf_dir) {
   std::error_code ec;
@@ -95,7 +92,8 @@ BindingConfigs read_binding_files(const std::string& conf_dir) {
     const std::string name = it->path().filename().string();
     if (name.size() < kJsonSuffix.size() || !name.ends_with(kJsonSuffix)) continue;
     const std::string set_name = name.substr(0, name.size() - kJsonSuffix.size());
-    configs[set_name] = read_binding_file(binding_file_path(conf_dir, name));
+    const std::string path = binding_file_path(conf_dir, name);
+    configs[set_name] = parse_binding_text(detail::read_text_file(path), path);
   }
   if (ec) throw LoadError(conf_dir, "cannot list folder (" + ec.message() + ")");
   return configs;
@@ -181,7 +179,7 @@ int UserControls::report_unknown_actions(std::ostream& err) const {
     for (const auto& [event, action] : sorted) {
       if (has_action(action)) continue;
       err << binding_file_path(conf_dir_, set_name + std::string(kJsonSuffix)) << ": "
-          << in_quotes(event) << " is bound to " << in_quotes(action)
+          << detail::quoted(event) << " is bound to " << detail::quoted(action)
           << ", which is no action; it does nothing\n";
       ++reported;
     }

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "types.h"
@@ -17,6 +18,12 @@ class GraphicsBackend;
 using BindingSet = std::unordered_map<std::string, std::string>;
 /// All binding sets, keyed by set name (the binding file's name less ".json").
 using BindingConfigs = std::map<std::string, BindingSet>;
+
+/// Reads the text of one binding file: one JSON object from event string to action name. A value
+/// that is "", null or false binds nothing; of two equal members the later wins. `path` only
+/// names the file in errors: LoadError(path, ...) when the text is not valid JSON (with line and
+/// column), its top level is not an object, or a value is neither a string nor "", null or false.
+BindingSet parse_binding_text(std::string_view text, const std::string& path);
 
 /// Reads every "*.json" entry of `conf_dir` (case-sensitive ending) into binding sets.
 /// Each file is one JSON object from event string to action name; a value that is "", null or

@@ -1,11 +1,13 @@
-// Reading a whole data file into memory, for the loaders of binding files, atlases and frame
-// lists. Internal to the library.
+// Reading a whole data file into memory, and quoting its text in messages, for the loaders of
+// binding files, atlases and frame lists. Internal to the library.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "errors.h"
@@ -25,6 +27,42 @@ inline std::string read_text_file(const std::string& path) {
   text << in.rdbuf();  // an empty file leaves `text` empty, which its parser reports
   if (in.bad()) throw LoadError(path, "cannot read file");
   return std::move(text).str();
+}
+
+/// `text` in double quotes for a one-line message: '"' and '\\' get a backslash, line breaks and
+/// tabs are written \\n, \\r, \\t and other control bytes \\xNN, so that text from a data file
+/// can never break the message's line. Other bytes (UTF-8 included) are kept.
+inline std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02x",
+                        static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += hex;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
 }
 
 }  // namespace durmalt::detail

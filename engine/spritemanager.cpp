@@ -13,7 +13,7 @@ namespace durmalt {
 
 namespace {
 
-std::string parse_error_text(const nlohmann::json::parse_error& e) {
+std::string parse_error_text(const nlohmann::json::exception& e) {
   std::string_view text = e.what();
   if (const auto end = text.find("] ");
       !text.empty() && text.front() == '[' && end != std::string_view::npos) {
@@ -37,13 +37,13 @@ SpriteManager::SpriteManager(const std::string& path, SurfacePtr surface, Textur
   load_spritemap(path);
 }
 
-void SpriteManager::load_spritemap(const std::string& json_path) {
-  const std::string text = detail::read_text_file(json_path);
-
+std::vector<Rect> parse_frame_list_text(std::string_view text, const std::string& json_path,
+                                        int cell_size) {
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // parse_error, and out_of_range for a number beyond double ("1E400").
     throw LoadError(json_path, "invalid JSON: " + parse_error_text(e));
   }
 
@@ -57,7 +57,6 @@ void SpriteManager::load_spritemap(const std::string& json_path) {
 
   constexpr std::int64_t kMin = std::numeric_limits<int>::min();
   constexpr std::int64_t kMax = std::numeric_limits<int>::max();
-  // Read into `squares` first, so that a bad element appends nothing.
   std::vector<Rect> squares;
   squares.reserve(frames->size());
   for (std::size_t i = 0; i < frames->size(); ++i) {
@@ -93,11 +92,18 @@ void SpriteManager::load_spritemap(const std::string& json_path) {
     // Centred on the frame; for an odd difference the half pixel goes to the left / top.
     const std::int64_t left = x + floor_div64(w - cell_size, 2);
     const std::int64_t top = y + floor_div64(h - cell_size, 2);
-    if (left < kMin || left > kMax || top < kMin || top > kMax) {
+    // The square's right and bottom edges must be pixels too.
+    if (left < kMin || left > kMax - cell_size || top < kMin || top > kMax - cell_size) {
       throw LoadError(json_path, where + " gives a square beyond the 32-bit pixel range");
     }
     squares.push_back(Rect{static_cast<int>(left), static_cast<int>(top), cell_size, cell_size});
   }
+  return squares;
+}
+
+void SpriteManager::load_spritemap(const std::string& json_path) {
+  const std::vector<Rect> squares =
+      parse_frame_list_text(detail::read_text_file(json_path), json_path, cell_size);
   frames_rect.insert(frames_rect.end(), squares.begin(), squares.end());
 }
 

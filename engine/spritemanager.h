@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,12 @@
 #include "types.h"
 
 namespace durmalt {
+
+/// Reads the text of one frame list into one cell_size square per frame, in list order.
+/// `json_path` only names the file in errors, which are those of loading (see SpriteManager).
+/// The result is never empty.
+std::vector<Rect> parse_frame_list_text(std::string_view text, const std::string& json_path,
+                                        int cell_size);
 
 /// An animated sheet: the image as surface and texture (owned from construction on) and one
 /// cell_size square per frame, centred on the frame's rectangle (floor division).

@@ -52,8 +52,6 @@ IntError parse_int(std::string_view text, int& value) {
   return IntError::kNone;
 }
 
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 }  // namespace
 
 TileManager::TileManager(const std::string& path, SurfacePtr surface, TexturePtr texture,
@@ -64,8 +62,8 @@ TileManager::TileManager(const std::string& path, SurfacePtr surface, TexturePtr
   load_tilemap(path);
 }
 
-void TileManager::load_tilemap(const std::string& xml_path) {
-  const std::string text = detail::read_text_file(xml_path);
+std::vector<std::pair<std::string, Rect>> parse_atlas_text(std::string_view text,
+                                                           const std::string& xml_path) {
   pugi::xml_document document;
   const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
   if (!result) {
@@ -73,7 +71,6 @@ void TileManager::load_tilemap(const std::string& xml_path) {
                                   " at byte offset " + std::to_string(result.offset));
   }
 
-  // Everything is read into `tiles` first, so that a bad entry leaves the table untouched.
   std::vector<std::pair<std::string, Rect>> tiles;
   int number = 0;
   for (const pugi::xml_node child : document.document_element().children("SubTexture")) {
@@ -82,23 +79,23 @@ void TileManager::load_tilemap(const std::string& xml_path) {
     const std::string element = "SubTexture " + std::to_string(number);
     const pugi::xml_attribute name = child.attribute("name");
     if (!name) throw LoadError(xml_path, element + " has no \"name\"");
-    const std::string label = element + " (" + in_quotes(name.value()) + ")";
+    const std::string label = element + " (" + detail::quoted(name.value()) + ")";
 
     const auto read = [&](const char* attribute) {
       const pugi::xml_attribute a = child.attribute(attribute);
-      if (!a) throw LoadError(xml_path, label + " has no " + in_quotes(attribute));
+      if (!a) throw LoadError(xml_path, label + " has no " + detail::quoted(attribute));
       int value = 0;
       switch (parse_int(a.value(), value)) {
         case IntError::kNone:
           return value;
         case IntError::kOutOfRange:
-          throw LoadError(xml_path, label + " " + in_quotes(attribute) +
-                                        " does not fit in 32 bits: " + in_quotes(a.value()));
+          throw LoadError(xml_path, label + " " + detail::quoted(attribute) +
+                                        " does not fit in 32 bits: " + detail::quoted(a.value()));
         case IntError::kNotInteger:
           break;
       }
-      throw LoadError(xml_path, label + " " + in_quotes(attribute) +
-                                    " is not an integer: " + in_quotes(a.value()));
+      throw LoadError(xml_path, label + " " + detail::quoted(attribute) +
+                                    " is not an integer: " + detail::quoted(a.value()));
     };
     const Rect rect{read("x"), read("y"), read("width"), read("height")};
 
@@ -112,8 +109,12 @@ void TileManager::load_tilemap(const std::string& xml_path) {
     }
     tiles.emplace_back(strip_png(name.value()), rect);
   }
+  return tiles;
+}
 
-  for (auto& [tile_name, rect] : tiles) {
+void TileManager::load_tilemap(const std::string& xml_path) {
+  const auto tiles = parse_atlas_text(detail::read_text_file(xml_path), xml_path);
+  for (const auto& [tile_name, rect] : tiles) {
     const auto [it, inserted] = tile_positions.insert_or_assign(tile_name, rect);
     if (inserted) tile_order_.push_back(it->first);
   }

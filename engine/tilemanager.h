@@ -3,13 +3,22 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "sdl_handles.h"
 #include "types.h"
 
 namespace durmalt {
+
+/// Reads the text of one atlas: every SubTexture's name (".png" removed) and rectangle, in
+/// document order, repeated names included. `xml_path` only names the file in errors, which are
+/// those of loading (see TileManager). Every returned rectangle has w > 0, h > 0, and x + w and
+/// y + h within int.
+std::vector<std::pair<std::string, Rect>> parse_atlas_text(std::string_view text,
+                                                           const std::string& xml_path);
 
 /// A tile sheet: the sheet image as a surface (the source of blits) and a texture (the source of
 /// drawing), both owned from construction on, and the tile table read from the atlas.

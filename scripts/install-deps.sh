@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core xvfb xauth xdotool x11-utils
   libgl1-mesa-dri mesa-utils libx11-dev
   clang-format clang-tidy
+  clang-14 libclang-rt-14-dev valgrind
 )
 
 missing=()

@@ -175,6 +175,12 @@ TEST_F(ControlsTest, UnusableBindingFilesStopTheStart) {
        R"(member "keydown:up" is object, not an action name)"},
       {"true value", "keys.json", R"({"keydown:up": true})",
        R"(member "keydown:up" is true, not an action name)"},
+      // Found by fuzzing: a number beyond double escaped the reader as another exception.
+      {"number beyond double", "keys.json", R"({"a": 1E400})",
+       "invalid JSON: number overflow parsing '1E400'"},
+      // Found by fuzzing: a member name's line break used to break the message's line.
+      {"line break in a member name", "keys.json", R"({"a\nb\"\u0001": 1})",
+       R"(member "a\nb\"\x01" is number, not an action name)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -71,6 +71,7 @@ TEST_F(SpriteManagerTest, SquaresAreCentredWithFloorDivision) {
       {"much smaller: reaches beyond on both sides", {0, 0, 32, 20}, {-50, -56, 132, 132}},
       {"much larger: inside the frame", {100, 100, 300, 201}, {184, 134, 132, 132}},
       {"negative position kept", {-10, -20, 132, 132}, {-10, -20, 132, 132}},
+      {"bottom edge on the last pixel", {0, 2147483515, 132, 132}, {0, 2147483515, 132, 132}},
   };
   std::vector<Rect> frames;
   for (const Case& c : cases) frames.push_back(c.frame);
@@ -170,6 +171,16 @@ TEST_F(SpriteManagerTest, UnusableFrameListsThrowAndAppendNothing) {
        "frames[0] has a size that is not positive: 1 x -1"},
       {"square beyond 32 bits",
        R"({"frames": [{"frame": {"x": 2147483647, "y": 0, "w": 2147483647, "h": 1}}]})",
+       "frames[0] gives a square beyond the 32-bit pixel range"},
+      // Found by fuzzing: a number beyond double escaped the reader as another exception.
+      {"number beyond double", R"({"frames": [{"frame": {"x": -1e999, "y": 0, "w": 1, "h": 1}}]})",
+       "invalid JSON: number overflow parsing '-1e999'"},
+      // Found by fuzzing: the square's left edge fitted, its right edge (x + 132) did not.
+      {"square's right edge beyond 32 bits",
+       R"({"frames": [{"frame": {"x": 2147483600, "y": 0, "w": 1, "h": 1}}]})",
+       "frames[0] gives a square beyond the 32-bit pixel range"},
+      {"square's bottom edge beyond 32 bits",
+       R"({"frames": [{"frame": {"x": 0, "y": 2147483516, "w": 132, "h": 132}}]})",
        "frames[0] gives a square beyond the 32-bit pixel range"},
   };
   SpriteManager sprites(write("good.json", frame_list({{7, 7, 132, 132}})), nullptr, nullptr, 132);

@@ -178,6 +178,10 @@ TEST_F(TileManagerTest, UnusableAtlasesThrowAndLeaveTheTableAsItWas) {
       {"bottom edge overflows",
        R"(<A><SubTexture name="a" x="0" y="2" width="1" height="2147483646"/></A>)",
        R"(SubTexture 1 ("a") reaches beyond pixel 2147483647)"},
+      // Found by fuzzing: a line break in a name or value used to break the message's line.
+      {"line break in a name and a value",
+       R"(<A><SubTexture name="a&#10;b" x="z&#9;" y="0" width="1" height="1"/></A>)",
+       R"(SubTexture 1 ("a\nb") "x" is not an integer: "z\t")"},
   };
   TileManager tiles =
       load(R"(<A><SubTexture name="keep.png" x="1" y="2" width="3" height="4"/></A>)");

@@ -1,0 +1,205 @@
+// The real engine_demo against broken deployments: one row a case, each run in a working folder
+// of its own made from copies of the source tree's conf/ and assets/ with one thing broken.
+// Every row: the program ends by itself (no crash, no hang, no sanitizer report), with the
+// documented exit status, and a broken file gives exactly one line on stderr that names it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = DURMALT_SOURCE_DIR;
+const fs::path kDemo = fs::path(DURMALT_BINARY_DIR) / "engine_demo" / "engine_demo";
+
+void write(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+const char* const kAtlas = "assets/tiles/landscapeTiles_sheet.xml";
+const char* const kFrames = "assets/KnightBasic/Idle/knight_idle_dir1.json";
+
+// The demo's atlas with its first SubTexture's attribute `attribute` set to `value` (or removed
+// when `value` is null).
+std::string atlas_with(const fs::path& root, const std::string& attribute, const char* value) {
+  std::string xml = read(root / kAtlas);
+  const auto element = xml.find("<SubTexture");
+  const auto at = xml.find(" " + attribute + "=\"", element);
+  const auto end = xml.find('"', at + attribute.size() + 3);
+  if (element == std::string::npos || at == std::string::npos) return "";
+  const std::string replacement = value ? " " + attribute + "=\"" + value + "\"" : "";
+  return xml.replace(at, end + 1 - at, replacement);
+}
+
+struct Row {
+  const char* name;
+  std::function<void(const fs::path& root)> damage;
+  int status;           // expected exit status
+  std::string file;     // the file the one stderr line names; empty: stderr stays empty
+  std::string problem;  // text the line holds after "<file>: "
+};
+
+const Row kRows[] = {
+    // Binding files.
+    {"binding file invalid JSON",
+     [](const fs::path& r) { write(r / "conf/keymap_game.json", "{\"keydown:up\": }"); }, 1,
+     "conf/keymap_game.json", "invalid JSON: parse error at line 1, column 16"},
+    {"binding file array at top level",
+     [](const fs::path& r) { write(r / "conf/keymap_game.json", "[\"keydown:up\"]"); }, 1,
+     "conf/keymap_game.json", "top level is array, not an object of event strings to action names"},
+    {"binding file number value",
+     [](const fs::path& r) { write(r / "conf/keymap_game.json", "{\"keydown:up\": 5}"); }, 1,
+     "conf/keymap_game.json", "member \"keydown:up\" is number, not an action name"},
+    {"binding to an unknown action is a warning",
+     [](const fs::path& r) { write(r / "conf/keymap_game.json", "{\"keydown:up\": \"fly\"}"); }, 0,
+     "conf/keymap_game.json",
+     "\"keydown:up\" is bound to \"fly\", which is no action; it does nothing"},
+    {"folder named like a binding file",
+     [](const fs::path& r) { fs::create_directory(r / "conf/menu.json"); }, 1, "conf/menu.json",
+     "not a regular file"},
+    {"no conf folder", [](const fs::path& r) { fs::remove_all(r / "conf"); }, 1, "conf",
+     "cannot open folder"},
+    // The font.
+    {"font missing", [](const fs::path& r) { fs::remove(r / "assets/decterm.ttf"); }, 1,
+     "assets/decterm.ttf", "cannot open the font"},
+    {"font not a font", [](const fs::path& r) { write(r / "assets/decterm.ttf", "not a font\n"); },
+     1, "assets/decterm.ttf", "cannot open the font"},
+    // The tile sheet and its atlas.
+    {"tile sheet image missing",
+     [](const fs::path& r) { fs::remove(r / "assets/tiles/landscapeTiles_sheet.png"); }, 1,
+     "assets/tiles/landscapeTiles_sheet.png", "cannot load the image"},
+    {"tile sheet not an image",
+     [](const fs::path& r) { write(r / "assets/tiles/landscapeTiles_sheet.png", "GIF? no\n"); }, 1,
+     "assets/tiles/landscapeTiles_sheet.png", "cannot load the image"},
+    {"atlas not XML", [](const fs::path& r) { write(r / kAtlas, "{\"SubTexture\": []}"); }, 1,
+     kAtlas, "not well-formed XML"},
+    {"atlas entry lacking an attribute",
+     [](const fs::path& r) { write(r / kAtlas, atlas_with(r, "height", nullptr)); }, 1, kAtlas,
+     "has no \"height\""},
+    {"atlas coordinate not an integer",
+     [](const fs::path& r) { write(r / kAtlas, atlas_with(r, "x", "12px")); }, 1, kAtlas,
+     "\"x\" is not an integer: \"12px\""},
+    {"atlas width near 2^31",
+     [](const fs::path& r) {
+       write(r / kAtlas, atlas_with(r, "width", "2147483600"));
+       write(r / kAtlas, atlas_with(r, "x", "100"));
+     },
+     1, kAtlas, "reaches beyond pixel 2147483647"},
+    {"atlas negative size",
+     [](const fs::path& r) { write(r / kAtlas, atlas_with(r, "height", "-99")); }, 1, kAtlas,
+     "has a size that is not positive"},
+    {"atlas zero size", [](const fs::path& r) { write(r / kAtlas, atlas_with(r, "width", "0")); },
+     1, kAtlas, "has a size that is not positive"},
+    // The knight's frame lists.
+    {"frame list invalid", [](const fs::path& r) { write(r / kFrames, "{\"frames\": [}"); }, 1,
+     kFrames, "invalid JSON"},
+    {"frame list with empty frames",
+     [](const fs::path& r) { write(r / kFrames, "{\"frames\": []}"); }, 1, kFrames,
+     "\"frames\" is empty"},
+    {"frame lacking w",
+     [](const fs::path& r) {
+       write(r / kFrames, R"({"frames": [{"frame": {"x": 0, "y": 0, "h": 132}}]})");
+     },
+     1, kFrames, "frames[0].frame has no \"w\""},
+    {"frame list's PNG missing",
+     [](const fs::path& r) { fs::remove(r / "assets/KnightBasic/Idle/knight_idle_dir1.png"); }, 1,
+     "assets/KnightBasic/Idle/knight_idle_dir1.png", "cannot load the image"},
+    {"plain and hidden files in assets/KnightBasic are skipped",
+     [](const fs::path& r) {
+       write(r / "assets/KnightBasic/README.txt", "notes\n");
+       write(r / "assets/KnightBasic/.hidden", "");
+       write(r / "assets/KnightBasic/stray.json", "{\"frames\": []}");
+       write(r / "assets/KnightBasic/.DS_Store", "\x00\x01");
+     },
+     0, "", ""},
+    {"assets/KnightBasic missing",
+     [](const fs::path& r) { fs::remove_all(r / "assets/KnightBasic"); }, 1, "assets/KnightBasic",
+     "no such folder"},
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+class BadDeployment : public ::testing::TestWithParam<Row> {
+ protected:
+  void SetUp() override {
+    root_ =
+        fs::temp_directory_path() / ("durmalt_bad_deployment_" + std::to_string(::getpid()) + "_" +
+                                     std::to_string(reinterpret_cast<std::uintptr_t>(&GetParam())));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "xdg");
+    fs::permissions(root_ / "xdg", fs::perms::owner_all);
+    fs::copy(kSource / "conf", root_ / "conf", fs::copy_options::recursive);
+    fs::copy(kSource / "assets", root_ / "assets", fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  fs::path root_;
+};
+
+TEST_P(BadDeployment, EndsWithTheDocumentedStatusAndOneLineNamingTheFile) {
+  const Row& row = GetParam();
+  ASSERT_TRUE(fs::exists(kDemo)) << kDemo;
+  row.damage(root_);
+
+  // Two frames are enough to show that a good start runs; a broken one never gets that far.
+  const std::string command = "cd '" + root_.string() + "' && XDG_RUNTIME_DIR='" +
+                              (root_ / "xdg").string() + "' timeout -k 10 120 '" + kDemo.string() +
+                              "' --frames 2 >stdout.txt 2>stderr.txt";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw)) << "killed by a signal";
+  const int status = WEXITSTATUS(raw);
+  const std::string err = read(root_ / "stderr.txt");
+  const std::string out = read(root_ / "stdout.txt");
+  ASSERT_NE(status, 124) << "did not end within 120 s";
+
+  EXPECT_EQ(status, row.status) << "stderr: " << err;
+  EXPECT_EQ(out, "UserControls init\n") << "the start line comes first, whatever follows";
+  for (const char* report : {"Sanitizer", "runtime error:", "LeakSanitizer"}) {
+    EXPECT_EQ(err.find(report), std::string::npos) << err;
+  }
+  const std::vector<std::string> lines = lines_of(err);
+  if (row.file.empty()) {
+    EXPECT_TRUE(lines.empty()) << err;
+    return;
+  }
+  ASSERT_EQ(lines.size(), 1u) << err;
+  const std::string prefix = row.file + ": ";
+  EXPECT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(row.problem, prefix.size()), std::string::npos)
+      << lines[0] << "\nexpected: " << row.problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BadDeployment, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
