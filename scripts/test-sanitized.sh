@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDURMALT_SANITIZE=ON \
-  -DDURMALT_WERROR=ON >/dev/null
+  -DDURMALT_WERROR=ON -DDURMALT_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-asan
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
