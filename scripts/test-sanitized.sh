@@ -19,5 +19,5 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 if [[ -n "${DISPLAY:-}" ]]; then
   ctest --test-dir build-asan --output-on-failure "$@"
 else
-  xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build-asan --output-on-failure "$@"
+  xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ctest --test-dir build-asan --output-on-failure "$@"
 fi
