@@ -1006,8 +1006,8 @@ Image render_knight(const Pose& pose, double heading) {
       c = scale(c, tone);
       if (mi.shine > 0) {
         const double s = dot(hit.normal, half);
-        const double spec = band(s, 0.93) * mi.shine;
-        c = mix(c, rgb(255, 255, 250), spec * 0.75);
+        const double specular = band(s, 0.93) * mi.shine;
+        c = mix(c, rgb(255, 255, 250), specular * 0.75);
         // polished metal mirrors the dark ground below
         if (hit.normal.z < -0.3) c = scale(c, 1.0 + 0.35 * hit.normal.z * mi.shine);
       }
