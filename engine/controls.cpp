@@ -23,17 +23,6 @@ namespace {
 constexpr std::string_view kJsonSuffix = ".json";
 constexpr int kScrollStep = 10;
 
-// nlohmann's messages start with "[json.exception.parse_error.101] "; the rest ("parse error at
-// line 2, column 5: ...") is what a user needs.
-std::string parse_error_text(const nlohmann::json::exception& e) {
-  std::string_view text = e.what();
-  if (const auto end = text.find("] ");
-      !text.empty() && text.front() == '[' && end != std::string_view::npos) {
-    text.remove_prefix(end + 2);
-  }
-  return std::string(text);
-}
-
 // "conf" and "conf/" both give "conf/<file>".
 std::string binding_file_path(const std::string& conf_dir, const std::string& file_name) {
   return (std::filesystem::path(conf_dir) / file_name).string();
@@ -57,7 +46,7 @@ BindingSet parse_binding_text(std::string_view text, const std::string& path) {
     document = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
     // parse_error, and out_of_range for a number beyond double ("1E400").
-    throw LoadError(path, "invalid JSON: " + parse_error_text(e));
+    throw LoadError(path, "invalid JSON: " + detail::json_error_text(e.what()));
   }
   if (!document.is_object()) {
     throw LoadError(path, std::string("top level is ") + document.type_name() +

@@ -14,6 +14,16 @@
 
 namespace durmalt::detail {
 
+/// A JSON reader's message without its "[json.exception.parse_error.101] " tag: the rest
+/// ("parse error at line 2, column 5: ...") is what a user needs.
+inline std::string json_error_text(std::string_view what) {
+  if (const auto end = what.find("] ");
+      !what.empty() && what.front() == '[' && end != std::string_view::npos) {
+    what.remove_prefix(end + 2);
+  }
+  return std::string(what);
+}
+
 /// The bytes of the regular file at `path`. Throws LoadError "<path>: no such file",
 /// "<path>: not a regular file" (a folder, a device) or "<path>: cannot read file".
 inline std::string read_text_file(const std::string& path) {

@@ -13,15 +13,6 @@ namespace durmalt {
 
 namespace {
 
-std::string parse_error_text(const nlohmann::json::exception& e) {
-  std::string_view text = e.what();
-  if (const auto end = text.find("] ");
-      !text.empty() && text.front() == '[' && end != std::string_view::npos) {
-    text.remove_prefix(end + 2);
-  }
-  return std::string(text);
-}
-
 std::int64_t floor_div64(std::int64_t a, std::int64_t b) {
   const std::int64_t q = a / b;
   return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
@@ -44,7 +35,7 @@ std::vector<Rect> parse_frame_list_text(std::string_view text, const std::string
     document = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
     // parse_error, and out_of_range for a number beyond double ("1E400").
-    throw LoadError(json_path, "invalid JSON: " + parse_error_text(e));
+    throw LoadError(json_path, "invalid JSON: " + detail::json_error_text(e.what()));
   }
 
   const auto frames = document.is_object() ? document.find("frames") : document.end();
