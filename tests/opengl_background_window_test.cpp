@@ -17,6 +17,7 @@
 
 // Xlib last: its macros would clash with the C++ headers above.
 #include <X11/Xlib.h>
+#include "x_display_support.h"
 
 namespace {
 
@@ -43,21 +44,8 @@ std::size_t differences(const sf::Image& a, const sf::Image& b) {
   return n;
 }
 
-class OpenGLBackgroundTest : public testing::Test {
+class OpenGLBackgroundTest : public XDisplayHeldTest {
  protected:
-  struct DisplayCloser {
-    void operator()(Display* display) const noexcept { XCloseDisplay(display); }
-  };
-  // One connection to the X server for the whole suite: a server whose last client leaves
-  // resets itself, and a window opened during the reset would find no display.
-  static void SetUpTestSuite() {
-    for (int i = 0; i < 100 && !keep_display; ++i) {
-      keep_display.reset(XOpenDisplay(nullptr));
-      if (!keep_display) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  static void TearDownTestSuite() { keep_display.reset(); }
-
   void SetUp() override {
     fs::current_path(DURMALT_SOURCE_DIR);  // the backend opens assets/decterm.ttf
     scratch =
@@ -123,7 +111,6 @@ class OpenGLBackgroundTest : public testing::Test {
     return capture(*gl);
   }
 
-  static inline std::unique_ptr<Display, DisplayCloser> keep_display;
   fs::path scratch;
   std::unique_ptr<OpenGLWrapper> gl;
 };

@@ -25,6 +25,7 @@
 // Xlib last: its macros (None, Bool, Status) would clash with the C++ headers above.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include "x_display_support.h"
 #undef None
 #undef Bool
 #undef Status
@@ -164,23 +165,8 @@ std::optional<std::string> next_event(OpenGLWrapper& gl) {
 }
 
 /// Runs every test in the source tree, where assets/decterm.ttf is, with a fresh scratch folder.
-class OpenGLWindowTest : public testing::Test {
+class OpenGLWindowTest : public XDisplayHeldTest {
  protected:
-  struct DisplayCloser {
-    void operator()(Display* display) const noexcept { XCloseDisplay(display); }
-  };
-  // One connection to the X server for the whole suite: a server whose last client leaves
-  // resets itself, and a window opened during the reset would find no display. (The previous
-  // test program may just have left: wait out its reset.)
-  static void SetUpTestSuite() {
-    for (int i = 0; i < 100 && !keep_display; ++i) {
-      keep_display.reset(XOpenDisplay(nullptr));
-      if (!keep_display) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  static void TearDownTestSuite() { keep_display.reset(); }
-  static inline std::unique_ptr<Display, DisplayCloser> keep_display;
-
   void SetUp() override {
     fs::current_path(DURMALT_SOURCE_DIR);
     scratch =
