@@ -1,6 +1,7 @@
 // The exception that every durmalt loader throws for bad data or a missing file.
 #pragma once
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -17,5 +18,14 @@ class LoadError : public std::runtime_error {
  private:
   std::string path_;
 };
+
+/// Writes `message` to `out` as one line and flushes it: line breaks that a library put into
+/// the message become blanks. For the one start-up error line a program prints before it ends.
+inline void print_one_line(std::ostream& out, std::string message) {
+  for (char& c : message) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  out << message << std::endl;
+}
 
 }  // namespace durmalt

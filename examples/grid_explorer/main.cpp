@@ -19,13 +19,7 @@
 
 namespace {
 
-// Prints a message as one line, whatever line breaks a library put into it.
-void print_line(std::string message) {
-  for (char& c : message) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  std::cerr << message << std::endl;
-}
+void print_line(const std::string& message) { durmalt::print_one_line(std::cerr, message); }
 
 }  // namespace
 
