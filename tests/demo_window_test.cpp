@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "needs.h"
 #include "types.h"
 
 namespace {
@@ -208,7 +209,7 @@ double moved_share(const Picture& before, const Picture& after, int dx, int dy) 
 class DemoWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+    DURMALT_TEST_NEEDS(durmalt::testing::has_display(), "needs an X display (run under Xvfb)");
     shot_ = (fs::temp_directory_path() / ("durmalt_demo_" + std::to_string(getpid()) + ".ppm"))
                 .string();
   }
@@ -297,6 +298,7 @@ void PrintTo(const BackendCase& c, std::ostream* os) { *os << c.name; }
 class DemoBackendTest : public DemoWindowTest, public ::testing::WithParamInterface<BackendCase> {};
 
 TEST_P(DemoBackendTest, StartsAnswersPointerAndKeysAndEndsWhenTheWindowIsClosed) {
+  DURMALT_TEST_NEEDS(durmalt::testing::has_program("xdotool"), "needs xdotool");
   const KnightSheet knight = KnightSheet::load();
   ASSERT_FALSE(knight.frames.empty());
   // SFML opens and closes X connections while it makes its window, and aborts when one of them

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "child_process.h"
 #include "errors.h"
 #include "isogeometry.h"
+#include "needs.h"
 #include "spritemanager.h"
 #include "tilemanager.h"
 
@@ -37,6 +39,7 @@ using durmalt::Rect;
 using durmalt::ScreenPos;
 
 const std::string kProgram = DURMALT_BINARY_DIR "/examples/grid_explorer/grid_explorer";
+const std::string kProbe = DURMALT_BINARY_DIR "/tests/support/x11_probe";
 const std::string kSourceDir = DURMALT_SOURCE_DIR;
 constexpr const char* kTitle = "durmalt grid explorer";
 constexpr int kTolerance = 3;  // renderers may round a darkened channel either way
@@ -44,6 +47,7 @@ constexpr int kTolerance = 3;  // renderers may round a darkened channel either 
 // ---- the program as a child process ----
 
 using durmalt::testing::shell;
+using durmalt::testing::x_client;
 
 // grid_explorer started with `args` in the folder `dir`.
 class Explorer : public durmalt::testing::ChildProcess {
@@ -224,14 +228,18 @@ class GridExplorerWindow : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display (run under xvfb-run)";
-    shot_ = fs::temp_directory_path() /
-            ("grid_explorer_" + std::to_string(getpid()) + "_" +
-             testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
+    DURMALT_TEST_NEEDS(durmalt::testing::has_display(), "needs an X display (run under xvfb-run)");
+    const std::string base = (fs::temp_directory_path() /
+                              ("grid_explorer_" + std::to_string(getpid()) + "_" +
+                               testing::UnitTest::GetInstance()->current_test_info()->name()))
+                                 .string();
+    shot_ = base + ".png";
+    grab_ = base + "_grab.ppm";
   }
   void TearDown() override {
     std::error_code ec;
     if (!HasFailure()) fs::remove(shot_, ec);
+    fs::remove(grab_, ec);
   }
 
   // Runs the program to its end from the source tree; its picture.
@@ -246,7 +254,48 @@ class GridExplorerWindow : public testing::Test {
     return Picture(shot_.string());
   }
 
+  // The id of the program's window once it shows, moved to the screen's top-left corner (with no
+  // window manager a toolkit may place it partly off the screen, where it cannot be read back).
+  static std::string shown_window() {
+    const std::string ids =
+        shell(std::string("timeout 60 xdotool search --sync --onlyvisible --name '") + kTitle +
+              "' 2>/dev/null | head -n 1")
+            .second;
+    if (ids.empty()) return {};
+    const std::string window = ids.substr(0, ids.find('\n'));
+    EXPECT_EQ(x_client("xdotool windowmove " + window + " 0 0").first, 0);
+    return window;
+  }
+
+  // What the window shows now, read back from the X server; nothing when it cannot be read
+  // (not mapped yet, or gone).
+  std::optional<Picture> grab(const std::string& window) const {
+    if (x_client(kProbe + " grab " + window + " " + grab_.string()).first != 0) {
+      return std::nullopt;
+    }
+    try {
+      return Picture(grab_.string());
+    } catch (const std::runtime_error&) {
+      return std::nullopt;
+    }
+  }
+
+  // Reads the window back until `wanted` holds of its picture (the program draws every 50 ms);
+  // true once it does, false (with a failure naming `what`) when it does not within 30 s or the
+  // program ends first.
+  bool wait_for_picture(Explorer& program, const std::string& window, const std::string& what,
+                        const std::function<bool(const Picture&)>& wanted) const {
+    const auto end = Clock::now() + 30s;
+    while (Clock::now() < end && program.running()) {
+      if (const auto picture = grab(window); picture && wanted(*picture)) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the window never showed " << what;
+    return false;
+  }
+
   fs::path shot_;
+  fs::path grab_;
 };
 
 TEST_F(GridExplorerWindow, StartsOnTheCourseWithTheKnightAtHomeAndFarTilesDarker) {
@@ -350,32 +399,38 @@ TEST_F(GridExplorerWindow, WelcomeDialogShowsTheBoxTheKnightsHeadingsTitleAndSco
 }
 
 // Real clicks: the first closes the welcome dialog, the second sends the knight to (6, 0) round
-// the wall column; then the pointer rests on the "Quit" button. The program runs long enough
-// for the walk (8 cells, 4 frames each) to end well before its last frame.
+// the wall column (8 cells of 4 frames each); then the pointer rests on the "Quit" button and
+// Escape ends the program. Each step waits until the window shows the previous one done.
 TEST_F(GridExplorerWindow, ClickedCellIsWalkedToAndTheKnightFacesItsLastStep) {
-  const std::string has_xdotool = shell("command -v xdotool").second;
-  if (has_xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
+  DURMALT_TEST_NEEDS(durmalt::testing::has_program("xdotool"), "needs xdotool");
 
-  Explorer program({"--frames", "160", "--screenshot", shot_.string()}, kSourceDir);
-  const auto [found, ids] =
-      shell(std::string("timeout 60 xdotool search --sync --onlyvisible --name '") + kTitle +
-            "' 2>/dev/null | head -n 1");
-  ASSERT_FALSE(ids.empty()) << "the window did not appear";
-  const std::string window = ids.substr(0, ids.find('\n'));
+  Explorer program({"--frames", "2000", "--screenshot", shot_.string()}, kSourceDir);
+  const std::string window = shown_window();
+  ASSERT_FALSE(window.empty()) << "the window did not appear";
 
   const durmalt::IsometricGeometry grid = course_geometry();
   const CellPos target{6, 0};
   const ScreenPos face = grid.iso_transform(target.x + 1, target.y + 1);  // the face's centre
+  const Rect quit = ge::kButtons[2].rect;
   const auto xdo = [&](const std::string& what) {
-    EXPECT_EQ(shell("xdotool " + what + " 2>&1").first, 0) << what;
-    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(x_client("xdotool " + what).first, 0) << what;
   };
+  ASSERT_TRUE(wait_for_picture(program, window, "the welcome dialog",
+                               [](const Picture& p) { return is_white(p.at(60, 300)); }));
   xdo("mousemove --window " + window + " 400 300 click 1");
+  ASSERT_TRUE(wait_for_picture(program, window, "the course without the dialog",
+                               [](const Picture& p) { return !is_white(p.at(60, 300)); }));
   xdo("mousemove --window " + window + " " + std::to_string(face.x + 66) + " " +
       std::to_string(face.y) + " click 1");
-  const Rect quit = ge::kButtons[2].rect;
+  ASSERT_TRUE(wait_for_picture(
+      program, window, "the knight standing at (6, 0)",
+      [&](const Picture& p) { return best_idle_heading(p, target).second >= 0.97; }));
   xdo("mousemove --window " + window + " " + std::to_string(quit.x + 40) + " " +
       std::to_string(quit.y + 20));
+  ASSERT_TRUE(wait_for_picture(program, window, "the Quit button hovered", [&](const Picture& p) {
+    return p.at(quit.x, quit.y + 22) == Color{0, 0, 255, 255};
+  }));
+  xdo("key --window " + window + " Escape");
 
   ASSERT_EQ(program.wait_exit(), 0) << program.err_text();
   const Picture shot(shot_.string());
@@ -395,29 +450,29 @@ TEST_F(GridExplorerWindow, ClickedCellIsWalkedToAndTheKnightFacesItsLastStep) {
 }
 
 // Keys go through the explorer's own binding set (conf/grid_explorer/keymap_explorer.json): "h"
-// runs walk_home wherever the knight is on its walk, Escape runs quit long before the frame
-// count would end the program, and the last frame is still saved.
+// runs walk_home while the knight is on its way, Escape runs quit long before the frame count
+// would end the program, and the last frame is still saved.
 TEST_F(GridExplorerWindow, BoundKeysWalkHomeAndQuit) {
-  if (shell("command -v xdotool").second.empty()) GTEST_SKIP() << "xdotool is not installed";
+  DURMALT_TEST_NEEDS(durmalt::testing::has_program("xdotool"), "needs xdotool");
 
   const auto started = Clock::now();
   Explorer program(
       {"--no-dialog", "--walk-to", "6", "0", "--frames", "2000", "--screenshot", shot_.string()},
       kSourceDir);
-  const std::string ids =
-      shell(std::string("timeout 60 xdotool search --sync --onlyvisible --name '") + kTitle +
-            "' 2>/dev/null | head -n 1")
-          .second;
-  ASSERT_FALSE(ids.empty()) << "the window did not appear";
-  const std::string window = ids.substr(0, ids.find('\n'));
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(shell("xdotool key --window " + window + " h").first, 0);
-  // A walk home from anywhere on the course takes at most 11 cells of 4 frames of 50 ms.
-  std::this_thread::sleep_for(4s);
-  EXPECT_EQ(shell("xdotool key --window " + window + " Escape").first, 0);
+  const std::string window = shown_window();
+  ASSERT_FALSE(window.empty()) << "the window did not appear";
+  ASSERT_TRUE(wait_for_picture(program, window, "the knight gone from home", [](const Picture& p) {
+    return best_idle_heading(p, ge::kHome).second < 0.5;
+  }));
+  EXPECT_EQ(x_client("xdotool key --window " + window + " h").first, 0);
+  ASSERT_TRUE(wait_for_picture(
+      program, window, "the knight standing at home again",
+      [](const Picture& p) { return best_idle_heading(p, ge::kHome).second >= 0.97; }));
+  EXPECT_EQ(x_client("xdotool key --window " + window + " Escape").first, 0);
 
   ASSERT_EQ(program.wait_exit(60s), 0) << program.err_text();
-  EXPECT_LT(Clock::now() - started, 60s) << "2000 frames would take 100 s";
+  // Paced to 50 ms (at least 49.5 ms after rounding), 2000 frames take 99 s or more.
+  EXPECT_LT(Clock::now() - started, 95s) << "the frame count ended the program, not Escape";
   const Picture shot(shot_.string());
   EXPECT_GE(best_idle_heading(shot, ge::kHome).second, 0.97) << "the knight is home, standing";
   expect_course_lit_from(shot, ge::kHome);

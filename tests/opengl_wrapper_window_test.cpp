@@ -744,13 +744,26 @@ TEST_F(OpenGLWindowTest, ScreenshotSavesWhatWasDrawnSinceTheClear) {
   }
 }
 
-TEST_F(OpenGLWindowTest, FrameTimeIsNeverNegative) {
+// The demo paces its frames to 50 ms: a frame whose work took 10 ms sleeps 40 ms, and the frame
+// time then measured since the counter is that in milliseconds. Read against the wall clock
+// around it: a frame time in seconds, or a delay_frame that does not sleep, falls far below 40.
+TEST_F(OpenGLWindowTest, DelayFrameSleepsTheRestOfTheFrameAndTheFrameTimeIsInMilliseconds) {
   OpenGLWrapper gl;
+  const auto wall_start = std::chrono::steady_clock::now();
   const auto counter = gl.get_perf_counter();
-  const double elapsed = gl.get_frame_time(counter);
-  EXPECT_GE(elapsed, 0.0);
-  EXPECT_LT(elapsed, 60000.0);
-  gl.delay_frame(60.0, 50);  // no sleep; returns
+  gl.delay_frame(10.0, 50);
+  const double frame_time = gl.get_frame_time(counter);
+  const double wall_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_start)
+          .count();
+  EXPECT_GE(frame_time, 39.9) << "delay_frame(10, 50) sleeps 40 ms";
+  EXPECT_LE(frame_time, wall_ms + 0.5) << "the frame time runs with the wall clock";
+
+  // A frame over its target is not paced (a delay of target - work, negative here, would be
+  // taken as no delay or wrap around).
+  const auto late = std::chrono::steady_clock::now();
+  gl.delay_frame(60.0, 50);
+  EXPECT_LT(std::chrono::steady_clock::now() - late, std::chrono::seconds(1));
 }
 
 }  // namespace

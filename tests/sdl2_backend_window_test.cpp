@@ -1,6 +1,8 @@
 // SDL2Wrapper's start-up, shutdown, event translation, clearing and screenshots.
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -249,10 +251,26 @@ TEST_F(BackendTest, ClearScreenFillsTheWindowOpaqueBlackByDefault) {
   EXPECT_EQ(px.at(799, 599), kBlackPx);
 }
 
-TEST_F(BackendTest, FrameTimeFromTheCurrentCounterIsSmallAndNotNegative) {
-  const double t = backend->get_frame_time(backend->get_perf_counter());
-  EXPECT_GE(t, 0.0);
-  EXPECT_LT(t, 1000.0);
+// The demo paces its frames to 50 ms: a frame whose work took 10 ms sleeps 40 ms, and the frame
+// time then measured is the whole 50 ms period's share since the counter, in milliseconds. Read
+// against the wall clock around it: a frame time in seconds, or a delay_frame that does not
+// sleep, falls far below 40.
+TEST_F(BackendTest, DelayFrameSleepsTheRestOfTheFrameAndTheFrameTimeIsInMilliseconds) {
+  const auto wall_start = std::chrono::steady_clock::now();
+  const std::uint64_t counter = backend->get_perf_counter();
+  backend->delay_frame(10.0, 50);
+  const double frame_time = backend->get_frame_time(counter);
+  const double wall_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_start)
+          .count();
+  EXPECT_GE(frame_time, 39.9) << "delay_frame(10, 50) sleeps 40 ms";
+  EXPECT_LE(frame_time, wall_ms + 0.5) << "the frame time runs with the wall clock";
+
+  // A frame over its target is not paced (a delay of target - work, negative here, would wrap
+  // to weeks of sleep).
+  const auto late = std::chrono::steady_clock::now();
+  backend->delay_frame(60.0, 50);
+  EXPECT_LT(std::chrono::steady_clock::now() - late, std::chrono::seconds(1));
 }
 
 TEST_F(BackendTest, SaveScreenshotWritesWhatWasDrawn) {

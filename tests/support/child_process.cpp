@@ -121,6 +121,10 @@ std::pair<int, std::string> shell(const std::string& command) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
+bool has_program(const std::string& name) {
+  return !shell("command -v '" + name + "'").second.empty();
+}
+
 std::pair<int, std::string> x_client(const std::string& command) {
   std::pair<int, std::string> result;
   for (int attempt = 0; attempt < 5; ++attempt) {

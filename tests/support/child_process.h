@@ -53,6 +53,9 @@ class ChildProcess {
 /// what it wrote to stdout.
 std::pair<int, std::string> shell(const std::string& command);
 
+/// Whether the shell finds the program `name` (`command -v`).
+bool has_program(const std::string& name);
+
 /// Runs a short-lived X client (xdotool, x11_probe) until it succeeds, at most five times; its
 /// last exit status and stdout, stderr dropped. Xvfb sometimes drops a new connection that
 /// arrives while it is still closing the previous client's (the client then cannot open the
