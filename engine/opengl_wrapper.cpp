@@ -2,6 +2,7 @@
 
 #include <SFML/OpenGL.hpp>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -159,11 +160,8 @@ void OpenGLWrapper::render_tile(const std::string& spritesheet_name, const MapCe
 
 void OpenGLWrapper::create_background(const Map& map, const std::string& spritesheet_name) {
   const std::size_t columns = map.empty() ? 0 : map.front().size();
-  const double sqrt2 = std::sqrt(2.0);
-  const int width = static_cast<int>(
-      round_half_even(static_cast<double>(cell_size * static_cast<int>(columns)) * sqrt2));
-  const int height = static_cast<int>(round_half_even(
-      static_cast<double>(floor_div(cell_size, 2) * static_cast<int>(map.size())) * sqrt2));
+  const int width = background_edge(cell_size, columns);
+  const int height = background_edge(floor_div(cell_size, 2), map.size());
 
   auto background = std::make_unique<sf::RenderTexture>();
   if (width > 0 && height > 0) {
@@ -191,10 +189,12 @@ void OpenGLWrapper::create_background(const Map& map, const std::string& sprites
       }
       const VisibleCells visible(*this, reach, kept_w, kept_h);
       // Rows first, then columns, both ascending; the cells left out cannot reach the kept part.
-      const auto [first_row, last_row] = visible.rows(static_cast<int>(map.size()));
+      const auto [first_row, last_row] =
+          visible.rows(static_cast<int>(std::min<std::size_t>(map.size(), INT_MAX)));
       for (int y = first_row; y <= last_row; ++y) {
         const auto& row = map[static_cast<std::size_t>(y)];
-        const auto [first, last] = visible.columns(y, static_cast<int>(row.size()));
+        const auto [first, last] =
+            visible.columns(y, static_cast<int>(std::min<std::size_t>(row.size(), INT_MAX)));
         for (int x = first; x <= last; ++x) {
           const MapCell& cell = row[static_cast<std::size_t>(x)];
           if (!cell.tile) continue;

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <numbers>
 #include <stdexcept>
 #include <tuple>
 
@@ -240,13 +240,10 @@ void SDL2Wrapper::create_background(const Map& map, const std::string& spriteshe
   if (sheet == tile_managers.end()) return;
   const TileManager& tiles = sheet->second;
 
-  const int columns = map.empty() ? 0 : static_cast<int>(map.front().size());
-  const int rows = static_cast<int>(map.size());
-  // The integers are multiplied first, then the product by sqrt 2.
-  surface_width = static_cast<int>(
-      round_half_even(static_cast<double>(cell_size * columns) * std::numbers::sqrt2));
-  surface_height = static_cast<int>(
-      round_half_even(static_cast<double>(floor_div(cell_size, 2) * rows) * std::numbers::sqrt2));
+  const std::size_t columns = map.empty() ? 0 : map.front().size();
+  const int rows = static_cast<int>(std::min<std::size_t>(map.size(), INT_MAX));
+  surface_width = background_edge(cell_size, columns);
+  surface_height = background_edge(floor_div(cell_size, 2), map.size());
   background_texture.reset();
   background_width = 0;
   background_height = 0;
@@ -284,7 +281,8 @@ void SDL2Wrapper::create_background(const Map& map, const std::string& spriteshe
   const auto [first_row, last_row] = visible.rows(rows);
   for (int y = first_row; y <= last_row; ++y) {
     const auto& row = map[static_cast<std::size_t>(y)];
-    const auto [first, last] = visible.columns(y, static_cast<int>(row.size()));
+    const auto [first, last] =
+        visible.columns(y, static_cast<int>(std::min<std::size_t>(row.size(), INT_MAX)));
     for (int x = first; x <= last; ++x) {
       const MapCell& cell = row[static_cast<std::size_t>(x)];
       if (!cell.tile) continue;

@@ -1,6 +1,10 @@
 #include "visible_cells.h"
 
 #include <algorithm>
+#include <limits>
+#include <numbers>
+
+#include "types.h"
 
 namespace durmalt {
 
@@ -59,6 +63,18 @@ bool VisibleCells::contains(int x, int y) const {
   const std::int64_t d = std::int64_t{x} - y;
   const std::int64_t s = std::int64_t{x} + y;
   return d >= min_diff && d <= max_diff && s >= min_sum && s <= max_sum;
+}
+
+int background_edge(int unit, std::size_t cells) {
+  // Both factors are exact as doubles and so is their product below 2^53; larger products only
+  // ever give clamped edges.
+  const double edge =
+      round_half_even(static_cast<double>(unit) * static_cast<double>(cells) * std::numbers::sqrt2);
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  if (edge >= static_cast<double>(kMax)) return kMax;
+  if (edge <= static_cast<double>(kMin)) return kMin;
+  return static_cast<int>(edge);
 }
 
 }  // namespace durmalt

@@ -1,6 +1,7 @@
 // Which map cells can show in a window-sized part of a pre-rendered background.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -42,5 +43,13 @@ class VisibleCells {
   std::int64_t min_sum = 0;  ///< smallest x + y
   std::int64_t max_sum = -1;
 };
+
+/// One edge of a whole pre-rendered background in pixels: round_half_even(unit * cells * sqrt 2),
+/// the two integers multiplied first (exactly, whatever their size) and the product then by
+/// sqrt 2 (unit = cell_size and cells = the first row's length for the width; unit = cell_size
+/// floor-divided by 2 and cells = the number of rows for the height). An edge beyond the range
+/// of int (a map of some 11 million cells a side) is clamped to INT_MAX (INT_MIN below it);
+/// only a window's worth of such a background is ever made.
+int background_edge(int unit, std::size_t cells);
 
 }  // namespace durmalt

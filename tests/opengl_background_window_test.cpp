@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -227,6 +228,17 @@ TEST_F(OpenGLBackgroundTest, LargeMapsRenderTheWindowsPartLikeThePlainBuild) {
       }
     }
   }
+}
+
+// A background wider than an int can say: 200 cells of 2^24 pixels are as wide as 25 million
+// cells of 132. Its width is clamped to INT_MAX and the window's part is still drawn.
+TEST_F(OpenGLBackgroundTest, ABackgroundWiderThanAnIntIsClampedAndStillMade) {
+  gl->cell_size = 1 << 24;
+  Map map(1, std::vector<durmalt::MapCell>(200));
+  for (durmalt::MapCell& cell : map[0]) cell.tile = "landscapeTiles_067";
+  gl->create_background(map, "tiles");
+  EXPECT_EQ(gl->surface_width, std::numeric_limits<int>::max());
+  EXPECT_EQ(gl->surface_height, 11863283);  // round(2^23 * sqrt 2)
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The background that SDL2Wrapper keeps (the window's part of it) against the background built
 // the plain way, every cell blitted onto an image of the whole size, for the demo's sheet.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,23 @@ TEST_F(BackgroundTest, LargeMapsRenderTheWindowsPartLikeThePlainBuild) {
       }
     }
   }
+}
+
+// A background wider than an int can say: 200 cells of 2^24 pixels are as wide as 25 million
+// cells of 132. Its width is clamped to INT_MAX and the window's part is still made.
+TEST_F(BackgroundTest, ABackgroundWiderThanAnIntIsClampedAndStillMade) {
+  backend->cell_size = 1 << 24;
+  Map map(1, std::vector<durmalt::MapCell>(200));
+  for (durmalt::MapCell& cell : map[0]) cell.tile = "landscapeTiles_067";
+  backend->create_background(map, "tiles");
+  EXPECT_EQ(backend->surface_width, std::numeric_limits<int>::max());
+  EXPECT_EQ(backend->surface_height, 11863283);  // round(2^23 * sqrt 2)
+  ASSERT_TRUE(backend->background_texture);
+  int w = 0;
+  int h = 0;
+  SDL_QueryTexture(backend->background_texture.get(), nullptr, nullptr, &w, &h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <limits>
 #include <ostream>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace {
@@ -107,5 +110,37 @@ TEST(VisibleCells, AHugeMapGivesOnlyAWindowsWorthOfCells) {
   EXPECT_GT(cells, 50);
   EXPECT_LT(cells, 250);
 }
+
+struct EdgeCase {
+  const char* name;
+  int unit;
+  std::size_t cells;
+  int edge;
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+
+class BackgroundEdge : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(BackgroundEdge, IsTheRoundedProductTimesSqrt2ClampedToInt) {
+  EXPECT_EQ(durmalt::background_edge(GetParam().unit, GetParam().cells), GetParam().edge);
+}
+
+constexpr int kIntMax = std::numeric_limits<int>::max();
+
+// The demo's map (10 columns, 8 rows, cells of 132) and maps of millions of cells a side at the
+// demo's cell size: 132 x 12 million fits an int, but not times sqrt 2; 132 x 17 million does
+// not fit an int at all.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackgroundEdge,
+    ::testing::Values(EdgeCase{"DemoWidth", 132, 10, 1867}, EdgeCase{"DemoHeight", 66, 8, 747},
+                      EdgeCase{"NoCells", 132, 0, 0}, EdgeCase{"NegativeCellSize", -132, 10, -1867},
+                      EdgeCase{"ElevenMillionColumns", 132, 11'000'000, 2'053'438'093},
+                      EdgeCase{"SeventeenMillionRows", 66, 17'000'000, 1'586'747'617},
+                      EdgeCase{"TwelveMillionColumns", 132, 12'000'000, kIntMax},
+                      EdgeCase{"SeventeenMillionColumns", 132, 17'000'000, kIntMax},
+                      EdgeCase{"LargestCellSizeAndMap", kIntMax, std::size_t{1} << 40, kIntMax},
+                      EdgeCase{"MostNegative", -kIntMax, 1'000, std::numeric_limits<int>::min()}),
+    [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
