@@ -395,10 +395,19 @@ double demo_startup_ms() {
 /// same PNG files decoded.
 double bare_startup_ms(const std::vector<std::string>& pngs) {
   const auto start = Clock::now();
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw std::runtime_error(SDL_GetError());
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+  }
   SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                         800, 600, SDL_WINDOW_SHOWN);
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  SDL_Renderer* renderer =
+      window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+  if (!renderer) {
+    const std::string error = SDL_GetError();
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+    throw std::runtime_error("cannot open a window and renderer: " + error);
+  }
   std::vector<durmalt::SurfacePtr> images;
   for (const std::string& png : pngs) images.emplace_back(IMG_Load(png.c_str()));
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -412,18 +421,25 @@ double bare_startup_ms(const std::vector<std::string>& pngs) {
   return ms;
 }
 
+/// A start that fails (no display, a missing file) ends this benchmark with its error, reported
+/// by the benchmark program, instead of ending the whole run.
 void BM_StartupVsBare(benchmark::State& state) {
   shared_slot().reset();  // SDL must be down between starts
   const std::vector<std::string> pngs = demo_pngs();
-  demo_startup_ms();  // the first start loads the image codecs and the driver: not counted
-  bare_startup_ms(pngs);
   Samples demo;
   Samples bare;
-  for (auto _ : state) {
-    const double ours = demo_startup_ms();
-    demo.add(ours);
-    state.SetIterationTime(ours / 1000.0);
-    bare.add(bare_startup_ms(pngs));
+  try {
+    demo_startup_ms();  // the first start loads the image codecs and the driver: not counted
+    bare_startup_ms(pngs);
+    for (auto _ : state) {
+      const double ours = demo_startup_ms();
+      demo.add(ours);
+      state.SetIterationTime(ours / 1000.0);
+      bare.add(bare_startup_ms(pngs));
+    }
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+    return;
   }
   set_ratio_counters(state, "demo_startup", demo, "bare_startup", bare);
 }

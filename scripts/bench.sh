@@ -12,17 +12,19 @@ bash scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDURMALT_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench --target durmalt_bench plot_bench engine_demo
 mkdir -p out
+# -noreset: the start-up benchmark closes every connection to the display between its starts; a
+# server that resets itself when its last client leaves would refuse the next start.
 # SDL wants a runtime folder for the window; a private one keeps its complaints out of the output.
 if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
   export XDG_RUNTIME_DIR="$PWD/out/runtime"
   mkdir -p "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
 fi
-xvfb-run -a -s "-screen 0 1024x768x24" build-bench/bench/durmalt_bench \
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" build-bench/bench/durmalt_bench \
   --benchmark_repetitions=5 --benchmark_out=out/bench.json --benchmark_out_format=json "$@"
 build-bench/tools/plot_bench out/bench.json out/bench.png assets/decterm.ttf | tee out/goals.md
 # The whole program: 400 frames (20 s) of the demo, paced as always.
-xvfb-run -a -s "-screen 0 1024x768x24" build-bench/engine_demo/engine_demo --frames 400 --timing |
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" build-bench/engine_demo/engine_demo --frames 400 --timing |
   tee out/timing.txt
 echo "bench: results in out/bench.json, plot in out/bench.png, goals in out/goals.md," \
   "whole-program timing in out/timing.txt"
