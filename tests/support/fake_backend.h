@@ -66,6 +66,9 @@ class FakeBackend final : public GraphicsBackend {
 
   /// Results of handle_events, one per call; nothing once the queue is empty.
   std::deque<std::optional<std::string>> events;
+  /// What input_events() holds after each handle_events call, one batch per call; empty once
+  /// the queue is empty.
+  std::deque<std::vector<InputEvent>> input_batches;
   /// Cell that draw_cursor returns for the current `cursor`. Default: always (0, 0).
   std::function<CellPos(ScreenPos)> cursor_cell = [](ScreenPos) { return CellPos{0, 0}; };
   /// Results of get_frame_time, one per call; `default_frame_time` once the queue is empty.
@@ -124,6 +127,11 @@ class FakeBackend final : public GraphicsBackend {
       event = events.front();
       events.pop_front();
     }
+    input_events_.clear();
+    if (!input_batches.empty()) {
+      input_events_ = std::move(input_batches.front());
+      input_batches.pop_front();
+    }
     record("handle_events", {event ? *event : "<none>"});
     return event;
   }
@@ -160,6 +168,12 @@ class FakeBackend final : public GraphicsBackend {
                    int y) override {
     record("render_tile", {spritesheet_name, cell.tile ? *cell.tile : "<none>",
                            cell.occlusion ? num(*cell.occlusion) : "<none>", num(x), num(y)});
+  }
+  /// Records the sheet, the cell's tile ("<none>" without one) and the cell it is drawn at.
+  void render_cell_tile(const std::string& spritesheet_name, const MapCell& cell,
+                        CellPos at) override {
+    record("render_cell_tile",
+           {spritesheet_name, cell.tile ? *cell.tile : "<none>", num(at.x), num(at.y)});
   }
   /// Records the sheet, x, y, frame and occlusion.
   int render_sprite(const std::string& name, int x, int y, int frame, double occlusion) override {
