@@ -15,19 +15,20 @@
 #include <vector>
 
 #include "errors.h"
+#include "fake_backend.h"
 #include "graphics_backend.h"
 
 namespace durmalt {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ElementsAre;
-using testing::IsEmpty;
-using testing::Pair;
-using testing::UnorderedElementsAre;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Pair;
+using ::testing::UnorderedElementsAre;
 
-// Records what the controls do to a backend; draws nothing.
-class RecordingBackend final : public GraphicsBackend {
+// Records the background rebuilds the controls ask for; draws nothing.
+class RecordingBackend final : public testing::NullBackend {
  public:
   struct Rebuild {
     const Map* map;
@@ -37,25 +38,9 @@ class RecordingBackend final : public GraphicsBackend {
   };
   std::vector<Rebuild> rebuilds;
 
-  void load_tilesheet(const std::string&, const std::string&) override {}
-  void load_spritesheet(const std::string&, const std::string&) override {}
   void create_background(const Map& map, const std::string& spritesheet_name) override {
     rebuilds.push_back({&map, spritesheet_name, view_offset_x, view_offset_y});
   }
-  std::uint64_t get_perf_counter() override { return 0; }
-  std::optional<std::string> handle_events() override { return std::nullopt; }
-  using GraphicsBackend::clear_screen;
-  void clear_screen(Color) override {}
-  void render_background() override {}
-  CellPos draw_cursor() override { return {}; }
-  void update_status(const std::string&) override {}
-  void present_renderer() override {}
-  void save_screenshot(const std::string&) override {}
-  double get_frame_time(std::uint64_t) override { return 0.0; }
-  void delay_frame(double, int) override {}
-  void quit() override {}
-  void render_tile(const std::string&, const MapCell&, int, int) override {}
-  int render_sprite(const std::string&, int, int, int frame, double) override { return frame; }
 };
 
 // A host like the game engine: owns a backend and a map, records every call it receives in
@@ -88,7 +73,7 @@ class Host final : public UserControls {
 };
 
 // A fresh, empty folder per test, removed afterwards.
-class ControlsTest : public testing::Test {
+class ControlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static int counter = 0;

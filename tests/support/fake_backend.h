@@ -1,6 +1,7 @@
-// A recording GraphicsBackend for tests: draws nothing, records every call with its arguments in
-// order, and answers from results that the test sets up. Its geometry (iso_transform,
-// get_distance, ...) is the real IsometricGeometry of its base.
+// GraphicsBackends for tests and fuzz harnesses that draw nothing: FakeBackend records every call
+// with its arguments in order and answers from results that the test sets up; NullBackend does
+// nothing at all and is the base of fakes that watch one or two operations. The geometry of both
+// (iso_transform, get_distance, ...) is the real IsometricGeometry of their base.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,32 @@ struct FakeCall {
   }
 };
 
+/// Every operation does nothing and answers with nothing: no event, 0 as the performance counter
+/// and the frame time, cell (0, 0) from draw_cursor and the frame unchanged from render_sprite.
+/// Derive from it and override what a test watches.
+class NullBackend : public GraphicsBackend {
+ public:
+  void load_tilesheet(const std::string&, const std::string&) override {}
+  void load_spritesheet(const std::string&, const std::string&) override {}
+  void create_background(const Map&, const std::string&) override {}
+  std::uint64_t get_perf_counter() override { return 0; }
+  std::optional<std::string> handle_events() override { return std::nullopt; }
+  using GraphicsBackend::clear_screen;
+  void clear_screen(Color) override {}
+  void render_background() override {}
+  CellPos draw_cursor() override { return {}; }
+  void update_status(const std::string&) override {}
+  void present_renderer() override {}
+  void save_screenshot(const std::string&) override {}
+  double get_frame_time(std::uint64_t) override { return 0.0; }
+  void delay_frame(double, int) override {}
+  void quit() override {}
+  void render_tile(const std::string&, const MapCell&, int, int) override {}
+  int render_sprite(const std::string&, int, int, int frame, double) override { return frame; }
+  using GraphicsBackend::render_sprite;
+};
+
+/// Records every call with its arguments, in order, and answers from what the test sets up.
 class FakeBackend final : public GraphicsBackend {
  public:
   // ---- what the test sets up ----
