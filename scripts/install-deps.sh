@@ -12,6 +12,8 @@ packages=(
   libgl1-mesa-dri mesa-utils libx11-dev
   clang-format clang-tidy
   clang-14 libclang-rt-14-dev valgrind
+  zlib1g-dev libzstd-dev
+  tiled
 )
 
 missing=()
