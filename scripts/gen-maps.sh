@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the map generator and rewrites the Tiled test maps and their art in tests/maps/. The
-# output depends only on the generator's code: running it twice gives the same files.
+# Builds the map generator and rewrites the Tiled test maps and their art in tests/maps/, and the
+# grid explorer's course (examples/grid_explorer/course.tmx, made of the demo's tile sheet). The
+# output depends only on the generator's code and the sheet's atlas: running it twice gives the
+# same files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ ! -f build/build.ninja ]]; then
@@ -9,4 +11,5 @@ if [[ ! -f build/build.ninja ]]; then
 fi
 cmake --build build --target gen_maps
 ./build/tools/gen_maps tests/maps
-echo "tests/maps regenerated"
+./build/tools/gen_maps --course . examples/grid_explorer/course.tmx
+echo "tests/maps and examples/grid_explorer/course.tmx regenerated"

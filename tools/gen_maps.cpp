@@ -1,6 +1,9 @@
 // gen_maps: draws the art of our Tiled test maps and writes the maps that use it.
 //
 //   gen_maps OUT_DIR     writes the maps (TMX, TSX, one TMJ) and their images into OUT_DIR
+//   gen_maps --course SOURCE_DIR OUT_FILE
+//                        writes the grid explorer's course, whose tiles are pieces of the
+//                        demo's tile sheet (read from SOURCE_DIR/assets/tiles)
 //
 // The maps are small isometric maps (32 x 16 cells) which together use every part of the Tiled
 // format the loader reads: one-image tilesets with margin, spacing and a transparent colour,
@@ -925,17 +928,94 @@ void write_maps(const fs::path& dir) {
   write_text(dir / "pieces.tmj", pieces_json());
 }
 
+// ---------------------------------------------------------------------------------------------
+// The grid explorer's course
+
+// The value of attribute `name` in the XML element text `element` (no entities, double quotes).
+std::string attribute(const std::string& element, const std::string& name) {
+  const std::string key = " " + name + "=\"";
+  const size_t at = element.find(key);
+  if (at == std::string::npos) throw std::runtime_error("atlas entry without " + name);
+  const size_t from = at + key.size();
+  return element.substr(from, element.find('"', from) - from);
+}
+
+// The course, row 0 first: '.' floor, '#' wall.
+constexpr std::array<const char*, 5> kCourse{
+    "...#...", "...#...", "...#.#.", ".#...#.", ".....#.",
+};
+
+// course.tmx: a 7 x 5 map of 132 x 66 cells whose two tiles are the floor and the wall of the
+// demo's sheet, cut out of it by their atlas rectangles. Each tile names its sheet tile
+// ("sheet_tile"); the wall says so ("wall").
+std::string course_map(const fs::path& source_dir) {
+  const fs::path atlas_path = source_dir / "assets" / "tiles" / "landscapeTiles_sheet.xml";
+  std::ifstream in(atlas_path);
+  const std::string atlas((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (atlas.empty()) throw std::runtime_error(atlas_path.string() + ": cannot read");
+  struct CourseTile {
+    const char* name;
+    bool wall;
+  };
+  const std::array<CourseTile, 2> tiles{
+      {{"landscapeTiles_067", false}, {"landscapeTiles_066", true}}};
+  const int w = static_cast<int>(std::string(kCourse[0]).size());
+  const int h = static_cast<int>(kCourse.size());
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<map version=\"1.8\" tiledversion=\"1.8.2\" orientation=\"isometric\" "
+      "renderorder=\"right-down\" width=\"" +
+      std::to_string(w) + "\" height=\"" + std::to_string(h) +
+      "\" tilewidth=\"132\" tileheight=\"66\" infinite=\"0\" nextlayerid=\"2\" "
+      "nextobjectid=\"1\">\n"
+      " <tileset firstgid=\"1\" name=\"course\" tilewidth=\"132\" tileheight=\"165\" "
+      "tilecount=\"2\" columns=\"0\">\n"
+      "  <grid orientation=\"orthogonal\" width=\"1\" height=\"1\"/>\n";
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    const size_t at = atlas.find(std::string("<SubTexture name=\"") + tiles[i].name + ".png\"");
+    if (at == std::string::npos)
+      throw std::runtime_error(atlas_path.string() + ": no tile " + tiles[i].name);
+    const std::string e = atlas.substr(at, atlas.find("/>", at) - at);
+    out += "  <tile id=\"" + std::to_string(i) + "\" x=\"" + attribute(e, "x") + "\" y=\"" +
+           attribute(e, "y") + "\" width=\"" + attribute(e, "width") + "\" height=\"" +
+           attribute(e, "height") + "\">\n   <properties>\n";
+    out += std::string("    <property name=\"sheet_tile\" value=\"") + tiles[i].name + "\"/>\n";
+    out += std::string("    <property name=\"wall\" type=\"bool\" value=\"") +
+           (tiles[i].wall ? "true" : "false") + "\"/>\n";
+    out +=
+        "   </properties>\n"
+        "   <image width=\"400\" height=\"266\" "
+        "source=\"../../assets/tiles/landscapeTiles_sheet.png\"/>\n"
+        "  </tile>\n";
+  }
+  out += " </tileset>\n <layer id=\"1\" name=\"course\" width=\"" + std::to_string(w) +
+         "\" height=\"" + std::to_string(h) + "\">\n  <data encoding=\"csv\">\n";
+  for (int y = 0; y < h; ++y) {
+    out += "   ";
+    for (int x = 0; x < w; ++x) {
+      out += kCourse[static_cast<size_t>(y)][x] == '#' ? "2" : "1";
+      if (x + 1 < w || y + 1 < h) out += ",";
+    }
+    out += "\n";
+  }
+  return out + "  </data>\n </layer>\n</map>\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-    std::fprintf(stderr, "usage: gen_maps OUT_DIR\n");
+  const bool course = args.size() == 3 && args[0] == "--course";
+  if (!course && (args.size() != 1 || args[0].empty() || args[0][0] == '-')) {
+    std::fprintf(stderr, "usage: gen_maps OUT_DIR | --course SOURCE_DIR OUT_FILE\n");
     return 2;
   }
   try {
     if (SDL_Init(0) != 0) throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
-    write_maps(args[0]);
+    if (course)
+      write_text(args[2], course_map(args[1]));
+    else
+      write_maps(args[0]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "gen_maps: %s\n", e.what());
     SDL_Quit();
