@@ -13,7 +13,6 @@ packages=(
   zlib1g-dev libzstd-dev
   clang-format clang-tidy
   clang-14 libclang-rt-14-dev valgrind
-  zlib1g-dev libzstd-dev
   tiled
 )
 
