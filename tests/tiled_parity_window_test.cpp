@@ -6,10 +6,7 @@
 // least 99.5% of their pixels lie within 3 levels per channel, composited over black and over
 // white. On a difference the test keeps both pictures and a difference picture beside them, in
 // the build folder, and names them.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,17 +18,16 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "support/image_compare.h"
+#include "child_process.h"
+#include "image_compare.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using durmalt::testing::compare_images;
 using durmalt::testing::RgbaImage;
-using Clock = std::chrono::steady_clock;
 
 const fs::path kMaps = fs::path(DURMALT_SOURCE_DIR) / "tests" / "maps";
 const fs::path kWork = fs::path(DURMALT_BINARY_DIR) / "tests" / "tiled_parity";
@@ -70,56 +66,36 @@ std::string joined(const std::vector<std::string>& args) {
   return out;
 }
 
-// Runs `args` in the folder `dir`, stdout and stderr into `log`, with the environment changes
-// `set` (name, value; an empty value unsets). Returns the exit status, or a message when the
-// program could not run, ended by a signal or ran past `timeout` (then it is killed).
+// A program that ran to its end with status 0, or what went wrong.
 struct RunResult {
   bool ok = false;
-  std::string failure;  // when not ok: what happened, with the log's text
+  std::string failure;  // when not ok: the command, how it ended and what it wrote
 };
 
-RunResult run(const std::vector<std::string>& args, const fs::path& dir, const fs::path& log,
-              const std::vector<std::pair<std::string, std::string>>& set = {},
-              std::chrono::seconds timeout = std::chrono::seconds(120)) {
-  const pid_t pid = fork();
-  if (pid < 0) return {false, "fork failed"};
-  if (pid == 0) {
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) {
-      dup2(fd, 1);
-      dup2(fd, 2);
-      close(fd);
+// Runs `args` (the program found on PATH or named by its path) in the folder `dir` through
+// env(1), with the environment changes `env` ("NAME=value" sets, "-u NAME" unsets).
+RunResult run(const std::vector<std::string>& args, const fs::path& dir,
+              const std::vector<std::string>& env = {}) {
+  static const std::optional<fs::path> env_program = on_path("env");
+  if (!env_program) return {false, "env not found on PATH"};
+  std::vector<std::string> all;
+  for (const std::string& e : env) {
+    if (e.rfind("-u ", 0) == 0) {
+      all.push_back("-u");
+      all.push_back(e.substr(3));
+    } else {
+      all.push_back(e);
     }
-    for (const auto& [name, value] : set) {
-      if (value.empty())
-        unsetenv(name.c_str());
-      else
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
   }
-  const auto deadline = Clock::now() + timeout;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (Clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return {false, joined(args) + ": still running after " + std::to_string(timeout.count()) +
-                         " s, killed"};
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  std::ifstream in(log);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {true, {}};
-  const std::string how = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
-                                            : "signal " + std::to_string(WTERMSIG(status));
-  return {false, joined(args) + " (in " + dir.string() + "): " + how + "\n" + text};
+  all.insert(all.end(), args.begin(), args.end());
+  durmalt::testing::ChildProcess child(env_program->string(), all, dir.string());
+  const std::optional<int> status = child.wait_exit(std::chrono::seconds(120));
+  if (status == 0) return {true, {}};
+  const std::string how = status            ? "exit status " + std::to_string(*status)
+                          : child.running() ? "still running after 120 s, killed"
+                                            : "ended by a signal";
+  return {false, joined(args) + " (in " + dir.string() + "): " + how + "\n" + child.err_text() +
+                     child.out_text()};
 }
 
 // ---- the cases ----
@@ -204,8 +180,7 @@ class TiledParity : public ::testing::TestWithParam<MapCase> {
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(map + ".tmx");
     args.push_back(image.string());
-    const RunResult r =
-        run(args, maps(), image.string() + ".log", {{"QT_QPA_PLATFORM", "offscreen"}});
+    const RunResult r = run(args, maps(), {"QT_QPA_PLATFORM=offscreen"});
     if (!r.ok) throw std::runtime_error(r.failure);
     return references_.emplace(key, durmalt::testing::load_png(image.string())).first->second;
   }
@@ -222,9 +197,9 @@ class TiledParity : public ::testing::TestWithParam<MapCase> {
     args.push_back(map_file);
     args.push_back(image.string());
     // The software renderer needs no display: it gets none.
-    std::vector<std::pair<std::string, std::string>> env;
-    if (!opengl) env.emplace_back("DISPLAY", "");
-    const RunResult r = run(args, maps(), out(stem + ".log"), env);
+    std::vector<std::string> env;
+    if (!opengl) env.emplace_back("-u DISPLAY");
+    const RunResult r = run(args, maps(), env);
     if (!r.ok) {
       ADD_FAILURE() << label << ": " << r.failure;
       return;
@@ -262,9 +237,8 @@ class TiledParity : public ::testing::TestWithParam<MapCase> {
   // it as JSON, the others stay TSX. Returns the TMJ's file name.
   std::string export_json(const std::string& map) {
     const std::string tmj = map + ".export.tmj";
-    const std::vector<std::pair<std::string, std::string>> qt{{"QT_QPA_PLATFORM", "offscreen"}};
-    RunResult r = run({"tiled", "--export-map", "json", map + ".tmx", tmj}, maps(),
-                      out(map + ".export.log"), qt);
+    const std::vector<std::string> qt{"QT_QPA_PLATFORM=offscreen"};
+    RunResult r = run({"tiled", "--export-map", "json", map + ".tmx", tmj}, maps(), qt);
     if (!r.ok) throw std::runtime_error(r.failure);
     std::ifstream in(maps() / tmj);
     nlohmann::json doc = nlohmann::json::parse(in);
@@ -275,8 +249,7 @@ class TiledParity : public ::testing::TestWithParam<MapCase> {
         renamed = true;
       }
     if (renamed) {
-      r = run({"tiled", "--export-tileset", "json", "tiles.tsx", "tiles.tsj"}, maps(),
-              out("tiles.export.log"), qt);
+      r = run({"tiled", "--export-tileset", "json", "tiles.tsx", "tiles.tsj"}, maps(), qt);
       if (!r.ok) throw std::runtime_error(r.failure);
       std::ofstream(maps() / tmj) << doc.dump(1);
     }
