@@ -23,6 +23,11 @@ inline constexpr std::int64_t kMaxMapCells = std::int64_t{1} << 28;
 /// The deepest nesting of groups accepted (a top-level layer is at depth 1).
 inline constexpr int kMaxGroupDepth = 64;
 
+/// The bits of a GID the loader keeps: the three flip flags and the index. The fourth flag (the
+/// 120-degree rotation of hexagonal maps) is cleared.
+inline constexpr std::uint32_t kKeptGidBits =
+    kFlipHorizontal | kFlipVertical | kFlipDiagonal | kGidIndexMask;
+
 /// How a layer's `data` is written.
 enum class Encoding { Csv, Base64, Xml };
 /// How base64 layer data is compressed.
