@@ -110,6 +110,25 @@ TEST_F(TiledMapTest, ReadsACsvMapWithOneTileset) {
   EXPECT_EQ(tiles->cell_bytes(), 12 * sizeof(std::uint32_t));
 }
 
+TEST_F(TiledMapTest, ReadsTheOldestDataFormOfOneElementPerCell) {
+  std::string cells;
+  for (int i = 0; i < 12; ++i) {
+    cells += i == 4
+                 ? "<tile/>"
+                 : "<tile gid=\"" + std::to_string(i % 8 + 1 + (i == 5 ? 0x80000000u : 0)) + "\"/>";
+  }
+  const TiledMap map = load(
+      map_with("<layer name=\"old\" width=\"4\" height=\"3\"><data>" + cells + "</data></layer>"));
+  const TileLayer& tiles = *map.layers.at(0).tile_layer();
+  EXPECT_EQ(tiles.at(3, 0), 4u);
+  EXPECT_EQ(tiles.at(0, 1), 0u) << "a tile without a gid is empty";
+  EXPECT_EQ(tiles.at(1, 1), 6u | kFlipHorizontal);
+  EXPECT_EQ(tiles.at(3, 2), 4u);
+  EXPECT_EQ(error_of_map(map_with(
+                "<layer name=\"old\" width=\"4\" height=\"3\"><data><tile/></data></layer>")),
+            "DIR/map.tmx: tile layer \"old\": data holds 1 cells, the layer needs 12");
+}
+
 TEST_F(TiledMapTest, ProjectsObjectSpaceToCellsAndScreen) {
   TiledMap map;
   map.width = 4;

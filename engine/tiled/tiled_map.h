@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "errors.h"
-#include "types.h"
+#include "../errors.h"
+#include "../types.h"
 
 namespace durmalt::tiled {
 

@@ -19,6 +19,13 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+// A JSON value as written, quoted for a message; long values are cut short.
+std::string snippet(const json& value) {
+  std::string text = value.dump();
+  if (text.size() > 40) text = text.substr(0, 37) + "...";
+  return quote(text);
+}
+
 // Reads one TMJ or TSJ document. Every message names `path_` and the element at fault.
 class TmjReader {
  public:
@@ -119,7 +126,7 @@ class TmjReader {
         return static_cast<std::int64_t>(number);
       }
     }
-    fail(where, std::string("\"") + name + "\" is not an integer: " + quote(value->dump()));
+    fail(where, std::string("\"") + name + "\" is not an integer: " + snippet(*value));
   }
   std::optional<int> optional_int(const json& node, const char* name,
                                   const std::string& where) const {
@@ -139,7 +146,7 @@ class TmjReader {
     const json* value = member(node, name);
     if (value == nullptr) return fallback;
     if (!value->is_number()) {
-      fail(where, std::string("\"") + name + "\" is not a number: " + quote(value->dump()));
+      fail(where, std::string("\"") + name + "\" is not a number: " + snippet(*value));
     }
     return value->get<double>();
   }
@@ -147,7 +154,7 @@ class TmjReader {
     const json* value = member(node, name);
     if (value == nullptr) return fallback;
     if (!value->is_boolean()) {
-      fail(where, std::string("\"") + name + "\" is not true or false: " + quote(value->dump()));
+      fail(where, std::string("\"") + name + "\" is not true or false: " + snippet(*value));
     }
     return value->get<bool>();
   }
@@ -156,7 +163,7 @@ class TmjReader {
     const json* value = member(node, name);
     if (value == nullptr) return fallback;
     if (!value->is_string()) {
-      fail(where, std::string("\"") + name + "\" is not a string: " + quote(value->dump()));
+      fail(where, std::string("\"") + name + "\" is not a string: " + snippet(*value));
     }
     return value->get<std::string>();
   }
@@ -190,7 +197,7 @@ class TmjReader {
           value.get<std::int64_t>() <= 0xffffffffll) {
         return static_cast<std::uint32_t>(value.get<std::int64_t>()) & kKeptGidBits;
       }
-      fail(where, "GID " + quote(value.dump()) + " is not a number from 0 to 4294967295");
+      fail(where, "GID " + snippet(value) + " is not a number from 0 to 4294967295");
     }
     return static_cast<std::uint32_t>(value.get<std::uint64_t>()) & kKeptGidBits;
   }
@@ -227,24 +234,24 @@ class TmjReader {
     PropertyValue out;
     auto text = [&]() -> std::string {
       if (v.is_null()) return "";
-      if (!v.is_string()) fail(what, quote(v.dump()) + " is not a string");
+      if (!v.is_string()) fail(what, snippet(v) + " is not a string");
       return v.get<std::string>();
     };
     if (type == "int") {
       out.type = PropertyType::Int;
-      if (!v.is_number_integer()) fail(what, quote(v.dump()) + " is not an int");
+      if (!v.is_number_integer()) fail(what, snippet(v) + " is not an int");
       if (v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX) {
-        fail(what, quote(v.dump()) + " is not an int");
+        fail(what, snippet(v) + " is not an int");
       }
       out.integer = v.get<std::int64_t>();
       out.number = static_cast<double>(out.integer);
     } else if (type == "float") {
       out.type = PropertyType::Float;
-      if (!v.is_number()) fail(what, quote(v.dump()) + " is not a float");
+      if (!v.is_number()) fail(what, snippet(v) + " is not a float");
       out.number = v.get<double>();
     } else if (type == "bool") {
       out.type = PropertyType::Bool;
-      if (!v.is_boolean()) fail(what, quote(v.dump()) + " is not a bool");
+      if (!v.is_boolean()) fail(what, snippet(v) + " is not a bool");
       out.boolean = v.get<bool>();
     } else if (type == "color") {
       out.type = PropertyType::Color;
@@ -260,8 +267,7 @@ class TmjReader {
       if (!out.text.empty()) out.file = (file_.parent_path() / out.text).lexically_normal();
     } else if (type == "object") {
       out.type = PropertyType::Object;
-      if (!v.is_null() && !v.is_number_integer())
-        fail(what, quote(v.dump()) + " is not an object id");
+      if (!v.is_null() && !v.is_number_integer()) fail(what, snippet(v) + " is not an object id");
       out.integer = v.is_null() ? 0 : v.get<std::int64_t>();
     } else if (type == "class") {
       out.type = PropertyType::Class;
