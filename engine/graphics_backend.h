@@ -1,6 +1,8 @@
 // The interface through which the engine, the controls and the entities use a backend.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,7 +22,7 @@ namespace durmalt {
 ///
 /// Loading operations throw LoadError naming the file when an image, atlas or frame list cannot
 /// be used. Drawing operations given an unknown sheet or tile name draw nothing.
-class GraphicsBackend : public IsometricGeometry {
+class DURMALT_CORE_API GraphicsBackend : public IsometricGeometry {
  public:
   virtual ~GraphicsBackend() = default;
 

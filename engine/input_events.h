@@ -2,6 +2,8 @@
 // Free of any toolkit: both backends translate their own events into these.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,7 +15,7 @@
 namespace durmalt {
 
 /// The modifier keys held when a key event happened (either side counts).
-struct KeyModifiers {
+struct DURMALT_CORE_API KeyModifiers {
   bool shift = false;
   bool ctrl = false;
   bool alt = false;
@@ -22,7 +24,7 @@ struct KeyModifiers {
 };
 
 /// A key went down (pressed) or up (released).
-struct KeyEvent {
+struct DURMALT_CORE_API KeyEvent {
   bool down = true;  ///< true: pressed; false: released
   /// The key's name as the binding files spell it: SDL's key name lower-cased as a whole ("a",
   /// "up", "left shift", "keypad 1", "f1", "return", "space"); "" for a key without a name. The
@@ -40,13 +42,13 @@ struct KeyEvent {
 
 /// Text typed by the user, as UTF-8 (one character or a composed sequence). Control characters
 /// (Return, Backspace, Tab, Escape, Delete) come only as KeyEvent, never as text.
-struct TextEvent {
+struct DURMALT_CORE_API TextEvent {
   std::string text;
   friend bool operator==(const TextEvent&, const TextEvent&) = default;
 };
 
 /// The pointer moved to `position` (window pixels).
-struct MouseMotionEvent {
+struct DURMALT_CORE_API MouseMotionEvent {
   ScreenPos position;
   friend bool operator==(const MouseMotionEvent&, const MouseMotionEvent&) = default;
 };
@@ -55,7 +57,7 @@ struct MouseMotionEvent {
 enum class MouseButton { left, middle, right, x1, x2, unknown };
 
 /// A mouse button went down or up with the pointer at `position` (window pixels).
-struct MouseButtonEvent {
+struct DURMALT_CORE_API MouseButtonEvent {
   bool down = true;  ///< true: pressed; false: released
   MouseButton button = MouseButton::left;
   ScreenPos position;
@@ -68,7 +70,7 @@ struct MouseButtonEvent {
 
 /// The wheel turned: dy > 0 away from the user (scroll up), dy < 0 towards the user; dx > 0 to
 /// the right. In wheel steps (a notch is 1; touchpads give fractions).
-struct WheelEvent {
+struct DURMALT_CORE_API WheelEvent {
   float dx = 0.0f;
   float dy = 0.0f;
   ScreenPos position;  ///< the pointer when the wheel turned, window pixels
@@ -77,21 +79,21 @@ struct WheelEvent {
 
 /// The window's drawable area now has this size in pixels (the user resized it, or it went
 /// fullscreen). The backend has already adapted its view when the event is read.
-struct WindowResizeEvent {
+struct DURMALT_CORE_API WindowResizeEvent {
   int width = 0;
   int height = 0;
   friend bool operator==(const WindowResizeEvent&, const WindowResizeEvent&) = default;
 };
 
 /// The window gained (true) or lost (false) the keyboard focus.
-struct WindowFocusEvent {
+struct DURMALT_CORE_API WindowFocusEvent {
   bool gained = true;
   friend bool operator==(const WindowFocusEvent&, const WindowFocusEvent&) = default;
 };
 
 /// The user asked to close the window (or the program to quit). The window stays open until the
 /// game ends; the event string of handle_events() for it is "QUIT".
-struct CloseRequestEvent {
+struct DURMALT_CORE_API CloseRequestEvent {
   friend bool operator==(const CloseRequestEvent&, const CloseRequestEvent&) = default;
 };
 
@@ -104,11 +106,11 @@ using InputEvent = std::variant<KeyEvent, TextEvent, MouseMotionEvent, MouseButt
                                 WindowResizeEvent, WindowFocusEvent, CloseRequestEvent>;
 
 /// "left", "middle", "right", "x1", "x2"; "unknown" for MouseButton::unknown.
-std::string_view mouse_button_name(MouseButton button);
+DURMALT_CORE_API std::string_view mouse_button_name(MouseButton button);
 
 /// The button of a name that mouse_button_name gives (exactly, lower case); nothing for any other
 /// text, "unknown" included.
-std::optional<MouseButton> mouse_button_from_name(std::string_view name);
+DURMALT_CORE_API std::optional<MouseButton> mouse_button_from_name(std::string_view name);
 
 /// The binding-file event string of an event, or nothing for an event no binding can name:
 ///  - KeyEvent: "keydown:<key>" / "keyup:<key>" (as handle_events() spells keys);
@@ -119,18 +121,18 @@ std::optional<MouseButton> mouse_button_from_name(std::string_view name);
 ///  - MouseMotionEvent: "MOUSEMOTION:<x>:<y>";
 ///  - CloseRequestEvent: "QUIT".
 /// Text, resize and focus events have no binding string.
-std::optional<std::string> binding_string(const InputEvent& event);
+DURMALT_CORE_API std::optional<std::string> binding_string(const InputEvent& event);
 
 /// Whether `event` is an event string a binding file can name: "QUIT", "MOUSEMOTION...", a key
 /// string ("keydown:"/"keyup:" followed by anything, as key names are open-ended), or a mouse or
 /// wheel string whose button or direction exists ("mousedown:left", "wheel:up", ...). Binding
 /// files are checked with it so that a misspelt button is reported rather than never firing.
-bool is_known_event_string(std::string_view event);
+DURMALT_CORE_API bool is_known_event_string(std::string_view event);
 
 /// Counts presses of the same mouse button into clicks (1, 2, 3, ...) for toolkits that do not:
 /// a press counts up from the previous one when it is of the same button, within `interval_ms`
 /// of it and within `radius` pixels of it on both axes; otherwise it starts again at 1.
-class ClickCounter {
+class DURMALT_CORE_API ClickCounter {
  public:
   explicit ClickCounter(std::uint64_t interval_ms = 500, int radius = 4)
       : interval_ms_(interval_ms), radius_(radius) {}

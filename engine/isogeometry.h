@@ -1,6 +1,8 @@
 // Grid arithmetic and the 2:1 isometric ("diamond") projection.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,19 +25,19 @@ namespace durmalt {
 /// find_neighbors, min_steps_to_target, near_wall and calculate_coordinates. They default to an
 /// empty 0 x 0 grid; a host that uses those operations sets them, with battlefield holding
 /// `height` rows of `width` cells.
-class IsometricGeometry {
+class DURMALT_CORE_API IsometricGeometry {
  public:
   /// Kept for games that pad cells horizontally by it; no operation of the library reads it.
   static constexpr int CELL_PADDING_X = 1;
 
   /// One cell of the battlefield: whether it can be walked on (false = wall).
   struct GridCell {
-    bool walkable = true;
+    bool walkable = true;  ///< false for a wall
   };
   /// A pointer event for calculate_coordinates: a window position in pixels.
   struct PointerEvent {
-    int x = 0;
-    int y = 0;
+    int x = 0;  ///< pixels right of the window's left edge
+    int y = 0;  ///< pixels below the window's top edge
   };
 
   int cell_size = 132;      ///< width of a cell's diamond in pixels, > 0

@@ -1,6 +1,8 @@
 // The OpenGL backend: the engine's window, input, drawing and frame timing on SFML.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <SFML/Graphics.hpp>
 #include <array>
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "errors.h"
 #include "graphics_backend.h"
 #include "opengl_utils/font_metrics.h"
 #include "opengl_utils/toolkit.h"
@@ -29,13 +32,13 @@ namespace durmalt {
 /// sheet images, their atlases and frame lists, the background image and the font all belong to
 /// the backend. quit() only asks the loop to end; everything is released by the destructor, the
 /// images before the window.
-class OpenGLWrapper final : public GraphicsBackend {
+class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
  public:
-  static constexpr unsigned kWidth = 800;
-  static constexpr unsigned kHeight = 600;
-  static constexpr const char* kTitle = "My Game";
-  static constexpr const char* kFontPath = "assets/decterm.ttf";
-  static constexpr int kStatusFontSize = 20;
+  static constexpr unsigned kWidth = 800;                         ///< the window's width, pixels
+  static constexpr unsigned kHeight = 600;                        ///< the window's height, pixels
+  static constexpr const char* kTitle = "My Game";                ///< the window's title
+  static constexpr const char* kFontPath = "assets/decterm.ttf";  ///< the font, from the cwd
+  static constexpr int kStatusFontSize = 20;                      ///< the status line's point size
 
   /// Opens the 800 x 600 window "My Game", registers on_draw and on_close with it and loads the
   /// status font assets/decterm.ttf. Throws std::runtime_error "cannot open the OpenGL window:
@@ -118,7 +121,7 @@ class OpenGLWrapper final : public GraphicsBackend {
   /// size of the rendered text (th being the font's line height).
   Rect status_box(const std::string& text) const;
 
-  gl::GlWindow window;
+  gl::GlWindow window;  ///< the one window; owned, closed by the destructor
   /// True from construction; false once the close notification has been handled.
   bool running = true;
   /// Image sheets (load_tilesheet, or load_spritesheet of a non-".json" path): name to image.
@@ -127,11 +130,11 @@ class OpenGLWrapper final : public GraphicsBackend {
   std::unordered_map<std::string, TileManager> tile_managers;
   /// Animated sheets: name to frame list, and name to image.
   std::unordered_map<std::string, SpriteManager> sprite_managers;
-  std::unordered_map<std::string, sf::Texture> sprite_images;
-  /// Width and height of the background image as the map covers it (the image kept is cut to
-  /// the window); 0 until the first create_background.
+  std::unordered_map<std::string, sf::Texture> sprite_images;  ///< animated sheets' images
+  /// Width of the background image as the map covers it (the image kept is cut to the window);
+  /// 0 until the first create_background.
   int surface_width = 0;
-  int surface_height = 0;
+  int surface_height = 0;  ///< height of the background image, as surface_width
 
  private:
   OpenGLWrapper(const WindowOptions& options, int prepared);

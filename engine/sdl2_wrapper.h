@@ -1,12 +1,15 @@
 // The SDL2 backend: window, renderer, input, frame timing, sheets, background and cursor.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
+#include "errors.h"
 #include "graphics_backend.h"
 #include "sdl2_utils/gui.h"
 #include "sdl2_utils/sdl_ptr.h"
@@ -18,10 +21,11 @@
 namespace durmalt {
 
 /// A texture's colour modulation (red, green, blue), as saved by apply_texture_color_mdod.
-struct ColorMod {
-  Uint8 r = 255;
-  Uint8 g = 255;
-  Uint8 b = 255;
+struct DURMALT_SDL2_API ColorMod {
+  Uint8 r = 255;  ///< red factor, 255 = unchanged
+  Uint8 g = 255;  ///< green factor, 255 = unchanged
+  Uint8 b = 255;  ///< blue factor, 255 = unchanged
+  /// Equal when all three factors are.
   friend bool operator==(const ColorMod&, const ColorMod&) = default;
 };
 
@@ -45,7 +49,7 @@ struct ColorMod {
 /// cell (x, y) where the background would.
 ///
 /// Single-threaded: every call, construction included, must come from the same thread.
-class SDL2Wrapper final : public GraphicsBackend, public SDL2Gui<SDL2Wrapper> {
+class DURMALT_SDL2_API SDL2Wrapper final : public GraphicsBackend, public SDL2Gui<SDL2Wrapper> {
  public:
   /// Opens the backend with the font "assets/decterm.ttf" relative to the working directory.
   SDL2Wrapper();

@@ -1,6 +1,8 @@
 // What a game asks of its window, for both backends. Free of any toolkit.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <string>
 
 namespace durmalt {
@@ -19,7 +21,7 @@ namespace durmalt {
 /// std::invalid_argument naming the field. A size larger than the display's usable area is
 /// clamped to the display (the window opens as large as the display allows), so a game made on a
 /// large screen still opens on a small one.
-struct WindowOptions {
+struct DURMALT_CORE_API WindowOptions {
   std::string title = "My Game";  ///< the window's caption (UTF-8)
   int width = 800;                ///< the drawable area's width in pixels, >= 1
   int height = 600;               ///< the drawable area's height in pixels, >= 1
@@ -46,10 +48,10 @@ struct WindowOptions {
 ///  3. the monospace font that fontconfig's `fc-match` names, when fontconfig is installed.
 /// Returns "assets/decterm.ttf" when none of them exists, so that the backend's error names the
 /// file that the library looked for first. Never throws.
-std::string default_font_file();
+DURMALT_CORE_API std::string default_font_file();
 
 /// Throws std::invalid_argument ("window width must be at least 1, not 0") when the options'
 /// size is not usable. Both backends call it before opening anything.
-void check_window_options(const WindowOptions& options);
+DURMALT_CORE_API void check_window_options(const WindowOptions& options);
 
 }  // namespace durmalt
