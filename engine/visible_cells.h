@@ -1,6 +1,8 @@
 // Which map cells can show in a window-sized part of a pre-rendered background.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -12,7 +14,7 @@ namespace durmalt {
 /// Where the tiles of one sheet can lie relative to their cell's screen position
 /// (iso_transform): the union of every tile's destination rectangle, as offsets from (iso_x,
 /// iso_y). The right and bottom edges are exclusive.
-struct TileReach {
+struct DURMALT_CORE_API TileReach {
   int left = 0;
   int top = 0;
   int right = 0;
@@ -25,7 +27,7 @@ struct TileReach {
 /// x + y in [min_sum, max_sum]; so the candidates of a whole map are found in time that grows
 /// with the area, not with the map. Every cell whose tile touches the area is in it; a few
 /// whose tile only comes near it may be too.
-class VisibleCells {
+class DURMALT_CORE_API VisibleCells {
  public:
   VisibleCells(const IsometricGeometry& view, TileReach reach, int area_width, int area_height);
 
@@ -50,6 +52,6 @@ class VisibleCells {
 /// floor-divided by 2 and cells = the number of rows for the height). An edge beyond the range
 /// of int (a map of some 11 million cells a side) is clamped to INT_MAX (INT_MIN below it);
 /// only a window's worth of such a background is ever made.
-int background_edge(int unit, std::size_t cells);
+DURMALT_CORE_API int background_edge(int unit, std::size_t cells);
 
 }  // namespace durmalt

@@ -385,4 +385,43 @@ TEST_F(ControlsTest, ReportsBindingsThatReachNoAction) {
 }
 
 }  // namespace
+TEST_F(ControlsTest, UnknownKeyAndButtonNamesAreReportedOnOneLineEach) {
+  write("keymap_game.json", R"({"keydown:up": "scroll_up", "keydown:uup": "scroll_up",
+                                "mousedown:left": "beep", "mousedown:middel": "beep",
+                                "wheel:up": "beep", "wheel:sideways": "beep",
+                                "keydown:z": "fly"})");
+  Host host(dir());
+  std::ostringstream err;
+  EXPECT_EQ(host.report_unknown_actions(err), 4);
+  const std::string file = dir() + "/keymap_game.json: ";
+  EXPECT_EQ(err.str(),
+            file +
+                "\"keydown:uup\" names no key, mouse button or wheel direction; it does "
+                "nothing\n" +
+                file + "\"keydown:z\" is bound to \"fly\", which is no action; it does nothing\n" +
+                file + "\"mousedown:middel\" names no key, mouse button or wheel direction; " +
+                "it does nothing\n" + file +
+                "\"wheel:sideways\" names no key, mouse button or wheel direction; it does "
+                "nothing\n");
+}
+
+TEST_F(ControlsTest, TypedEventsReachTheirBindingsButtonsAndWheelIncluded) {
+  write("keymap_game.json", R"({"keydown:up": "scroll_up", "mousedown:left": "beep",
+                                "mouseup:right": "beep", "wheel:down": "scroll_down",
+                                "QUIT": "beep"})");
+  Host host(dir());
+  host.handle_input("keymap_game", KeyEvent{true, "up", 82, {}, false});
+  EXPECT_EQ(host.backend.view_offset_y, 210);
+  host.handle_input("keymap_game", WheelEvent{0.0f, -1.0f, {5, 5}});
+  EXPECT_EQ(host.backend.view_offset_y, 200);
+  host.handle_input("keymap_game", MouseButtonEvent{true, MouseButton::left, {1, 2}, 1});
+  host.handle_input("keymap_game", MouseButtonEvent{false, MouseButton::left, {1, 2}, 1});
+  host.handle_input("keymap_game", MouseButtonEvent{false, MouseButton::right, {1, 2}, 1});
+  host.handle_input("keymap_game", TextEvent{"q"});
+  host.handle_input("keymap_game", MouseMotionEvent{{7, 9}});
+  host.handle_input("keymap_game", CloseRequestEvent{});
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"beep", "beep", "set_cursor", "beep"}));
+  EXPECT_EQ(host.cursors, (std::vector<std::pair<int, int>>{{7, 9}}));
+}
+
 }  // namespace durmalt
