@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDURMALT_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench --target durmalt_bench plot_bench engine_demo
+cmake --build build-bench --target durmalt_bench plot_bench engine_demo tiled_load_bench
 mkdir -p out
 # -noreset: the start-up benchmark closes every connection to the display between its starts; a
 # server that resets itself when its last client leaves would refuse the next start.
@@ -23,6 +23,9 @@ fi
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" build-bench/bench/durmalt_bench \
   --benchmark_repetitions=5 --benchmark_out=out/bench.json --benchmark_out_format=json "$@"
 build-bench/tools/plot_bench out/bench.json out/bench.png assets/decterm.ttf | tee out/goals.md
+# Loading Tiled maps (no display needed): load against inflate-and-copy, bytes per cell.
+build-bench/bench/tiled_load_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_out=out/tiled_load.json --benchmark_out_format=json
 # The whole program: 400 frames (20 s) of the demo, paced as always.
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" build-bench/engine_demo/engine_demo --frames 400 --timing |
   tee out/timing.txt
