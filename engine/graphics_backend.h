@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input_events.h"
@@ -102,6 +103,38 @@ class DURMALT_CORE_API GraphicsBackend : public IsometricGeometry {
     (void)cell;
     (void)at;
   }
+
+  // GUI primitives, from which gui.h composes texts, dialogs and buttons with the same layout in
+  // both backends. The defaults (for test doubles) draw nothing and measure nothing.
+
+  /// The size (width, height) in pixels of the area texts and dialogs are laid out in: the
+  /// window's drawable area, following resizes.
+  virtual std::pair<int, int> window_size() const { return {0, 0}; }
+  /// Fills `area` with `fill` when one is given, then outlines it one pixel wide (its outermost
+  /// pixels) with `outline` when one is given.
+  virtual void draw_box(const Rect& area, std::optional<Color> outline, std::optional<Color> fill) {
+    (void)area;
+    (void)outline;
+    (void)fill;
+  }
+  /// The size in pixels of `text` (UTF-8) drawn at `point_size` with the backend's font: its
+  /// width, and the font's line height. (0, 0) for an empty text or a size the backend cannot
+  /// draw (the SDL2 backend has sizes 10..69).
+  virtual std::pair<int, int> text_size(const std::string& text, int point_size) const {
+    (void)text;
+    (void)point_size;
+    return {0, 0};
+  }
+  /// Draws `text` at `point_size` in `color` with its top-left corner at `top_left`. Nothing for
+  /// an empty text or a size the backend cannot draw.
+  virtual void draw_label(const std::string& text, int point_size, ScreenPos top_left,
+                          Color color) {
+    (void)text;
+    (void)point_size;
+    (void)top_left;
+    (void)color;
+  }
+
   /// render_sprite without darkening.
   int render_sprite(const std::string& name, int x, int y, int frame) {
     return render_sprite(name, x, y, frame, 0.0);

@@ -105,6 +105,8 @@ OpenGLWrapper::OpenGLWrapper(const WindowOptions& options, int /*prepared*/)
     }
   }
   font_metrics_ = gl::read_font_metrics(font_file, kStatusFontSize);
+  font_file_ = font_file;
+  metrics_[kStatusFontSize] = font_metrics_;
 }
 
 OpenGLWrapper::~OpenGLWrapper() = default;
@@ -406,16 +408,82 @@ CellPos OpenGLWrapper::draw_cursor() {
 }
 
 int OpenGLWrapper::text_width(const std::string& text) const {
+  return text_width(text, kStatusFontSize);
+}
+
+int OpenGLWrapper::text_width(const std::string& text, int point_size) const {
+  const auto size = static_cast<unsigned>(point_size);
   const sf::String chars = sf::String::fromUtf8(text.begin(), text.end());
   float x = 0.0f;
   sf::Uint32 previous = 0;
   for (std::size_t i = 0; i < chars.getSize(); ++i) {
     const sf::Uint32 c = chars[i];
-    x += font_.getKerning(previous, c, kStatusFontSize);
-    x += font_.getGlyph(c, kStatusFontSize, false).advance;
+    x += font_.getKerning(previous, c, size);
+    x += font_.getGlyph(c, size, false).advance;
     previous = c;
   }
   return static_cast<int>(std::ceil(x));
+}
+
+const gl::FontMetrics& OpenGLWrapper::metrics(int point_size) const {
+  auto it = metrics_.find(point_size);
+  if (it == metrics_.end()) {
+    it = metrics_.emplace(point_size, gl::read_font_metrics(font_file_, point_size)).first;
+  }
+  return it->second;
+}
+
+namespace {
+
+bool drawable_size(int point_size) { return point_size >= 10 && point_size <= 69; }
+
+sf::Color to_sf(Color c) { return sf::Color(c.r, c.g, c.b, c.a); }
+
+void fill_rect(sf::RenderTarget& target, int x, int y, int w, int h, sf::Color color) {
+  sf::RectangleShape shape(sf::Vector2f(static_cast<float>(w), static_cast<float>(h)));
+  shape.setPosition(static_cast<float>(x), static_cast<float>(y));
+  shape.setFillColor(color);
+  target.draw(shape);
+}
+
+}  // namespace
+
+std::pair<int, int> OpenGLWrapper::window_size() const {
+  const sf::Vector2u size = window.size();
+  return {static_cast<int>(size.x), static_cast<int>(size.y)};
+}
+
+void OpenGLWrapper::draw_box(const Rect& area, std::optional<Color> outline,
+                             std::optional<Color> fill) {
+  if (area.w <= 0 || area.h <= 0) return;
+  sf::RenderWindow& target = window.target();
+  if (fill) fill_rect(target, area.x, area.y, area.w, area.h, to_sf(*fill));
+  if (outline) {
+    // The outermost pixels, as SDL's renderer outlines a rectangle.
+    const sf::Color c = to_sf(*outline);
+    fill_rect(target, area.x, area.y, area.w, 1, c);
+    fill_rect(target, area.x, area.y + area.h - 1, area.w, 1, c);
+    fill_rect(target, area.x, area.y, 1, area.h, c);
+    fill_rect(target, area.x + area.w - 1, area.y, 1, area.h, c);
+  }
+}
+
+std::pair<int, int> OpenGLWrapper::text_size(const std::string& text, int point_size) const {
+  if (text.empty() || !drawable_size(point_size)) return {0, 0};
+  return {text_width(text, point_size), metrics(point_size).height};
+}
+
+void OpenGLWrapper::draw_label(const std::string& text, int point_size, ScreenPos top_left,
+                               Color color) {
+  if (text.empty() || !drawable_size(point_size)) return;
+  // SFML puts the baseline characterSize pixels below the text's position; SDL2_ttf's text
+  // image has it `ascent` pixels below its top.
+  sf::Text label(sf::String::fromUtf8(text.begin(), text.end()), font_,
+                 static_cast<unsigned>(point_size));
+  label.setFillColor(to_sf(color));
+  label.setPosition(static_cast<float>(top_left.x),
+                    static_cast<float>(top_left.y + metrics(point_size).ascent - point_size));
+  window.target().draw(label);
 }
 
 Rect OpenGLWrapper::status_box(const std::string& text) const {

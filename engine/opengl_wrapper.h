@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "errors.h"
 #include "graphics_backend.h"
@@ -108,6 +109,16 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
   void update_status(const std::string& text) override;
   void save_screenshot(const std::string& path) override;
 
+  // GUI primitives of GraphicsBackend (see gui.h), with the SDL2 backend's text metrics.
+  // Point sizes 10..69, as the SDL2 backend's.
+
+  /// The window's drawable size.
+  std::pair<int, int> window_size() const override;
+  void draw_box(const Rect& area, std::optional<Color> outline, std::optional<Color> fill) override;
+  std::pair<int, int> text_size(const std::string& text, int point_size) const override;
+  void draw_label(const std::string& text, int point_size, ScreenPos top_left,
+                  Color color) override;
+
   std::uint64_t get_perf_counter() override;
   double get_frame_time(std::uint64_t perf_counter) override;
   void delay_frame(double frame_time, int target) override;
@@ -139,6 +150,11 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
  private:
   OpenGLWrapper(const WindowOptions& options, int prepared);
   int text_width(const std::string& text) const;
+  int text_width(const std::string& text, int point_size) const;
+  const gl::FontMetrics& metrics(int point_size) const;
+
+  std::string font_file_;
+  mutable std::unordered_map<int, gl::FontMetrics> metrics_;  // by point size, read once
   void keep_typed(const sf::Event& event);
 
   bool resizable_ = false;  // the window may change its size (resizable or fullscreen)

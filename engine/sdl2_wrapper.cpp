@@ -484,6 +484,31 @@ void SDL2Wrapper::save_screenshot(const std::string& path) {
   }
 }
 
+// ---- GUI primitives ----
+
+void SDL2Wrapper::draw_box(const Rect& area, std::optional<Color> outline,
+                           std::optional<Color> fill) {
+  if (area.w <= 0 || area.h <= 0) return;
+  if (fill) draw_rectangle(area.x, area.y, area.w, area.h, "box", kRed, *fill);
+  if (outline) draw_rectangle(area.x, area.y, area.w, area.h, "box", *outline);
+}
+
+std::pair<int, int> SDL2Wrapper::text_size(const std::string& text, int point_size) const {
+  TTF_Font* sized = font(point_size);
+  if (sized == nullptr || text.empty()) return {0, 0};
+  int w = 0;
+  int h = 0;
+  if (TTF_SizeUTF8(sized, text.c_str(), &w, &h) != 0) return {0, 0};
+  return {w, TTF_FontHeight(sized)};
+}
+
+void SDL2Wrapper::draw_label(const std::string& text, int point_size, ScreenPos top_left,
+                             Color color) {
+  TTF_Font* sized = font(point_size);
+  if (sized == nullptr || text.empty()) return;
+  draw_text(text, sized, TextPosition{top_left.x, top_left.y}, color);
+}
+
 // ---- What SDL2Gui needs of its host ----
 
 std::pair<int, int> SDL2Wrapper::get_image_size(SDL_Texture* image) const {

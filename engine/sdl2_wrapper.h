@@ -137,6 +137,15 @@ class DURMALT_SDL2_API SDL2Wrapper final : public GraphicsBackend, public SDL2Gu
   /// as a 24-bit PNG file.
   void save_screenshot(const std::string& path) override;
 
+  // GUI primitives of GraphicsBackend (see gui.h). Point sizes 10..69, as the font table.
+
+  /// target_size.
+  std::pair<int, int> window_size() const override { return target_size; }
+  void draw_box(const Rect& area, std::optional<Color> outline, std::optional<Color> fill) override;
+  std::pair<int, int> text_size(const std::string& text, int point_size) const override;
+  void draw_label(const std::string& text, int point_size, ScreenPos top_left,
+                  Color color) override;
+
   // What SDL2Gui needs of its host beyond the fields below.
 
   void update_status(const std::string& text) override { SDL2Gui::update_status(text); }

@@ -13,8 +13,8 @@
 #include <variant>
 #include <vector>
 
-#include "errors.h"
-#include "types.h"
+#include "../errors.h"
+#include "../types.h"
 
 namespace durmalt::tiled {
 
@@ -356,14 +356,19 @@ struct DURMALT_CORE_API TiledMap {
   /// The screen position of a fractional cell position; whole cells give the top corner of
   /// their diamond.
   PointF cell_to_screen(PointF cell) const;
-  /// The cell containing the projected point (floor of projected_to_cell).
+  /// The cell holding the object's (x, y): projected_to_cell rounded towards -infinity (held
+  /// within int's range).
   CellPos object_cell(const MapObject& object) const;
   /// The screen position of an object's (x, y).
   PointF object_screen_position(const MapObject& object) const;
 };
 
-/// Reads a Tiled map in TMX form (XML), with its external TSX tilesets read relative to the
-/// file naming them. Only isometric maps are accepted.
+/// Reads a Tiled map: TMX (XML) or TMJ (JSON), chosen by the content (a document starting with
+/// '<' is TMX, with '{' TMJ), with its external tilesets (TSX or TSJ, likewise) read relative
+/// to the file naming them. Only isometric maps are accepted. Both forms give the same model,
+/// except that TMJ writes a class property's members without their types: each member takes
+/// the type of its JSON value (bool, int for whole numbers, float, class for objects, else
+/// string).
 ///
 /// Throws LoadError with one line "<file>: <problem>" naming the file at fault (the map or a
 /// tileset) and the element: a missing or unreadable file, malformed XML or JSON, another

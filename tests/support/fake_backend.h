@@ -175,6 +175,24 @@ class FakeBackend final : public GraphicsBackend {
     record("render_cell_tile",
            {spritesheet_name, cell.tile ? *cell.tile : "<none>", num(at.x), num(at.y)});
   }
+  /// What window_size answers.
+  std::pair<int, int> fake_window_size{800, 600};
+  std::pair<int, int> window_size() const override { return fake_window_size; }
+  /// Records the rectangle, the outline and the fill ("-" for none) as "r g b a".
+  void draw_box(const Rect& area, std::optional<Color> outline,
+                std::optional<Color> fill) override {
+    record("draw_box",
+           {num(area.x), num(area.y), num(area.w), num(area.h), colour(outline), colour(fill)});
+  }
+  /// 10 pixels a byte wide, the point size tall.
+  std::pair<int, int> text_size(const std::string& text, int point_size) const override {
+    return {static_cast<int>(text.size()) * 10, point_size};
+  }
+  /// Records the text, the size, the corner and the colour.
+  void draw_label(const std::string& text, int point_size, ScreenPos top_left,
+                  Color color) override {
+    record("draw_label", {text, num(point_size), num(top_left.x), num(top_left.y), colour(color)});
+  }
   /// Records the sheet, x, y, frame and occlusion.
   int render_sprite(const std::string& name, int x, int y, int frame, double occlusion) override {
     record("render_sprite", {name, num(x), num(y), num(frame), num(occlusion)});
@@ -194,6 +212,11 @@ class FakeBackend final : public GraphicsBackend {
     char text[64];
     std::snprintf(text, sizeof text, "%.17g", v);
     return text;
+  }
+
+  static std::string colour(std::optional<Color> c) {
+    if (!c) return "-";
+    return num(c->r) + " " + num(c->g) + " " + num(c->b) + " " + num(c->a);
   }
 
   void record(std::string name, std::vector<std::string> args) {
