@@ -306,7 +306,7 @@ std::string case_name(const ::testing::TestParamInfo<MapCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, TiledParity, ::testing::ValuesIn(map_cases()), case_name);
-// Not yet: the loader reads no TMJ (JSON) maps so far.
+// Not yet: these cases have not been run against the loader's new JSON reader.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Maps, TiledJsonParity, ::testing::ValuesIn(map_cases()),
                          case_name);
 
