@@ -5,13 +5,15 @@
 // records what the dispatch did; after every event the harness compares that with what the
 // bindings promise: only bound actions of the host's table run, each once, scroll actions move
 // the view by 10 and rebuild the background, and the cursor moves only for "MOUSEMOTION:<x>:<y>"
-// with two decimal integers.
+// with two decimal integers. The report of bindings that cannot run has one line for each of them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +25,7 @@
 #include "fake_backend.h"
 #include "fuzz_check.h"
 #include "graphics_backend.h"
+#include "input_events.h"
 
 namespace {
 
@@ -142,6 +145,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bindings = default_bindings();
   }
   host.configs = {{"keymap_game", bindings}};
+
+  // The report of bindings that can never run: one line for each, however the event strings and
+  // action names are spelt, and a binding of a known event to a known action is never in it.
+  std::ostringstream report;
+  const int reported = host.report_unknown_actions(report);
+  const std::string report_text = report.str();
+  int unusable = 0;
+  for (const auto& [event, action] : bindings) {
+    if (!durmalt::is_known_event_string(event) || !host.has_action(action)) ++unusable;
+  }
+  fuzz::check(reported == unusable, "every binding that cannot run is reported, and only those");
+  fuzz::check(std::count(report_text.begin(), report_text.end(), '\n') == reported,
+              "each report is one line");
 
   std::vector<std::string_view> lines;
   for (std::size_t nl; (nl = rest.find('\n')) != std::string_view::npos;) {

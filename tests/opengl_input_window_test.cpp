@@ -25,9 +25,9 @@
 
 // Xlib last: its macros (None, Bool, Status) would clash with the C++ headers above.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include "x_display_support.h"
+#include "x_event_sender.h"
 #undef None
 #undef Bool
 #undef Status
@@ -43,102 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace durmalt;
-
-/// Sends X events to one window through the X server, as the server delivers input.
-class XInput {
- public:
-  explicit XInput(sf::WindowHandle window) : display_(XOpenDisplay(nullptr)), window_(window) {}
-  ~XInput() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
-  XInput(const XInput&) = delete;
-  XInput& operator=(const XInput&) = delete;
-
-  void key(bool press, KeySym symbol, unsigned state = 0, bool flush = true) {
-    XEvent event{};
-    event.xkey.type = press ? KeyPress : KeyRelease;
-    fill_common(event.xkey);
-    event.xkey.state = state;
-    event.xkey.keycode = XKeysymToKeycode(display_, symbol);
-    send(event, press ? KeyPressMask : KeyReleaseMask, flush);
-  }
-  void button(bool press, unsigned which, int x, int y, bool flush = true) {
-    XEvent event{};
-    event.xbutton.type = press ? ButtonPress : ButtonRelease;
-    fill_common(event.xbutton);
-    event.xbutton.button = which;
-    event.xbutton.x = x;
-    event.xbutton.y = y;
-    send(event, press ? ButtonPressMask : ButtonReleaseMask, flush);
-  }
-  void motion(int x, int y, bool flush = true) {
-    XEvent event{};
-    event.xmotion.type = MotionNotify;
-    fill_common(event.xmotion);
-    event.xmotion.x = x;
-    event.xmotion.y = y;
-    send(event, PointerMotionMask, flush);
-  }
-  void focus(bool in) {
-    XEvent event{};
-    event.xfocus.type = in ? FocusIn : FocusOut;
-    event.xfocus.display = display_;
-    event.xfocus.window = window_;
-    event.xfocus.mode = NotifyNormal;
-    event.xfocus.detail = NotifyNonlinear;
-    send(event, FocusChangeMask, true);
-  }
-  void close_request() {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window_;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    send(event, NoEventMask, true);
-  }
-  /// Asks the X server to resize the window (the server then tells the window's owner).
-  void resize(unsigned w, unsigned h) {
-    XResizeWindow(display_, window_, w, h);
-    XSync(display_, False);
-  }
-  std::string title() {
-    char* name = nullptr;
-    std::string result;
-    if (XFetchName(display_, window_, &name) != 0 && name != nullptr) {
-      result = name;
-      XFree(name);
-    }
-    return result;
-  }
-  /// Whether the window manager is told the window has a fixed size.
-  bool fixed_size() {
-    XSizeHints hints{};
-    long supplied = 0;
-    if (XGetWMNormalHints(display_, window_, &hints, &supplied) == 0) return false;
-    return (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
-           hints.min_width == hints.max_width && hints.min_height == hints.max_height;
-  }
-  void sync() { XSync(display_, False); }
-
- private:
-  template <typename E>
-  void fill_common(E& e) {
-    e.display = display_;
-    e.window = window_;
-    e.root = DefaultRootWindow(display_);
-    e.time = ++time_;  // distinct times: equal ones make a release look like a key repeat
-    e.same_screen = True;
-  }
-  void send(XEvent& event, long mask, bool flush) {
-    XSendEvent(display_, window_, False, mask, &event);
-    if (flush) XSync(display_, False);
-  }
-  Display* display_;
-  sf::WindowHandle window_;
-  Time time_ = 1000;
-};
+using durmalt::testing::XEventSender;
 
 /// Polls the backend (as frames would) until `count` events have arrived or two seconds pass;
 /// the X server delivers sent events to the window's own connection asynchronously.
@@ -170,9 +75,9 @@ class OpenGLInputTest : public XDisplayHeldTest {
  protected:
   void SetUp() override {
     fs::current_path(DURMALT_SOURCE_DIR);
-    scratch =
-        fs::temp_directory_path() / ("durmalt_glin_" + std::to_string(getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    scratch = fs::temp_directory_path() /
+              ("durmalt_glin_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(scratch);
     fs::create_directories(scratch);
   }
@@ -216,7 +121,7 @@ TEST(OpenGLKeyScancodes, EveryNamedKeyHasTheScancodeThatSdlNamesAlike) {
 TEST_F(OpenGLInputTest, RealXEventsArriveTypedWithTheSdlBackendsNames) {
   OpenGLWrapper gl;
   settle(gl);
-  XInput x(gl.window.system_handle());
+  XEventSender x(gl.window.system_handle());
 
   x.key(true, XK_a, ShiftMask | ControlMask);
   x.key(true, XK_a, ShiftMask | ControlMask);  // held: the system repeats it
@@ -273,7 +178,7 @@ TEST_F(OpenGLInputTest, RealXEventsArriveTypedWithTheSdlBackendsNames) {
 TEST_F(OpenGLInputTest, TypedTextComesAsUtf8AndControlKeysAsKeysOnly) {
   OpenGLWrapper gl;
   settle(gl);
-  XInput x(gl.window.system_handle());
+  XEventSender x(gl.window.system_handle());
   x.key(true, XK_b);
   x.key(true, XK_Return);
   x.key(true, XK_BackSpace);
@@ -291,7 +196,7 @@ TEST_F(OpenGLInputTest, TypedTextComesAsUtf8AndControlKeysAsKeysOnly) {
 TEST_F(OpenGLInputTest, TenThousandEventsOfOneFrameAllArriveInOrder) {
   OpenGLWrapper gl;
   settle(gl);
-  XInput x(gl.window.system_handle());
+  XEventSender x(gl.window.system_handle());
   std::vector<InputEvent> expected;
   for (int i = 0; i < 10000; ++i) {
     const int px = i % 800;
@@ -313,7 +218,7 @@ TEST_F(OpenGLInputTest, TenThousandEventsOfOneFrameAllArriveInOrder) {
 TEST_F(OpenGLInputTest, ACloseRequestIsInTheStreamAndReportedAsQuit) {
   OpenGLWrapper gl;
   settle(gl);
-  XInput x(gl.window.system_handle());
+  XEventSender x(gl.window.system_handle());
   x.motion(5, 6);
   x.close_request();
   const std::vector<InputEvent> seen = collect(gl, 2);
@@ -325,7 +230,7 @@ TEST_F(OpenGLInputTest, ACloseRequestIsInTheStreamAndReportedAsQuit) {
 
 TEST_F(OpenGLInputTest, DefaultOptionsGiveTheClassicWindow) {
   OpenGLWrapper gl{WindowOptions{}};
-  XInput x(gl.window.system_handle());
+  XEventSender x(gl.window.system_handle());
   EXPECT_EQ(x.title(), "My Game");
   EXPECT_EQ(gl.window.target().getSize(), sf::Vector2u(800, 600));
   EXPECT_TRUE(x.fixed_size());
@@ -340,7 +245,7 @@ TEST_F(OpenGLInputTest, TitleSizeAndResizingAreHonouredAndTheFontIsFoundFromAnyF
   options.resizable = true;
   options.vsync = true;
   OpenGLWrapper gl(options);
-  XInput x(gl.window.system_handle());
+  XEventSender x(gl.window.system_handle());
   EXPECT_EQ(x.title(), "Walker");
   EXPECT_EQ(gl.window.target().getSize(), sf::Vector2u(320, 200));
   EXPECT_FALSE(x.fixed_size());
@@ -388,7 +293,7 @@ TEST_F(OpenGLInputTest, ResizingMovesTheViewAndTheBackgroundFillsTheNewArea) {
   gl.view_offset_y = -1000;
   gl.create_background(map, "tiles");
 
-  XInput x(gl.window.system_handle());
+  XEventSender x(gl.window.system_handle());
   x.resize(1000, 700);
   std::vector<InputEvent> seen;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);

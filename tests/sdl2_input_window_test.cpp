@@ -184,7 +184,12 @@ TEST_F(InputTest, TenThousandEventsOfOneFrameAllArriveInOrder) {
   }
   // The string keeps its one-event rule; the stream has them all.
   EXPECT_EQ(backend->handle_events(), std::optional<std::string>("MOUSEMOTION:0:0"));
-  const std::vector<InputEvent>& got = backend->input_events();
+  // The window system's own focus changes (another window opening on a shared display) may
+  // arrive among them; they are not part of the case.
+  std::vector<InputEvent> got;
+  for (const InputEvent& e : backend->input_events()) {
+    if (!std::holds_alternative<WindowFocusEvent>(e)) got.push_back(e);
+  }
   ASSERT_EQ(got.size(), expected.size());
   for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "event " << i;
   EXPECT_TRUE(backend->poll_input().empty());
