@@ -8,9 +8,11 @@ if(BUILD_SHARED_LIBS)
 else()
   set(DURMALT_SHARED OFF)
 endif()
+set(DURMALT_DATA_DIR ${CMAKE_INSTALL_DATADIR}/durmalt)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/durmaltConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/durmaltConfig.cmake
-  INSTALL_DESTINATION ${DURMALT_CMAKE_DIR})
+  INSTALL_DESTINATION ${DURMALT_CMAKE_DIR}
+  PATH_VARS DURMALT_DATA_DIR)
 # Before 1.0 a minor release may change the interface, so a request for 0.1 takes 0.1.x only
 # (the shared libraries' SONAME carries the minor version likewise).
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/durmaltConfigVersion.cmake
@@ -29,7 +31,7 @@ endif()
 # The way from the .pc files' folder up to the prefix: lib/pkgconfig gives ../..
 string(REGEX REPLACE "[^/]+" ".." DURMALT_PC_UP "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 set(DURMALT_PC_core_REQUIRES "")
-set(DURMALT_PC_core_REQUIRES_PRIVATE "nlohmann_json pugixml")
+set(DURMALT_PC_core_REQUIRES_PRIVATE "nlohmann_json pugixml zlib libzstd")
 set(DURMALT_PC_sdl2_REQUIRES "durmalt-core sdl2 SDL2_ttf")
 set(DURMALT_PC_sdl2_REQUIRES_PRIVATE "SDL2_image")
 set(DURMALT_PC_opengl_REQUIRES "durmalt-core sfml-graphics sfml-window sfml-system")

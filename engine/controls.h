@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "input_events.h"
 #include "types.h"
 
 namespace durmalt {
@@ -63,6 +64,15 @@ class DURMALT_CORE_API UserControls {
   /// action, if any, runs once. An unknown set, event or action does nothing.
   void handle_events(const std::string& mapping, const std::string& event);
 
+  /// Handles one typed event with the binding set named `mapping`, through its binding string
+  /// (see binding_string: "keydown:<key>", "mousedown:left", "wheel:up", "QUIT", ...), as
+  /// handle_events does. Events without a binding string (text, resize, focus) do nothing.
+  /// With poll_input() every event of a frame reaches the bindings:
+  ///
+  ///     for (const durmalt::InputEvent& e : backend.poll_input()) controls.handle_input("game",
+  ///     e);
+  void handle_input(const std::string& mapping, const InputEvent& event);
+
   /// The library's actions: move the view 10 pixels and rebuild the background from the map
   /// with the tile sheet "tiles". scroll_up moves the map down (view_offset_y += 10),
   /// scroll_down up, scroll_left right (view_offset_x += 10), scroll_right left.
@@ -78,9 +88,11 @@ class DURMALT_CORE_API UserControls {
   void register_action(const std::string& name, std::function<void()> action);
   /// Whether a binding file can reach an action of this name.
   bool has_action(const std::string& name) const;
-  /// Writes one line to `err` for every bound action name that reaches no action, naming the
-  /// file, the event and the action. Such bindings are ignored when their event arrives.
-  /// Returns how many it reported. The host calls it once, after registering its actions.
+  /// Writes one line to `err` for every binding that can never run: its event string names no
+  /// key, mouse button or wheel direction (see is_known_event_string; the line names the file
+  /// and the event), or its action name reaches no action (the line names the file, the event
+  /// and the action). Such bindings are ignored when their event arrives. Returns how many it
+  /// reported. The host calls it once, after registering its actions.
   int report_unknown_actions(std::ostream& err) const;
 
  protected:

@@ -9,10 +9,13 @@
 #include "controls.h"
 #include "errors.h"
 #include "graphics_backend.h"
+#include "input_events.h"
 #include "isogeometry.h"
 #include "spritemanager.h"
+#include "tiled/tiled_map.h"
 #include "tilemanager.h"
 #include "types.h"
+#include "window_options.h"
 
 #if DURMALT_HAS_SDL2
 #include "sdl2_wrapper.h"

@@ -4,6 +4,7 @@
 #include <durmalt/config.h>
 
 #include <SFML/Graphics.hpp>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "opengl_utils/toolkit.h"
 #include "spritemanager.h"
 #include "tilemanager.h"
+#include "window_options.h"
 
 namespace durmalt {
 
@@ -42,6 +44,13 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
   /// status font assets/decterm.ttf. Throws std::runtime_error "cannot open the OpenGL window:
   /// ..." without a display or GL context, LoadError naming the font when it cannot be loaded.
   OpenGLWrapper();
+  /// Opens the window that `options` describe (see WindowOptions): its title, size (clamped to
+  /// the desktop), resizing, fullscreen, vertical sync, font (default_font_file() when empty)
+  /// and, with software_rendering, Mesa's software rasteriser (LIBGL_ALWAYS_SOFTWARE is set for
+  /// the process; it takes effect only when no OpenGL context existed before). After a resize
+  /// one drawing unit stays one window pixel. Throws std::invalid_argument for a width or height
+  /// below 1, and otherwise fails as the default constructor.
+  explicit OpenGLWrapper(const WindowOptions& options);
   ~OpenGLWrapper() override;
   OpenGLWrapper(const OpenGLWrapper&) = delete;
   OpenGLWrapper& operator=(const OpenGLWrapper&) = delete;
@@ -56,7 +65,8 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
   /// has been closed (on that call and every later one); otherwise the first key press, key
   /// release or mouse motion of the batch as "keydown:<key>", "keyup:<key>" (the key's SDL name,
   /// lower-cased; "" for a key SDL has no name for) or "MOUSEMOTION:<x>:<y>"; otherwise nothing.
-  /// The rest of the batch is dropped.
+  /// The rest of the batch gets no string, but every key, text, mouse, wheel, resize, focus and
+  /// close event of it is kept in input_events(), in arrival order.
   std::optional<std::string> handle_events() override;
 
   using GraphicsBackend::clear_screen;
@@ -85,6 +95,8 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
   /// pixel (x, y), unscaled. Nothing for an unknown sheet or a tile its atlas lacks.
   void render_tile(const std::string& spritesheet_name, const std::string& tile_name, int x, int y);
   void render_tile(const std::string& spritesheet_name, const MapCell& cell, int x, int y) override;
+  void render_cell_tile(const std::string& spritesheet_name, const MapCell& cell,
+                        CellPos at) override;
 
   /// Pictures every cell's tile as the SDL2 backend does, on a black image of surface_width x
   /// surface_height, of which only the part that the window shows is made (from its top-left
@@ -125,7 +137,13 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
   int surface_height = 0;  ///< height of the background image, as surface_width
 
  private:
+  OpenGLWrapper(const WindowOptions& options, int prepared);
   int text_width(const std::string& text) const;
+  void keep_typed(const sf::Event& event);
+
+  bool resizable_ = false;  // the window may change its size (resizable or fullscreen)
+  std::array<bool, sf::Keyboard::KeyCount> keys_down_{};  // for the repeat flag
+  ClickCounter clicks_;
 
   std::unique_ptr<sf::RenderTexture> background_;
   sf::Font font_;

@@ -14,4 +14,8 @@ namespace durmalt::gl {
 /// an SDL counterpart gives "".
 DURMALT_OPENGL_API std::string sdl_key_name(sf::Keyboard::Key key);
 
+/// The key's USB HID usage id, as SDL numbers its scancodes (A 4, Return 40, Up 82, left shift
+/// 225), for a US layout; 0 for a key without one.
+int hid_scancode(sf::Keyboard::Key key);
+
 }  // namespace durmalt::gl

@@ -51,6 +51,10 @@ class DURMALT_OPENGL_API GlWindow {
   /// Opens a window of the given size and caption, not resizable. Throws std::runtime_error
   /// "cannot open the OpenGL window: <cause>" when there is no display or no GL context.
   GlWindow(unsigned width, unsigned height, const std::string& title);
+  /// The same with the window's style: resizable by the user, fullscreen at the desktop's
+  /// resolution, presenting in step with the display's refresh.
+  GlWindow(unsigned width, unsigned height, const std::string& title, bool resizable,
+           bool fullscreen, bool vsync);
 
   /// The handlers that dispatch_events calls: `on_draw` when the window is to be drawn (it
   /// was exposed anew: focus regained or resized), `on_close` when the user asks to close it.
