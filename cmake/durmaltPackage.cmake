@@ -8,9 +8,11 @@ if(BUILD_SHARED_LIBS)
 else()
   set(DURMALT_SHARED OFF)
 endif()
+set(DURMALT_DATA_DIR ${CMAKE_INSTALL_DATADIR}/durmalt)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/durmaltConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/durmaltConfig.cmake
-  INSTALL_DESTINATION ${DURMALT_CMAKE_DIR})
+  INSTALL_DESTINATION ${DURMALT_CMAKE_DIR}
+  PATH_VARS DURMALT_DATA_DIR)
 # Before 1.0 a minor release may change the interface, so a request for 0.1 takes 0.1.x only
 # (the shared libraries' SONAME carries the minor version likewise).
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/durmaltConfigVersion.cmake

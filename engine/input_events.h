@@ -16,10 +16,11 @@ namespace durmalt {
 
 /// The modifier keys held when a key event happened (either side counts).
 struct DURMALT_CORE_API KeyModifiers {
-  bool shift = false;
-  bool ctrl = false;
-  bool alt = false;
-  bool gui = false;  ///< the "Windows", "Command" or "Super" key
+  bool shift = false;  ///< a Shift key
+  bool ctrl = false;   ///< a Control key
+  bool alt = false;    ///< an Alt key
+  bool gui = false;    ///< the "Windows", "Command" or "Super" key
+  /// Equal when every field is.
   friend bool operator==(const KeyModifiers&, const KeyModifiers&) = default;
 };
 
@@ -33,23 +34,26 @@ struct DURMALT_CORE_API KeyEvent {
   /// The key's physical position as a USB HID usage id (SDL's scancode numbering: 4 is the key
   /// labelled A on a US keyboard, 82 is Up); 0 when unknown. Independent of the keyboard layout.
   int scancode = 0;
-  KeyModifiers modifiers;
+  KeyModifiers modifiers;  ///< the modifier keys held at the time
   /// True for a press that the system repeats because the key is held; releases are never
   /// repeats.
   bool repeat = false;
+  /// Equal when every field is.
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
 /// Text typed by the user, as UTF-8 (one character or a composed sequence). Control characters
 /// (Return, Backspace, Tab, Escape, Delete) come only as KeyEvent, never as text.
 struct DURMALT_CORE_API TextEvent {
-  std::string text;
+  std::string text;  ///< UTF-8, never empty
+  /// Equal when every field is.
   friend bool operator==(const TextEvent&, const TextEvent&) = default;
 };
 
 /// The pointer moved to `position` (window pixels).
 struct DURMALT_CORE_API MouseMotionEvent {
-  ScreenPos position;
+  ScreenPos position;  ///< the pointer's new place, window pixels
+  /// Equal when every field is.
   friend bool operator==(const MouseMotionEvent&, const MouseMotionEvent&) = default;
 };
 
@@ -58,42 +62,47 @@ enum class MouseButton { left, middle, right, x1, x2, unknown };
 
 /// A mouse button went down or up with the pointer at `position` (window pixels).
 struct DURMALT_CORE_API MouseButtonEvent {
-  bool down = true;  ///< true: pressed; false: released
-  MouseButton button = MouseButton::left;
-  ScreenPos position;
+  bool down = true;                        ///< true: pressed; false: released
+  MouseButton button = MouseButton::left;  ///< which button
+  ScreenPos position;                      ///< the pointer at the time, window pixels
   /// 1 for a single click, 2 for a double click, and so on: presses of the same button in quick
   /// succession (the system's double-click time, 500 ms where it has none) near the same place
   /// count up. A release carries the count of its press.
   int clicks = 1;
+  /// Equal when every field is.
   friend bool operator==(const MouseButtonEvent&, const MouseButtonEvent&) = default;
 };
 
 /// The wheel turned: dy > 0 away from the user (scroll up), dy < 0 towards the user; dx > 0 to
 /// the right. In wheel steps (a notch is 1; touchpads give fractions).
 struct DURMALT_CORE_API WheelEvent {
-  float dx = 0.0f;
-  float dy = 0.0f;
+  float dx = 0.0f;     ///< steps to the right (negative: to the left)
+  float dy = 0.0f;     ///< steps away from the user (negative: towards)
   ScreenPos position;  ///< the pointer when the wheel turned, window pixels
+  /// Equal when every field is.
   friend bool operator==(const WheelEvent&, const WheelEvent&) = default;
 };
 
 /// The window's drawable area now has this size in pixels (the user resized it, or it went
 /// fullscreen). The backend has already adapted its view when the event is read.
 struct DURMALT_CORE_API WindowResizeEvent {
-  int width = 0;
-  int height = 0;
+  int width = 0;   ///< pixels
+  int height = 0;  ///< pixels
+  /// Equal when every field is.
   friend bool operator==(const WindowResizeEvent&, const WindowResizeEvent&) = default;
 };
 
 /// The window gained (true) or lost (false) the keyboard focus.
 struct DURMALT_CORE_API WindowFocusEvent {
-  bool gained = true;
+  bool gained = true;  ///< true: the window has the focus now; false: it lost it
+  /// Equal when every field is.
   friend bool operator==(const WindowFocusEvent&, const WindowFocusEvent&) = default;
 };
 
 /// The user asked to close the window (or the program to quit). The window stays open until the
 /// game ends; the event string of handle_events() for it is "QUIT".
 struct DURMALT_CORE_API CloseRequestEvent {
+  /// Equal when every field is.
   friend bool operator==(const CloseRequestEvent&, const CloseRequestEvent&) = default;
 };
 
@@ -134,6 +143,8 @@ DURMALT_CORE_API bool is_known_event_string(std::string_view event);
 /// of it and within `radius` pixels of it on both axes; otherwise it starts again at 1.
 class DURMALT_CORE_API ClickCounter {
  public:
+  /// A counter for which presses within `interval_ms` milliseconds and `radius` pixels count
+  /// as one multiple click.
   explicit ClickCounter(std::uint64_t interval_ms = 500, int radius = 4)
       : interval_ms_(interval_ms), radius_(radius) {}
   /// The click count of a press of `button` at `position` at time `now_ms` (any monotonic

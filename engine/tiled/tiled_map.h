@@ -46,8 +46,9 @@ constexpr bool flipped_diagonally(std::uint32_t gid) { return (gid & kFlipDiagon
 
 /// A point with fractional coordinates. Its unit is given where it is used.
 struct DURMALT_CORE_API PointF {
-  double x = 0;
-  double y = 0;
+  double x = 0;  ///< horizontal, growing to the right
+  double y = 0;  ///< vertical, growing downwards
+  /// Equal when every field is.
   friend bool operator==(const PointF&, const PointF&) = default;
 };
 
@@ -73,20 +74,20 @@ using Properties = std::vector<Property>;
 ///  - Class: `text` is the class's name, `members` the members the file sets (members left at
 ///    their defaults are not written by Tiled and so are absent here).
 struct DURMALT_CORE_API PropertyValue {
-  PropertyType type = PropertyType::String;
-  std::string text;
-  std::int64_t integer = 0;
-  double number = 0;
-  bool boolean = false;
-  Color color{0, 0, 0, 0};
-  std::filesystem::path file;
-  std::vector<Property> members;
+  PropertyType type = PropertyType::String;  ///< which of the fields below carry the value
+  std::string text;                          ///< String, Color, File, Class (see above)
+  std::int64_t integer = 0;                  ///< Int, Object
+  double number = 0;                         ///< Float, Int
+  bool boolean = false;                      ///< Bool
+  Color color{0, 0, 0, 0};                   ///< Color
+  std::filesystem::path file;                ///< File, joined to the holding file's folder
+  std::vector<Property> members;             ///< Class: the members the file sets
 };
 
 /// One named custom property.
 struct DURMALT_CORE_API Property {
-  std::string name;
-  PropertyValue value;
+  std::string name;     ///< unique within its list
+  PropertyValue value;  ///< its type and value
 };
 
 /// The property named `name` in `properties`, or null. The pointer is valid as long as the list.
@@ -131,7 +132,7 @@ struct DURMALT_CORE_API Frame {
 struct DURMALT_CORE_API Tile {
   int id = 0;              ///< local id within its tileset: GID - first_gid, >= 0
   std::string class_name;  ///< "class" (Tiled 1.9+) or "type" (older files); empty when unset
-  Properties properties;
+  Properties properties;   ///< its custom properties
   /// The animation, in order; empty for a still tile. Every frame names a tile of the tileset.
   std::vector<Frame> animation;
   /// Image collections only: this tile's own image.
@@ -160,8 +161,8 @@ enum class ObjectAlignment {
 /// image collection (`image` empty, each listed tile has its own image).
 struct DURMALT_CORE_API Tileset {
   std::uint32_t first_gid = 1;  ///< the GID of local tile 0, >= 1
-  std::string name;
-  std::string class_name;  ///< empty when unset
+  std::string name;             ///< as written
+  std::string class_name;       ///< empty when unset
   /// The TSX or TSJ file this tileset was read from; empty for a tileset written in the map.
   std::filesystem::path source;
   int tile_width = 0;   ///< width of a tile in pixels (the largest tile in a collection), > 0
@@ -174,10 +175,10 @@ struct DURMALT_CORE_API Tileset {
   int columns = 0;  ///< tiles per row of the image; 0 for an image collection
   /// Pixel shift of every tile of the set when drawn (x right, y down): "tileoffset".
   ScreenPos tile_offset;
-  ObjectAlignment object_alignment = ObjectAlignment::Unspecified;
+  ObjectAlignment object_alignment = ObjectAlignment::Unspecified;  ///< where tile objects anchor
   std::optional<TileImage> image;  ///< the one image of an image tileset; none for a collection
   std::vector<Tile> tiles;         ///< tiles with data of their own, sorted by id
-  Properties properties;
+  Properties properties;           ///< its custom properties
 
   /// The data of local tile `id`, or null when the tileset lists nothing for it.
   const Tile* tile(int id) const;
@@ -244,22 +245,22 @@ enum class ObjectShape {
 /// position. Tile objects are the exception for their size: width and height are the drawn
 /// image's size in screen pixels.
 struct DURMALT_CORE_API MapObject {
-  int id = 0;  ///< unique within the map, > 0 when the file gives one
-  std::string name;
+  int id = 0;              ///< unique within the map, > 0 when the file gives one
+  std::string name;        ///< as written; may be empty
   std::string class_name;  ///< "class" (Tiled 1.9+) or "type"; empty when unset
   double x = 0;            ///< projected space (see above)
   double y = 0;            ///< projected space (see above)
   double width = 0;        ///< projected space; screen pixels for a tile object
   double height = 0;       ///< projected space; screen pixels for a tile object
   double rotation = 0;     ///< degrees, clockwise, around (x, y)
-  bool visible = true;
+  bool visible = true;     ///< false when Tiled hides it
   /// The tile of a tile object, flags kept (see kFlipHorizontal); 0 for other objects.
   std::uint32_t gid = 0;
-  ObjectShape shape = ObjectShape::Rectangle;
+  ObjectShape shape = ObjectShape::Rectangle;  ///< what the object is
   /// Polygon and polyline corners, relative to (x, y), in projected space; empty otherwise.
   std::vector<PointF> points;
-  std::string text;  ///< Text objects: the text; empty otherwise
-  Properties properties;
+  std::string text;       ///< Text objects: the text; empty otherwise
+  Properties properties;  ///< its custom properties
 };
 
 /// The order in which Tiled draws an object layer's objects.
@@ -271,14 +272,14 @@ enum class DrawOrder {
 /// The objects of an object layer, in file order.
 struct DURMALT_CORE_API ObjectLayer {
   std::optional<Color> color;  ///< the colour Tiled shows the outlines in; none when unset
-  DrawOrder draw_order = DrawOrder::TopDown;
-  std::vector<MapObject> objects;
+  DrawOrder draw_order = DrawOrder::TopDown;  ///< how Tiled orders the objects when drawing
+  std::vector<MapObject> objects;             ///< in file order
 };
 
 struct Layer;
 /// A group of layers, drawn in order from first (bottom) to last (top).
 struct DURMALT_CORE_API GroupLayer {
-  std::vector<Layer> layers;
+  std::vector<Layer> layers;  ///< bottom first
 };
 
 /// One layer of a map or group: what all layers share, and its kind-specific content.
@@ -287,21 +288,21 @@ struct DURMALT_CORE_API GroupLayer {
 /// ones combine them with every enclosing group's, which is what drawing uses: visible only when
 /// the layer and all its groups are, opacity the product of all of them, offset their sum.
 struct DURMALT_CORE_API Layer {
-  int id = 0;  ///< unique within the map, > 0 when the file gives one
-  std::string name;
+  int id = 0;              ///< unique within the map, > 0 when the file gives one
+  std::string name;        ///< as written; may be empty
   std::string class_name;  ///< empty when unset
-  bool visible = true;
-  double opacity = 1;  ///< 0 .. 1
-  PointF offset;       ///< "offsetx", "offsety": shift when drawn, screen pixels
+  bool visible = true;     ///< the layer's own visibility
+  double opacity = 1;      ///< 0 .. 1
+  PointF offset;           ///< "offsetx", "offsety": shift when drawn, screen pixels
   /// The layer's tint ("tintcolor"); none when unset.
   std::optional<Color> tint;
-  Properties properties;
+  Properties properties;  ///< its custom properties
 
-  bool effective_visible = true;
-  double effective_opacity = 1;
-  PointF effective_offset;
+  bool effective_visible = true;  ///< visible, and so is every enclosing group
+  double effective_opacity = 1;   ///< the product of its and its groups' opacities
+  PointF effective_offset;        ///< the sum of its and its groups' offsets
 
-  std::variant<TileLayer, ObjectLayer, GroupLayer> content;
+  std::variant<TileLayer, ObjectLayer, GroupLayer> content;  ///< the kind-specific part
 
   /// The content when the layer is a tile layer, else null.
   const TileLayer* tile_layer() const { return std::get_if<TileLayer>(&content); }
@@ -318,6 +319,7 @@ struct DURMALT_CORE_API Layer {
 struct DURMALT_CORE_API TileRef {
   const Tileset* tileset = nullptr;  ///< null for GID 0 or a GID of no tileset
   int id = 0;                        ///< local id within tileset
+  /// True when the reference names a tile (its tileset is known).
   explicit operator bool() const { return tileset != nullptr; }
 };
 
@@ -331,15 +333,15 @@ struct DURMALT_CORE_API TileRef {
 struct DURMALT_CORE_API TiledMap {
   std::filesystem::path path;  ///< the file it was loaded from
   std::string class_name;      ///< empty when unset
-  int width = 0;        ///< columns, > 0 (for an infinite map: as saved, chunks may lie outside)
-  int height = 0;       ///< rows, > 0 (likewise)
-  int tile_width = 0;   ///< width of a cell's diamond in pixels, > 0
-  int tile_height = 0;  ///< height of a cell's diamond in pixels, > 0
-  bool infinite = false;
+  int width = 0;          ///< columns, > 0 (for an infinite map: as saved, chunks may lie outside)
+  int height = 0;         ///< rows, > 0 (likewise)
+  int tile_width = 0;     ///< width of a cell's diamond in pixels, > 0
+  int tile_height = 0;    ///< height of a cell's diamond in pixels, > 0
+  bool infinite = false;  ///< true when the layers are stored in chunks without fixed bounds
   std::optional<Color> background_color;  ///< "backgroundcolor"; none when unset
-  Properties properties;
-  std::vector<Tileset> tilesets;  ///< sorted by first_gid, first_gid all distinct
-  std::vector<Layer> layers;      ///< top level, bottom first; groups hold their own
+  Properties properties;                  ///< its custom properties
+  std::vector<Tileset> tilesets;          ///< sorted by first_gid, first_gid all distinct
+  std::vector<Layer> layers;              ///< top level, bottom first; groups hold their own
 
   /// The tileset and local id of `gid` (flags ignored): the tileset with the highest first_gid
   /// not above gid_index(gid). Empty for GID 0. The loader guarantees every GID it stored

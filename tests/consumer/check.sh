@@ -115,6 +115,60 @@ xargs -P "$(nproc)" -I{} sh -c 'echo "#include <durmalt/{}>" |
   { echo "consumer: <durmalt/{}> does not compile on its own" >&2; exit 255; }' \
   <"$scratch/headers.txt"
 
+echo "== the first-game guide, built from its own text and run"
+# docs/first-game.md marks each file of the guide's project with <!-- file: NAME --> before its
+# code block; the project is made from exactly that text in an empty folder.
+guide=$scratch/guide
+mkdir -p "$guide/run"
+awk -v dir="$guide" '
+  /^<!-- file: [^ ]+ -->$/ { name = $3; next }
+  /^```/ {
+    if (capture) { capture = 0; close(dir "/" name); name = ""; next }
+    if (name != "") { capture = 1; next }
+  }
+  capture { print > (dir "/" name) }' "$src/docs/first-game.md"
+[[ -s $guide/CMakeLists.txt && -s $guide/main.cpp ]] || fail "the guide gives no CMakeLists.txt and main.cpp"
+cmake -S "$guide" -B "$guide/build" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/static" >"$scratch/configure.log" ||
+  { cat "$scratch/configure.log"; fail "the guide's project does not configure"; }
+cmake --build "$guide/build"
+nm -C "$guide/build/walker" | grep -q 'sf::' && fail "the guide's SDL2 program carries SFML code"
+
+# wait_for <seconds> <command...>: polls the command until it succeeds or the time is up.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.2
+  done
+}
+# From an empty working folder: the art comes from the package, the font is found by itself.
+(cd "$guide/run" && exec "$guide/build/walker") >"$guide/out.txt" 2>&1 &
+walker=$!
+# Running: not ended, and not ended and waiting to be reaped.
+running() { ps -o stat= -p "$walker" | grep -q '^[^Z]'; }
+ended() { ! running; }
+trap 'kill "$walker" 2>/dev/null || true' EXIT
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Walker$' | head -n 1 || true)
+[[ -n $window ]] || { cat "$guide/out.txt"; fail "the guide's program shows no window \"Walker\""; }
+# A click on the map: the program names the cell, and the knight must arrive there.
+xdotool mousemove --window "$window" 400 300 click 1
+wait_for 30 grep -q '^walking to ' "$guide/out.txt" ||
+  { cat "$guide/out.txt"; fail "the guide's program took no click on the map"; }
+cell=$(sed -n 's/^walking to \((.*)\)$/\1/p' "$guide/out.txt" | head -n 1)
+[[ $cell != "0, 0" ]] || fail "the click at (400, 300) landed on the knight's own cell"
+wait_for 60 grep -qx "arrived at ($cell)" "$guide/out.txt" ||
+  { cat "$guide/out.txt"; fail "the knight did not arrive at ($cell)"; }
+# The Quit button ends the program with status 0.
+running || fail "the guide's program ended before its Quit button was clicked"
+xdotool mousemove --window "$window" 730 560 click 1
+wait_for 30 ended || fail "the Quit button did not end the program"
+status=0
+wait "$walker" || status=$?
+trap - EXIT
+[[ $status -eq 0 ]] || { cat "$guide/out.txt"; fail "the guide's program ended with status $status"; }
+echo "guide: $(tr '\n' ';' <"$guide/out.txt")"
+
 echo "== an unknown component is refused by name"
 if cmake -S "$here" -B "$scratch/bad" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/static" \
   -DCONSUMER_BACKEND=sound >"$scratch/bad.log" 2>&1; then
