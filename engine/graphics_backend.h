@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "image_canvas.h"
 #include "isogeometry.h"
 #include "types.h"
 
@@ -18,7 +19,10 @@ namespace durmalt {
 ///
 /// Loading operations throw LoadError naming the file when an image, atlas or frame list cannot
 /// be used. Drawing operations given an unknown sheet or tile name draw nothing.
-class GraphicsBackend : public IsometricGeometry {
+///
+/// A backend is also an ImageCanvas over its window: images loaded with load_image_file are
+/// drawn with draw_image_rect (for tile maps), and canvas_size is the window's size.
+class GraphicsBackend : public IsometricGeometry, public ImageCanvas {
  public:
   virtual ~GraphicsBackend() = default;
 

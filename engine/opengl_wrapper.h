@@ -11,6 +11,7 @@
 
 #include "graphics_backend.h"
 #include "opengl_utils/font_metrics.h"
+#include "opengl_utils/image_drawing.h"
 #include "opengl_utils/toolkit.h"
 #include "spritemanager.h"
 #include "tilemanager.h"
@@ -93,6 +94,15 @@ class OpenGLWrapper final : public GraphicsBackend {
   void update_status(const std::string& text) override;
   void save_screenshot(const std::string& path) override;
 
+  // Images for tile maps (ImageCanvas), drawn into the window.
+
+  ImageId load_image_file(const std::string& path, std::optional<Color> trans) override;
+  std::pair<int, int> image_size(ImageId image) const override { return images_.size(image); }
+  void draw_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
+                       double opacity) override;
+  /// The window's size.
+  std::pair<int, int> canvas_size() const override;
+
   std::uint64_t get_perf_counter() override;
   double get_frame_time(std::uint64_t perf_counter) override;
   void delay_frame(double frame_time, int target) override;
@@ -125,6 +135,7 @@ class OpenGLWrapper final : public GraphicsBackend {
   int text_width(const std::string& text) const;
 
   std::unique_ptr<sf::RenderTexture> background_;
+  gl::TargetImages images_;
   sf::Font font_;
   gl::FontMetrics font_metrics_;
 };

@@ -121,6 +121,7 @@ SDL2Wrapper::~SDL2Wrapper() { quit(); }
 
 void SDL2Wrapper::quit() {
   background_texture.reset();
+  images.clear();
   tile_managers.clear();
   sprite_managers.clear();
   fonts.clear();
@@ -348,6 +349,24 @@ void SDL2Wrapper::save_screenshot(const std::string& path) {
   if (IMG_SavePNG(shot.get(), path.c_str()) != 0) {
     throw LoadError(path, std::string("cannot write the picture: ") + IMG_GetError());
   }
+}
+
+// ---- Images for tile maps ----
+
+ImageId SDL2Wrapper::load_image_file(const std::string& path, std::optional<Color> trans) {
+  return images.load(renderer.get(), path, trans);
+}
+
+void SDL2Wrapper::draw_image_rect(ImageId image, const Rect& source, const RectF& dest,
+                                  ImageFlip flip, double opacity) {
+  images.draw(renderer.get(), image, source, dest, flip, opacity);
+}
+
+std::pair<int, int> SDL2Wrapper::canvas_size() const {
+  int w = 0;
+  int h = 0;
+  if (SDL_GetRendererOutputSize(renderer.get(), &w, &h) != 0) return view_size;
+  return {w, h};
 }
 
 // ---- What SDL2Gui needs of its host ----

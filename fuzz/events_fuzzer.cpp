@@ -53,6 +53,11 @@ class MinimalBackend final : public durmalt::GraphicsBackend {
   void quit() override {}
   void render_tile(const std::string&, const MapCell&, int, int) override {}
   int render_sprite(const std::string&, int, int, int frame, double) override { return frame; }
+  durmalt::ImageId load_image_file(const std::string&, std::optional<Color>) override { return 0; }
+  std::pair<int, int> image_size(durmalt::ImageId) const override { return {0, 0}; }
+  void draw_image_rect(durmalt::ImageId, const durmalt::Rect&, const durmalt::RectF&,
+                       durmalt::ImageFlip, double) override {}
+  std::pair<int, int> canvas_size() const override { return {800, 600}; }
 };
 
 // An empty binding folder of this process, so that get_config can run.

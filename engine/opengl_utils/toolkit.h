@@ -66,6 +66,8 @@ class GlWindow {
 
   /// The render target, for drawing sprites and shapes; makes the window's context current.
   sf::RenderWindow& target();
+  /// The window's size in pixels.
+  sf::Vector2u size() const { return window_->getSize(); }
   /// The X window of this window (for tools and tests that talk to the display).
   sf::WindowHandle system_handle() const { return window_->getSystemHandle(); }
 
