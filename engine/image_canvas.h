@@ -42,7 +42,9 @@ using ImageId = int;
 /// (dest.y, dest.y + dest.h]; it takes the picture's pixel ceil(u) - 1 along each axis, where u
 /// is the distance of the pixel's centre from dest's left (top) edge in picture pixels. So two
 /// rectangles that share an edge never both cover a pixel nor leave a gap between them, and a
-/// centre that falls exactly between two picture pixels takes the first. The pixel is blended
+/// centre that falls exactly between two picture pixels takes the one nearer the source's
+/// top-left corner (the first one, or the second on a mirrored axis), as Tiled samples its
+/// tiles. The pixel is blended
 /// over the target with its alpha times `opacity` (clamped to 0..1).
 class ImageCanvas {
  public:

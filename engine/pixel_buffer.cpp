@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <utility>
 
 namespace durmalt {
 
@@ -14,12 +15,15 @@ std::uint8_t mul255(int a, int b) {
   return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
 }
 
-/// The picture pixel (0 .. count - 1) that the centre of target pixel `p` takes, where the
-/// picture's `count` pixels are stretched over (lo, lo + span].
-int picture_index(int p, double lo, double span, int count) {
+/// The pixel (0 .. count - 1) along one axis of the unmirrored picture that the centre of
+/// target pixel `p` takes, where the picture's `count` pixels are stretched over (lo, lo + span],
+/// mirrored when `mirrored`. A centre exactly between two pixels takes the first of them in the
+/// unmirrored picture (so, mirrored, the second on the target), as Tiled samples its tiles.
+int picture_index(int p, double lo, double span, int count, bool mirrored) {
   // Multiplied before dividing, so that a centre exactly between two pixels stays exact for the
-  // usual scales and takes the first of them.
-  const double u = (static_cast<double>(p) + 0.5 - lo) * count / span;
+  // usual scales.
+  double u = (static_cast<double>(p) + 0.5 - lo) * count / span;
+  if (mirrored) u = count - u;
   const double i = std::ceil(u) - 1.0;
   return static_cast<int>(std::clamp(i, 0.0, static_cast<double>(count - 1)));
 }
@@ -78,6 +82,32 @@ PixelBuffer premultiplied(const std::uint8_t* rgba, int w, int h, std::optional<
   return out;
 }
 
+QuadCorners texture_corners(const Rect& source, const RectF& dest, ImageFlip flip, float shift) {
+  // The picture's corners (pu, pv) at the quad's corners, mirrored, then transposed back into
+  // the source.
+  const int pw = flip.diagonal ? source.h : source.w;
+  const int ph = flip.diagonal ? source.w : source.h;
+  // Texels per target pixel along the target's x and y.
+  const double per_x = pw / dest.w;
+  const double per_y = ph / dest.h;
+  // The shift moves the sampled point back by shift * per texels along each picture axis; on
+  // a mirrored axis that is forwards in the source, so it is taken back twice.
+  const double bias_u = flip.horizontal ? -2.0 * shift * per_x : 0.0;
+  const double bias_v = flip.vertical ? -2.0 * shift * per_y : 0.0;
+  QuadCorners q{};
+  const int corners[4][2] = {{0, 0}, {pw, 0}, {pw, ph}, {0, ph}};
+  for (int i = 0; i < 4; ++i) {
+    double pu = flip.horizontal ? pw - corners[i][0] : corners[i][0];
+    double pv = flip.vertical ? ph - corners[i][1] : corners[i][1];
+    pu += bias_u;
+    pv += bias_v;
+    if (flip.diagonal) std::swap(pu, pv);
+    q.u[i] = static_cast<float>(source.x + pu);
+    q.v[i] = static_cast<float>(source.y + pv);
+  }
+  return q;
+}
+
 std::pair<int, int> covered_pixels(double lo, double hi, int limit) {
   // Centre p + 0.5 in (lo, hi]  <=>  floor(lo - 0.5) < p <= floor(hi - 0.5).
   const auto clamped = [limit](double v) {
@@ -105,16 +135,14 @@ void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& targ
   const auto [y0, y1] = covered_pixels(dest.y, dest.y + dest.h, target.height);
   if (x0 >= x1 || y0 >= y1) return;
 
-  // Picture column of each covered target column, and picture row of each covered row,
-  // mirrored as asked.
+  // Picture column of each covered target column, and picture row of each covered row.
   std::vector<int> columns(static_cast<std::size_t>(x1 - x0));
   for (int px = x0; px < x1; ++px) {
-    const int u = picture_index(px, dest.x, dest.w, pw);
-    columns[static_cast<std::size_t>(px - x0)] = flip.horizontal ? pw - 1 - u : u;
+    columns[static_cast<std::size_t>(px - x0)] =
+        picture_index(px, dest.x, dest.w, pw, flip.horizontal);
   }
   for (int py = y0; py < y1; ++py) {
-    int v = picture_index(py, dest.y, dest.h, ph);
-    if (flip.vertical) v = ph - 1 - v;
+    const int v = picture_index(py, dest.y, dest.h, ph, flip.vertical);
     std::uint8_t* out = &target.rgba[(static_cast<std::size_t>(py) * target.width + x0) * 4];
     for (int px = x0; px < x1; ++px, out += 4) {
       const int u = columns[static_cast<std::size_t>(px - x0)];

@@ -39,6 +39,19 @@ PixelBuffer premultiplied(const std::uint8_t* rgba, int w, int h, std::optional<
 void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& target,
                  const RectF& dest, ImageFlip flip, double opacity);
 
+/// Source coordinates (image pixels) for the corners of a textured quad drawn over `dest` moved
+/// right and down by `shift` pixels, in the order top-left, top-right, bottom-right,
+/// bottom-left: what a GPU that covers pixel centres in [left, right) and samples the texel a
+/// centre falls in needs in order to follow ImageCanvas's rule. The shift makes the covered
+/// centres (dest.x, dest.x + dest.w]; the coordinates are moved back by the shift (away from
+/// the source's top-left corner on a mirrored axis), so that a centre between two texels takes
+/// the one ImageCanvas says.
+struct QuadCorners {
+  float u[4];
+  float v[4];
+};
+QuadCorners texture_corners(const Rect& source, const RectF& dest, ImageFlip flip, float shift);
+
 /// The first and one-past-last target pixel whose centre lies in (lo, hi], clamped to
 /// 0 .. limit. Empty (first >= last) when none does.
 std::pair<int, int> covered_pixels(double lo, double hi, int limit);

@@ -80,20 +80,12 @@ void TargetImages::draw(sf::RenderTarget& target, ImageId image, const Rect& sou
   const float y0 = static_cast<float>(dest.y - shift_y) + kEdgeShift;
   const float x1 = x0 + static_cast<float>(dest.w);
   const float y1 = y0 + static_cast<float>(dest.h);
-  // The picture's corner (u, v), u in {0, pw}, v in {0, ph}: mirrored, then (for a diagonal
-  // flip) transposed back into the image.
-  const int pw = flip.diagonal ? source.h : source.w;
-  const int ph = flip.diagonal ? source.w : source.h;
-  const auto corner = [&](int u, int v) {
-    if (flip.horizontal) u = pw - u;
-    if (flip.vertical) v = ph - v;
-    if (flip.diagonal) std::swap(u, v);
-    return sf::Vector2f(static_cast<float>(source.x + u), static_cast<float>(source.y + v));
-  };
   const sf::Color tint(255, 255, 255, static_cast<sf::Uint8>(alpha));
-  const sf::Vertex quad[4] = {
-      sf::Vertex({x0, y0}, tint, corner(0, 0)), sf::Vertex({x1, y0}, tint, corner(pw, 0)),
-      sf::Vertex({x1, y1}, tint, corner(pw, ph)), sf::Vertex({x0, y1}, tint, corner(0, ph))};
+  const QuadCorners tex = texture_corners(source, dest, flip, kEdgeShift);
+  const sf::Vertex quad[4] = {sf::Vertex({x0, y0}, tint, {tex.u[0], tex.v[0]}),
+                              sf::Vertex({x1, y0}, tint, {tex.u[1], tex.v[1]}),
+                              sf::Vertex({x1, y1}, tint, {tex.u[2], tex.v[2]}),
+                              sf::Vertex({x0, y1}, tint, {tex.u[3], tex.v[3]})};
   sf::RenderStates states(textures_[static_cast<std::size_t>(image)].get());
   target.draw(quad, 4, sf::Quads, states);
 }

@@ -91,15 +91,22 @@ ImageId RendererImages::load(SDL_Renderer* renderer, const std::string& path,
   const auto key = std::make_pair(path, key_of(trans));
   if (const auto it = loaded_.find(key); it != loaded_.end()) return it->second;
   Entry entry;
-  entry.pixels = read_rgba_surface(path, trans);
-  entry.texture.reset(SDL_CreateTextureFromSurface(renderer, entry.pixels.get()));
+  const SurfacePtr pixels = read_rgba_surface(path, trans);
+  const SurfacePtr framed(
+      SDL_CreateRGBSurfaceWithFormat(0, pixels->w + 2, pixels->h + 2, 32, SDL_PIXELFORMAT_RGBA32));
+  if (!framed) throw LoadError(path, std::string("cannot make a texture: ") + SDL_GetError());
+  SDL_FillRect(framed.get(), nullptr, 0);
+  SDL_SetSurfaceBlendMode(pixels.get(), SDL_BLENDMODE_NONE);
+  SDL_Rect inside{1, 1, pixels->w, pixels->h};
+  SDL_BlitSurface(pixels.get(), nullptr, framed.get(), &inside);
+  entry.texture.reset(SDL_CreateTextureFromSurface(renderer, framed.get()));
   if (!entry.texture) {
     throw LoadError(path, std::string("cannot make a texture: ") + SDL_GetError());
   }
   SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(entry.texture.get(), SDL_ScaleModeNearest);
-  entry.width = entry.pixels->w;
-  entry.height = entry.pixels->h;
+  entry.width = pixels->w;
+  entry.height = pixels->h;
   images_.push_back(std::move(entry));
   const auto id = static_cast<ImageId>(images_.size() - 1);
   loaded_.emplace(key, id);
@@ -115,7 +122,7 @@ std::pair<int, int> RendererImages::size(ImageId image) const {
 void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& source,
                           const RectF& dest, ImageFlip flip, double opacity) {
   if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return;
-  Entry& e = images_[static_cast<std::size_t>(image)];
+  const Entry& e = images_[static_cast<std::size_t>(image)];
   if (source.w <= 0 || source.h <= 0 || source.x < 0 || source.y < 0 ||
       source.x > e.width - source.w || source.y > e.height - source.h) {
     return;
@@ -123,39 +130,24 @@ void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& sou
   if (!(dest.w > 0 && dest.h > 0 && std::isfinite(dest.x) && std::isfinite(dest.y))) return;
   const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255.0));
   if (alpha == 0) return;
-  SDL_Texture* texture = e.texture.get();
-  SDL_Rect src{source.x, source.y, source.w, source.h};
-  if (flip.diagonal) {
-    // The transpose of the whole image, made once: its (y, x) is the image's (x, y).
-    if (!e.transposed) {
-      const SurfacePtr t(
-          SDL_CreateRGBSurfaceWithFormat(0, e.height, e.width, 32, SDL_PIXELFORMAT_RGBA32));
-      if (!t) return;
-      for (int y = 0; y < e.height; ++y) {
-        const auto* in = static_cast<const std::uint32_t*>(e.pixels->pixels) +
-                         static_cast<std::ptrdiff_t>(y) * (e.pixels->pitch / 4);
-        for (int x = 0; x < e.width; ++x) {
-          static_cast<std::uint32_t*>(
-              t->pixels)[static_cast<std::ptrdiff_t>(x) * (t->pitch / 4) + y] = in[x];
-        }
-      }
-      e.transposed.reset(SDL_CreateTextureFromSurface(renderer, t.get()));
-      if (!e.transposed) return;
-      SDL_SetTextureBlendMode(e.transposed.get(), SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(e.transposed.get(), SDL_ScaleModeNearest);
-    }
-    texture = e.transposed.get();
-    src = SDL_Rect{source.y, source.x, source.h, source.w};
+  // A textured quad with the texture coordinates ImageCanvas's rule needs (SDL's renderers
+  // take them as fractions of the texture's size).
+  // The texture has a transparent border of one pixel: SDL takes no coordinate outside the
+  // texture, and a mirrored edge is moved back a little past the image's border.
+  const QuadCorners tex = texture_corners(source, dest, flip, kEdgeShift);
+  const auto x0 = static_cast<float>(dest.x) + kEdgeShift;
+  const auto y0 = static_cast<float>(dest.y) + kEdgeShift;
+  const float x[4] = {x0, x0 + static_cast<float>(dest.w), x0 + static_cast<float>(dest.w), x0};
+  const float y[4] = {y0, y0, y0 + static_cast<float>(dest.h), y0 + static_cast<float>(dest.h)};
+  const SDL_Color tint{255, 255, 255, static_cast<Uint8>(alpha)};
+  SDL_Vertex quad[4];
+  for (int i = 0; i < 4; ++i) {
+    quad[i] = SDL_Vertex{SDL_FPoint{x[i], y[i]}, tint,
+                         SDL_FPoint{(tex.u[i] + 1.0f) / static_cast<float>(e.width + 2),
+                                    (tex.v[i] + 1.0f) / static_cast<float>(e.height + 2)}};
   }
-  const SDL_FRect dst{static_cast<float>(dest.x) + kEdgeShift,
-                      static_cast<float>(dest.y) + kEdgeShift, static_cast<float>(dest.w),
-                      static_cast<float>(dest.h)};
-  int mirror = SDL_FLIP_NONE;
-  if (flip.horizontal) mirror |= SDL_FLIP_HORIZONTAL;
-  if (flip.vertical) mirror |= SDL_FLIP_VERTICAL;
-  SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(alpha));
-  SDL_RenderCopyExF(renderer, texture, &src, &dst, 0.0, nullptr,
-                    static_cast<SDL_RendererFlip>(mirror));
+  static const int kTriangles[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer, e.texture.get(), quad, 4, kTriangles, 6);
 }
 
 void RendererImages::clear() {

@@ -46,9 +46,9 @@ class PixelCanvas final : public ImageCanvas {
   std::map<std::pair<std::string, std::optional<std::uint32_t>>, ImageId> loaded_;
 };
 
-/// The images of ImageCanvas for a window's SDL renderer: each image as a texture, and its
-/// transpose (for diagonal flips), made on first use. Owns the textures; clear() (or
-/// destruction) releases them, which must happen before the renderer goes.
+/// The images of ImageCanvas for a window's SDL renderer, each as a texture (with a transparent
+/// border of one pixel) drawn as a textured quad (SDL_RenderGeometry). Owns the textures; clear()
+/// (or destruction) releases them, which must happen before the renderer goes.
 class RendererImages {
  public:
   /// Loads an image for `renderer` (see ImageCanvas::load_image_file). Throws LoadError naming
@@ -56,17 +56,16 @@ class RendererImages {
   ImageId load(SDL_Renderer* renderer, const std::string& path, std::optional<Color> trans);
   std::pair<int, int> size(ImageId image) const;
   /// Draws by ImageCanvas's drawing rule with `renderer`, to the pixel for renderers that
-  /// sample at pixel centres (the accelerated ones).
+  /// sample at pixel centres (the accelerated ones; SDL's software renderer may differ where a
+  /// centre falls exactly on an edge).
   void draw(SDL_Renderer* renderer, ImageId image, const Rect& source, const RectF& dest,
             ImageFlip flip, double opacity);
   void clear();
 
  private:
   struct Entry {
-    SurfacePtr pixels;  ///< straight RGBA, kept to make the transpose from
     TexturePtr texture;
-    TexturePtr transposed;  ///< null until a diagonal flip needs it
-    int width = 0;
+    int width = 0;  ///< the image's size, without the border
     int height = 0;
   };
   std::vector<Entry> images_;
