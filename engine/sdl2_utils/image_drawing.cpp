@@ -1,9 +1,12 @@
 #include "image_drawing.h"
 
 #include <SDL_image.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "../errors.h"
@@ -42,14 +45,74 @@ SurfacePtr read_rgba_surface(const std::string& path, std::optional<Color> trans
   return rgba;
 }
 
+namespace {
+
+void put_u32(std::vector<unsigned char>& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+/// Appends one PNG chunk: length, type, data, CRC of type and data.
+void put_chunk(std::vector<unsigned char>& out, const char* type, const unsigned char* data,
+               std::size_t size) {
+  put_u32(out, static_cast<std::uint32_t>(size));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data, data + size);
+  const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(size + 4));
+  put_u32(out, static_cast<std::uint32_t>(crc));
+}
+
+}  // namespace
+
 void write_png(const PixelBuffer& image, const std::string& path) {
-  std::vector<std::uint8_t> straight = image.straight_rgba();
-  const SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(
-      straight.data(), image.width, image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32));
-  if (!surface) throw LoadError(path, std::string("cannot make the picture: ") + SDL_GetError());
-  if (IMG_SavePNG(surface.get(), path.c_str()) != 0) {
-    throw LoadError(path, std::string("cannot write the picture: ") + IMG_GetError());
+  // Rows of straight RGBA, each after filter byte 0, deflated at zlib's fastest level: pictures
+  // of tens of megapixels are written in a fraction of the time the default level takes.
+  const auto row_bytes = static_cast<std::size_t>(image.width) * 4 + 1;
+  std::vector<unsigned char> raw(row_bytes * static_cast<std::size_t>(image.height));
+  for (int y = 0; y < image.height; ++y) {
+    unsigned char* out = &raw[row_bytes * static_cast<std::size_t>(y)];
+    *out++ = 0;
+    const std::uint8_t* in = &image.rgba[static_cast<std::size_t>(y) * image.width * 4];
+    for (int x = 0; x < image.width; ++x, in += 4, out += 4) {
+      if (in[3] == 255 || in[3] == 0) {
+        std::memcpy(out, in, 4);
+        continue;
+      }
+      const Color c = image.at(x, y);
+      out[0] = c.r;
+      out[1] = c.g;
+      out[2] = c.b;
+      out[3] = c.a;
+    }
   }
+  z_stream z{};
+  if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) throw LoadError(path, "cannot compress the picture");
+  std::vector<unsigned char> packed(deflateBound(&z, static_cast<uLong>(raw.size())));
+  z.next_in = raw.data();
+  z.avail_in = static_cast<uInt>(raw.size());
+  z.next_out = packed.data();
+  z.avail_out = static_cast<uInt>(packed.size());
+  const int rc = deflate(&z, Z_FINISH);
+  packed.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) throw LoadError(path, "cannot compress the picture");
+
+  std::vector<unsigned char> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<unsigned char> header;
+  put_u32(header, static_cast<std::uint32_t>(image.width));
+  put_u32(header, static_cast<std::uint32_t>(image.height));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
+  put_chunk(file, "IHDR", header.data(), header.size());
+  put_chunk(file, "IDAT", packed.data(), packed.size());
+  put_chunk(file, "IEND", nullptr, 0);
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) {
+    throw LoadError(path, std::string("cannot write the picture: ") + std::strerror(errno));
+  }
+  const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+  const bool closed = std::fclose(out) == 0;
+  if (!written || !closed) throw LoadError(path, "cannot write the picture: the disk refused it");
 }
 
 // ---- PixelCanvas ----
