@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "image_canvas.h"
 #include "input_events.h"
 #include "isogeometry.h"
 #include "types.h"
@@ -23,7 +24,10 @@ namespace durmalt {
 ///
 /// Loading operations throw LoadError naming the file when an image, atlas or frame list cannot
 /// be used. Drawing operations given an unknown sheet or tile name draw nothing.
-class DURMALT_CORE_API GraphicsBackend : public IsometricGeometry {
+///
+/// A backend is also an ImageCanvas over its window: images loaded with load_image_file are
+/// drawn with draw_image_rect (for tile maps), and canvas_size is the window's size.
+class DURMALT_CORE_API GraphicsBackend : public IsometricGeometry, public ImageCanvas {
  public:
   virtual ~GraphicsBackend() = default;
 

@@ -2,6 +2,8 @@
 // both backends. Free of any toolkit.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +16,7 @@ namespace durmalt {
 
 /// Where draw_text_at puts a text: each coordinate is the pixel of the text's top-left corner,
 /// or, when empty, the value that centres the text in the window along that axis.
-struct TextPlace {
+struct DURMALT_CORE_API TextPlace {
   std::optional<int> x;
   std::optional<int> y;
 };
@@ -25,7 +27,7 @@ void draw_text_at(GraphicsBackend& backend, const std::string& text, int point_s
                   TextPlace place, Color color);
 
 /// What a dialog shows below its title; an empty text or list is not drawn.
-struct DialogText {
+struct DURMALT_CORE_API DialogText {
   std::string subtitle;
   std::vector<std::string> lines;  ///< up to five are shown, under the label "Scores:"
 };
@@ -34,7 +36,8 @@ struct DialogText {
 /// (point size height/20), the subtitle below the centre (height/30) and up to five lines under
 /// "Scores:" (height/20 and height/40) — the layout of the SDL2 backend's dialog(), without its
 /// image, on either backend.
-void draw_dialog(GraphicsBackend& backend, const std::string& title, const DialogText& text = {});
+DURMALT_CORE_API void draw_dialog(GraphicsBackend& backend, const std::string& title,
+                                  const DialogText& text = {});
 
 /// A push button: a rectangle in window pixels with a label, whose state follows the input
 /// stream. Feed it every event of a frame (handle); it reports a click when the left button is
@@ -45,7 +48,7 @@ void draw_dialog(GraphicsBackend& backend, const std::string& title, const Dialo
 ///       if (walk.handle(e)) start_walking();
 ///     }
 ///     walk.draw(gfx);
-class Button {
+class DURMALT_CORE_API Button {
  public:
   Button(Rect area, std::string label) : area_(area), label_(std::move(label)) {}
 

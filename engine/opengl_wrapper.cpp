@@ -526,6 +526,21 @@ void OpenGLWrapper::save_screenshot(const std::string& path) {
   if (!image.saveToFile(path)) throw LoadError(path, "cannot write the screenshot");
 }
 
+ImageId OpenGLWrapper::load_image_file(const std::string& path, std::optional<Color> trans) {
+  window.target();  // the textures belong to the window's context
+  return images_.load(path, trans);
+}
+
+void OpenGLWrapper::draw_image_rect(ImageId image, const Rect& source, const RectF& dest,
+                                    ImageFlip flip, double opacity) {
+  images_.draw(window.target(), image, source, dest, flip, opacity);
+}
+
+std::pair<int, int> OpenGLWrapper::canvas_size() const {
+  const sf::Vector2u size = window.size();
+  return {static_cast<int>(size.x), static_cast<int>(size.y)};
+}
+
 std::uint64_t OpenGLWrapper::get_perf_counter() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch())

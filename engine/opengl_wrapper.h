@@ -16,6 +16,7 @@
 #include "errors.h"
 #include "graphics_backend.h"
 #include "opengl_utils/font_metrics.h"
+#include "opengl_utils/image_drawing.h"
 #include "opengl_utils/toolkit.h"
 #include "spritemanager.h"
 #include "tilemanager.h"
@@ -119,6 +120,15 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
   void draw_label(const std::string& text, int point_size, ScreenPos top_left,
                   Color color) override;
 
+  // Images for tile maps (ImageCanvas), drawn into the window.
+
+  ImageId load_image_file(const std::string& path, std::optional<Color> trans) override;
+  std::pair<int, int> image_size(ImageId image) const override { return images_.size(image); }
+  void draw_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
+                       double opacity) override;
+  /// The window's size.
+  std::pair<int, int> canvas_size() const override;
+
   std::uint64_t get_perf_counter() override;
   double get_frame_time(std::uint64_t perf_counter) override;
   void delay_frame(double frame_time, int target) override;
@@ -162,6 +172,7 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
   ClickCounter clicks_;
 
   std::unique_ptr<sf::RenderTexture> background_;
+  gl::TargetImages images_;
   sf::Font font_;
   gl::FontMetrics font_metrics_;
 };

@@ -215,6 +215,7 @@ SDL2Wrapper::~SDL2Wrapper() { quit(); }
 
 void SDL2Wrapper::quit() {
   background_texture.reset();
+  images.clear();
   tile_managers.clear();
   sprite_managers.clear();
   fonts.clear();
@@ -505,6 +506,24 @@ void SDL2Wrapper::draw_label(const std::string& text, int point_size, ScreenPos 
   TTF_Font* sized = font(point_size);
   if (sized == nullptr || text.empty()) return;
   draw_text(text, sized, TextPosition{top_left.x, top_left.y}, color);
+}
+
+// ---- Images for tile maps ----
+
+ImageId SDL2Wrapper::load_image_file(const std::string& path, std::optional<Color> trans) {
+  return images.load(renderer.get(), path, trans);
+}
+
+void SDL2Wrapper::draw_image_rect(ImageId image, const Rect& source, const RectF& dest,
+                                  ImageFlip flip, double opacity) {
+  images.draw(renderer.get(), image, source, dest, flip, opacity);
+}
+
+std::pair<int, int> SDL2Wrapper::canvas_size() const {
+  int w = 0;
+  int h = 0;
+  if (SDL_GetRendererOutputSize(renderer.get(), &w, &h) != 0) return view_size;
+  return {w, h};
 }
 
 // ---- What SDL2Gui needs of its host ----

@@ -12,6 +12,7 @@
 #include "errors.h"
 #include "graphics_backend.h"
 #include "sdl2_utils/gui.h"
+#include "sdl2_utils/image_drawing.h"
 #include "sdl2_utils/sdl_ptr.h"
 #include "sdl2_utils/texture_factory.h"
 #include "spritemanager.h"
@@ -146,6 +147,15 @@ class DURMALT_SDL2_API SDL2Wrapper final : public GraphicsBackend, public SDL2Gu
   void draw_label(const std::string& text, int point_size, ScreenPos top_left,
                   Color color) override;
 
+  // Images for tile maps (ImageCanvas): textures on the window's renderer, released by quit().
+
+  ImageId load_image_file(const std::string& path, std::optional<Color> trans) override;
+  std::pair<int, int> image_size(ImageId image) const override { return images.size(image); }
+  void draw_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
+                       double opacity) override;
+  /// The renderer's output size (the window's, or a texture's while it is the target).
+  std::pair<int, int> canvas_size() const override;
+
   // What SDL2Gui needs of its host beyond the fields below.
 
   void update_status(const std::string& text) override { SDL2Gui::update_status(text); }
@@ -173,6 +183,7 @@ class DURMALT_SDL2_API SDL2Wrapper final : public GraphicsBackend, public SDL2Gu
   TtfInitGuard ttf_guard;         ///< TTF_Init .. TTF_Quit, around the fonts
   FontTable fonts;                ///< the font at point sizes 10..69, opened once
   TexturePtr background_texture;  ///< absent until create_background
+  RendererImages images;          ///< the images of load_image_file, on `renderer`
   int w_offset = 0;  ///< the view's offset for the GUI, pixels: shifts the dialog's image left
   int h_offset = 0;  ///< and up, and get_view_center right and down
   ButtonCoords button_cursor{0, 0};  ///< the highlighted button

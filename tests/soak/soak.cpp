@@ -93,6 +93,19 @@ class SoakBackend final : public durmalt::GraphicsBackend {
   int render_sprite(const std::string& name, int x, int y, int frame, double occlusion) override {
     return sync().render_sprite(name, x, y, frame, occlusion);
   }
+  durmalt::ImageId load_image_file(const std::string& path,
+                                   std::optional<durmalt::Color> trans) override {
+    return sync().load_image_file(path, trans);
+  }
+  std::pair<int, int> image_size(durmalt::ImageId image) const override {
+    return real_.image_size(image);
+  }
+  void draw_image_rect(durmalt::ImageId image, const durmalt::Rect& source,
+                       const durmalt::RectF& dest, durmalt::ImageFlip flip,
+                       double opacity) override {
+    sync().draw_image_rect(image, source, dest, flip, opacity);
+  }
+  std::pair<int, int> canvas_size() const override { return real_.canvas_size(); }
 
  private:
   durmalt::SDL2Wrapper& sync() {

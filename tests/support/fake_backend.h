@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "errors.h"
 #include "graphics_backend.h"
+#include "pixel_buffer.h"
 
 namespace durmalt::testing {
 
@@ -57,6 +59,10 @@ class NullBackend : public GraphicsBackend {
   void render_tile(const std::string&, const MapCell&, int, int) override {}
   int render_sprite(const std::string&, int, int, int frame, double) override { return frame; }
   using GraphicsBackend::render_sprite;
+  ImageId load_image_file(const std::string&, std::optional<Color>) override { return 0; }
+  std::pair<int, int> image_size(ImageId) const override { return {0, 0}; }
+  void draw_image_rect(ImageId, const Rect&, const RectF&, ImageFlip, double) override {}
+  std::pair<int, int> canvas_size() const override { return {800, 600}; }
 };
 
 /// Records every call with its arguments, in order, and answers from what the test sets up.
@@ -79,6 +85,11 @@ class FakeBackend final : public GraphicsBackend {
   /// with `loaded_frame_count` frames unless the name is already known.
   std::map<std::string, int> frame_counts;
   int loaded_frame_count = 4;
+  /// The image files that load_image_file knows, by path; any other path throws LoadError.
+  std::map<std::string, PixelBuffer> image_files;
+  /// What draw_image_rect draws into, by the drawing rule of ImageCanvas (the reference that the
+  /// real backends are held to); its size is canvas_size.
+  PixelBuffer canvas{800, 600};
   /// Runs at every recorded call, after it has been recorded (e.g. to check state mid-frame).
   std::function<void(const FakeCall&)> on_call;
 
@@ -201,6 +212,45 @@ class FakeBackend final : public GraphicsBackend {
     return (frame + 1) % it->second;
   }
   using GraphicsBackend::render_sprite;
+  /// Records the path and the key colour ("<none>" or "r,g,b"); returns the image's index in
+  /// `images` (the same again for the same path and key).
+  ImageId load_image_file(const std::string& path, std::optional<Color> trans) override {
+    record("load_image_file",
+           {path, trans ? num(trans->r) + "," + num(trans->g) + "," + num(trans->b) : "<none>"});
+    const auto file = image_files.find(path);
+    if (file == image_files.end()) throw LoadError(path, "cannot load the image: no such file");
+    PixelBuffer image = file->second;
+    if (trans) {
+      for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+          const Color c = image.at(x, y);
+          if (c.r == trans->r && c.g == trans->g && c.b == trans->b) image.set(x, y, {0, 0, 0, 0});
+        }
+      }
+    }
+    images.push_back(std::move(image));
+    return static_cast<ImageId>(images.size() - 1);
+  }
+  std::pair<int, int> image_size(ImageId image) const override {
+    if (image < 0 || static_cast<std::size_t>(image) >= images.size()) return {0, 0};
+    return {images[static_cast<std::size_t>(image)].width,
+            images[static_cast<std::size_t>(image)].height};
+  }
+  /// Records the image, the source (x, y, w, h), the dest (x, y, w, h), the flips as "hvd"
+  /// letters ("-" for none) and the opacity, and draws into `canvas`.
+  void draw_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
+                       double opacity) override {
+    std::string flips = std::string(flip.horizontal ? "h" : "") + (flip.vertical ? "v" : "") +
+                        (flip.diagonal ? "d" : "");
+    record("draw_image_rect",
+           {num(image), num(source.x), num(source.y), num(source.w), num(source.h), num(dest.x),
+            num(dest.y), num(dest.w), num(dest.h), flips.empty() ? "-" : flips, num(opacity)});
+    if (image < 0 || static_cast<std::size_t>(image) >= images.size()) return;
+    draw_pixels(images[static_cast<std::size_t>(image)], source, canvas, dest, flip, opacity);
+  }
+  std::pair<int, int> canvas_size() const override { return {canvas.width, canvas.height}; }
+  /// The images loaded, by handle.
+  std::vector<PixelBuffer> images;
 
  private:
   static std::string num(long long v) { return std::to_string(v); }

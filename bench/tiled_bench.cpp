@@ -1,0 +1,293 @@
+// Tiled maps: durmalt_render against Tiled's own rasterizer on the same map, and a window frame
+// that draws a large map against the floor frame. Compared pairs run interleaved, iteration by
+// iteration, so that both sides see the same machine load; their ratio is a counter.
+//
+// Needs a display (the frame benchmark opens a window; run it under Xvfb), and tmxrasterizer
+// (Debian's "tiled" package) for the rasterizer comparison.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pixel_buffer.h"
+#include "sdl2_utils/image_drawing.h"
+#include "sdl2_wrapper.h"
+#include "tiled/map_renderer.h"
+#include "tiled/tiled_map.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using durmalt::PixelBuffer;
+
+const std::string kFont = std::string(DURMALT_SOURCE_DIR) + "/assets/decterm.ttf";
+const std::string kRender =
+    std::string(DURMALT_BINARY_DIR) + "/tools/durmalt_render/durmalt_render";
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[(v.size() - 1) / 2];
+}
+
+/// A folder for the generated map, removed at exit.
+const fs::path& work_dir() {
+  static const struct Dir {
+    fs::path path;
+    Dir() : path(fs::temp_directory_path() / ("durmalt_tiled_bench_" + std::to_string(getpid()))) {
+      fs::create_directories(path);
+    }
+    ~Dir() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } dir;
+  return dir.path;
+}
+
+/// Our tileset art: four 32 x 32 tiles side by side, a flat ground diamond in two colours and
+/// two tall blocks, with a soft pattern so that compression and sampling have work to do.
+PixelBuffer tileset_art() {
+  PixelBuffer art(128, 32);
+  for (int t = 0; t < 4; ++t) {
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const double dx = std::abs(x + 0.5 - 16) / 16;
+        const bool ground = t < 2;
+        // Ground: a diamond in the lower half; blocks: a diamond top on a column.
+        const double dy = ground ? std::abs(y + 0.5 - 24) / 8 : std::abs(y + 0.5 - 8) / 8;
+        const bool inside =
+            ground
+                ? dx + dy <= 1
+                : (dx + dy <= 1 || (y >= 8 && y < 28 && dx <= 1 - std::max(0.0, (y - 20) / 8.0)));
+        if (!inside) continue;
+        const auto shade = static_cast<std::uint8_t>(120 + 8 * ((x * 3 + y * 5 + t) % 13));
+        art.set(t * 32 + x, y,
+                durmalt::Color{static_cast<std::uint8_t>(t == 0 ? 60 : shade), shade,
+                               static_cast<std::uint8_t>(t == 3 ? 200 : 90), 255});
+      }
+    }
+  }
+  return art;
+}
+
+std::string base64(const std::vector<unsigned char>& bytes) {
+  static const char* const table =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const unsigned v = (bytes[i] << 16) | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0) |
+                       (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+    out += table[(v >> 18) & 63];
+    out += table[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? table[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? table[v & 63] : '=';
+  }
+  return out;
+}
+
+/// A layer's cells as Tiled writes them: little-endian GIDs, zlib, base64.
+std::string zlib_layer(const std::vector<std::uint32_t>& gids) {
+  std::vector<unsigned char> raw;
+  raw.reserve(gids.size() * 4);
+  for (const std::uint32_t g : gids) {
+    for (int k = 0; k < 4; ++k) raw.push_back(static_cast<unsigned char>(g >> (8 * k)));
+  }
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<unsigned char> packed(size);
+  if (compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) {
+    throw std::runtime_error("zlib failed");
+  }
+  packed.resize(size);
+  return base64(packed);
+}
+
+/// Ground everywhere, and a block on every third cell, of a side x side map.
+std::vector<std::vector<std::uint32_t>> layer_cells(int side) {
+  std::vector<std::uint32_t> ground(static_cast<std::size_t>(side) * side);
+  std::vector<std::uint32_t> blocks(ground.size(), 0);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const auto i = static_cast<std::size_t>(y) * side + x;
+      ground[i] = 1 + static_cast<std::uint32_t>((x / 4 + y / 4) % 2);
+      if ((x * 7 + y * 3) % 3 == 0) blocks[i] = 3 + static_cast<std::uint32_t>((x + y) % 2);
+    }
+  }
+  return {ground, blocks};
+}
+
+/// Writes the side x side two-layer zlib map and its tileset image; returns the map's path.
+std::string write_map(int side) {
+  const fs::path dir = work_dir();
+  durmalt::write_png(tileset_art(), (dir / "bench_tiles.png").string());
+  const auto layers = layer_cells(side);
+  const std::string path = (dir / ("bench_" + std::to_string(side) + ".tmx")).string();
+  std::ofstream out(path);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<map version=\"1.10\" orientation=\"isometric\" renderorder=\"right-down\" width=\""
+      << side << "\" height=\"" << side
+      << "\" tilewidth=\"32\" tileheight=\"16\" infinite=\"0\" nextlayerid=\"3\" "
+         "nextobjectid=\"1\">\n"
+      << " <tileset firstgid=\"1\" name=\"bench\" tilewidth=\"32\" tileheight=\"32\" "
+         "tilecount=\"4\" columns=\"4\">\n"
+      << "  <image source=\"bench_tiles.png\" width=\"128\" height=\"32\"/>\n </tileset>\n";
+  for (std::size_t l = 0; l < layers.size(); ++l) {
+    out << " <layer id=\"" << l + 1 << "\" name=\"layer" << l + 1 << "\" width=\"" << side
+        << "\" height=\"" << side << "\">\n  <data encoding=\"base64\" compression=\"zlib\">"
+        << zlib_layer(layers[l]) << "</data>\n </layer>\n";
+  }
+  out << "</map>\n";
+  if (!out) throw std::runtime_error("cannot write " + path);
+  return path;
+}
+
+/// Runs a program to its end and returns its wall time in ms; throws when it fails.
+double run_ms(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    throw std::runtime_error("cannot start " + args[0]);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double ms = ms_since(start);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
+  return ms;
+}
+
+/// durmalt_render (software, no display) and tmxrasterizer --no-smoothing on the same
+/// 256 x 256 two-layer zlib map at scale 0.5, interleaved.
+void BM_RenderVsTmxrasterizer(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  const std::string map = write_map(side);
+  const std::string ours_png = (work_dir() / "ours.png").string();
+  const std::string theirs_png = (work_dir() / "theirs.png").string();
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::vector<double> ours;
+  std::vector<double> theirs;
+  try {
+    for (auto _ : state) {
+      const double ms = run_ms({kRender, "--scale", "0.5", map, ours_png});
+      ours.push_back(ms);
+      state.SetIterationTime(ms / 1000.0);
+      theirs.push_back(
+          run_ms({"tmxrasterizer", "--no-smoothing", "--scale", "0.5", map, theirs_png}));
+    }
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  state.counters["durmalt_render_median_ms"] = median(ours);
+  state.counters["tmxrasterizer_median_ms"] = median(theirs);
+  state.counters["ratio"] = median(ours) / median(theirs);
+}
+BENCHMARK(BM_RenderVsTmxrasterizer)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+/// A side x side map of three layers (ground, blocks, and a second block layer shifted by half a
+/// cell) in memory, drawn from the generated tileset.
+durmalt::tiled::TiledMap three_layer_map(int side) {
+  durmalt::tiled::TiledMap map;
+  map.path = work_dir() / "frame.tmx";
+  map.width = side;
+  map.height = side;
+  map.tile_width = 32;
+  map.tile_height = 16;
+  durmalt::tiled::Tileset set;
+  set.first_gid = 1;
+  set.tile_width = 32;
+  set.tile_height = 32;
+  set.tile_count = 4;
+  set.columns = 4;
+  set.image = durmalt::tiled::TileImage{work_dir() / "bench_tiles.png", 128, 32, std::nullopt};
+  map.tilesets.push_back(set);
+  auto cells = layer_cells(side);
+  cells.push_back(cells[1]);
+  for (std::size_t l = 0; l < cells.size(); ++l) {
+    durmalt::tiled::Layer layer;
+    layer.name = "layer" + std::to_string(l + 1);
+    if (l == 2) layer.offset = {0, -8};
+    layer.effective_offset = layer.offset;
+    layer.content = durmalt::tiled::TileLayer{{durmalt::tiled::Chunk{0, 0, side, side, cells[l]}}};
+    map.layers.push_back(std::move(layer));
+  }
+  return map;
+}
+
+/// An 800 x 600 frame of a three-layer map of state.range(0)^2 cells in the SDL2 window
+/// (clear, the map, present) against the floor frame (clear, one window-sized copy, present),
+/// interleaved on the same renderer.
+void BM_MapFrameVsFloor(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  durmalt::write_png(tileset_art(), (work_dir() / "bench_tiles.png").string());
+  const durmalt::tiled::TiledMap map = three_layer_map(side);
+  durmalt::SDL2Wrapper backend(kFont);
+  durmalt::tiled::MapRenderer renderer(map, backend);
+  const durmalt::SurfacePtr surface(SDL_CreateRGBSurface(0, 800, 600, 32, 0, 0, 0, 0));
+  SDL_FillRect(surface.get(), nullptr, SDL_MapRGB(surface->format, 40, 90, 40));
+  const durmalt::TexturePtr full = backend.factory.from_surface(surface.get());
+  // The middle of the map at the window's centre.
+  durmalt::tiled::MapView view;
+  view.origin = {side * 16.0 - 400, side * 8.0 - 300};
+  std::vector<double> frames;
+  std::vector<double> floors;
+  std::size_t drawn = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    backend.clear_screen();
+    renderer.draw(view);
+    backend.present_renderer();
+    const double ms = ms_since(start);
+    frames.push_back(ms);
+    state.SetIterationTime(ms / 1000.0);
+    drawn = renderer.tiles_drawn();
+    view.time_ms += 16;
+
+    start = Clock::now();
+    SDL_SetRenderDrawColor(backend.renderer.get(), 0, 0, 0, 255);
+    SDL_RenderClear(backend.renderer.get());
+    SDL_RenderCopy(backend.renderer.get(), full.get(), nullptr, nullptr);
+    SDL_RenderPresent(backend.renderer.get());
+    floors.push_back(ms_since(start));
+  }
+  state.counters["tiles_per_frame"] = static_cast<double>(drawn);
+  state.counters["map_frame_median_ms"] = median(frames);
+  state.counters["floor_frame_median_ms"] = median(floors);
+  state.counters["ratio"] = median(frames) / median(floors);
+}
+BENCHMARK(BM_MapFrameVsFloor)
+    ->Arg(16)
+    ->Arg(1024)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

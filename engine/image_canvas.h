@@ -1,0 +1,71 @@
+// Drawing rectangles of images, the operation that tile maps are drawn with.
+#pragma once
+
+#include <durmalt/config.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "types.h"
+
+namespace durmalt {
+
+/// A rectangle in target pixels that may start and end between pixels: top-left corner (x, y),
+/// width w, height h.
+struct DURMALT_CORE_API RectF {
+  double x = 0;
+  double y = 0;
+  double w = 0;
+  double h = 0;
+  friend bool operator==(const RectF&, const RectF&) = default;
+};
+
+/// How a picture is mirrored, as a tile map stores it: `diagonal` swaps its x and y axes (a
+/// transpose, making a w x h picture h x w), then `horizontal` mirrors it left to right and
+/// `vertical` top to bottom. {diagonal, horizontal} turns a picture a quarter turn clockwise,
+/// {diagonal, vertical} a quarter turn anticlockwise.
+struct DURMALT_CORE_API ImageFlip {
+  bool horizontal = false;
+  bool vertical = false;
+  bool diagonal = false;
+  friend bool operator==(const ImageFlip&, const ImageFlip&) = default;
+};
+
+/// A handle for an image loaded into an ImageCanvas; valid for the canvas's lifetime.
+using ImageId = int;
+
+/// Somewhere rectangles of images can be drawn: a window's backend, or an image in memory.
+///
+/// The drawing rule (the same for every canvas, so that a map looks the same everywhere):
+/// draw_image_rect stretches the picture `source` (after `flip`) over `dest` with nearest-pixel
+/// sampling. A target pixel is covered when its centre lies in (dest.x, dest.x + dest.w] x
+/// (dest.y, dest.y + dest.h]; it takes the picture's pixel ceil(u) - 1 along each axis, where u
+/// is the distance of the pixel's centre from dest's left (top) edge in picture pixels. So two
+/// rectangles that share an edge never both cover a pixel nor leave a gap between them, and a
+/// centre that falls exactly between two picture pixels takes the one nearer the source's
+/// top-left corner (the first one, or the second on a mirrored axis), as Tiled samples its
+/// tiles. The pixel is blended
+/// over the target with its alpha times `opacity` (clamped to 0..1).
+class DURMALT_CORE_API ImageCanvas {
+ public:
+  virtual ~ImageCanvas() = default;
+
+  /// Loads the image file at `path` and returns its handle. With `trans`, every pixel of that
+  /// colour (red, green and blue; its alpha is not compared) becomes fully transparent. Loading
+  /// the same path and key again may return the same handle. Throws LoadError naming `path` when
+  /// the file cannot be read or decoded, or the image cannot be made.
+  virtual ImageId load_image_file(const std::string& path, std::optional<Color> trans) = 0;
+  /// (width, height) of a loaded image in pixels; (0, 0) for a handle this canvas did not give.
+  virtual std::pair<int, int> image_size(ImageId image) const = 0;
+  /// Draws the part `source` of `image` (in the image's pixels, from its top-left corner) onto
+  /// `dest` by the drawing rule above. Nothing for an unknown handle, a source that is empty or
+  /// not wholly inside the image, or an empty dest.
+  virtual void draw_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
+                               double opacity) = 0;
+  /// (width, height) of the area drawn into, in pixels.
+  virtual std::pair<int, int> canvas_size() const = 0;
+};
+
+}  // namespace durmalt

@@ -1,0 +1,144 @@
+#include "opengl_utils/image_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "errors.h"
+#include "opengl_utils/toolkit.h"
+
+namespace durmalt::gl {
+
+namespace {
+
+std::optional<std::uint32_t> key_of(std::optional<Color> trans) {
+  if (!trans) return std::nullopt;
+  return (std::uint32_t{trans->r} << 16) | (std::uint32_t{trans->g} << 8) | trans->b;
+}
+
+/// OpenGL covers the pixels whose centres lie in [left, right) and samples the texel a centre
+/// falls in; moved right and down by less than any two centres can differ, that is
+/// ImageCanvas's (left, right] with ties to the first texel.
+constexpr float kEdgeShift = 1.0f / 128.0f;
+
+}  // namespace
+
+ImageId TargetImages::load(const std::string& path, std::optional<Color> trans) {
+  const auto key = std::make_pair(path, key_of(trans));
+  if (const auto it = loaded_.find(key); it != loaded_.end()) return it->second;
+  sf::Image image;
+  {
+    ErrorCapture errors;
+    if (!image.loadFromFile(path)) {
+      const std::string why = errors.reason();
+      throw LoadError(path, "cannot load the image" + (why.empty() ? "" : ": " + why));
+    }
+  }
+  if (trans) {
+    const sf::Vector2u size = image.getSize();
+    for (unsigned y = 0; y < size.y; ++y) {
+      for (unsigned x = 0; x < size.x; ++x) {
+        const sf::Color c = image.getPixel(x, y);
+        if (c.r == trans->r && c.g == trans->g && c.b == trans->b) {
+          image.setPixel(x, y, sf::Color(c.r, c.g, c.b, 0));
+        }
+      }
+    }
+  }
+  auto texture = std::make_unique<sf::Texture>();
+  {
+    ErrorCapture errors;
+    if (!texture->loadFromImage(image)) {
+      throw LoadError(path, "cannot make a texture: " + errors.text());
+    }
+  }
+  texture->setSmooth(false);
+  textures_.push_back(std::move(texture));
+  const auto id = static_cast<ImageId>(textures_.size() - 1);
+  loaded_.emplace(key, id);
+  return id;
+}
+
+std::pair<int, int> TargetImages::size(ImageId image) const {
+  if (image < 0 || static_cast<std::size_t>(image) >= textures_.size()) return {0, 0};
+  const sf::Vector2u s = textures_[static_cast<std::size_t>(image)]->getSize();
+  return {static_cast<int>(s.x), static_cast<int>(s.y)};
+}
+
+void TargetImages::draw(sf::RenderTarget& target, ImageId image, const Rect& source,
+                        const RectF& dest, ImageFlip flip, double opacity, int shift_x,
+                        int shift_y) const {
+  const auto [iw, ih] = size(image);
+  if (source.w <= 0 || source.h <= 0 || source.x < 0 || source.y < 0 || source.x > iw - source.w ||
+      source.y > ih - source.h) {
+    return;
+  }
+  if (!(dest.w > 0 && dest.h > 0 && std::isfinite(dest.x) && std::isfinite(dest.y))) return;
+  const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255.0));
+  if (alpha == 0) return;
+  const float x0 = static_cast<float>(dest.x - shift_x) + kEdgeShift;
+  const float y0 = static_cast<float>(dest.y - shift_y) + kEdgeShift;
+  const float x1 = x0 + static_cast<float>(dest.w);
+  const float y1 = y0 + static_cast<float>(dest.h);
+  const sf::Color tint(255, 255, 255, static_cast<sf::Uint8>(alpha));
+  const QuadCorners tex = texture_corners(source, dest, flip, kEdgeShift);
+  const sf::Vertex quad[4] = {sf::Vertex({x0, y0}, tint, {tex.u[0], tex.v[0]}),
+                              sf::Vertex({x1, y0}, tint, {tex.u[1], tex.v[1]}),
+                              sf::Vertex({x1, y1}, tint, {tex.u[2], tex.v[2]}),
+                              sf::Vertex({x0, y1}, tint, {tex.u[3], tex.v[3]})};
+  sf::RenderStates states(textures_[static_cast<std::size_t>(image)].get());
+  target.draw(quad, 4, sf::Quads, states);
+}
+
+OffscreenCanvas::OffscreenCanvas(int width, int height) : result_(width, height) {
+  const int largest = static_cast<int>(std::min(sf::Texture::getMaximumSize(), 4096u));
+  part_size_ = std::max(1, largest);
+  const int w = std::max(result_.width, 1);
+  const int h = std::max(result_.height, 1);
+  columns_ = (result_.width + part_size_ - 1) / part_size_;
+  rows_ = (result_.height + part_size_ - 1) / part_size_;
+  ErrorCapture errors;
+  if (!target_.create(static_cast<unsigned>(std::min(w, part_size_)),
+                      static_cast<unsigned>(std::min(h, part_size_)))) {
+    throw std::runtime_error("cannot make an offscreen image: " + errors.text());
+  }
+  target_.setSmooth(false);
+}
+
+ImageId OffscreenCanvas::load_image_file(const std::string& path, std::optional<Color> trans) {
+  target_.setActive(true);
+  return images_.load(path, trans);
+}
+
+void OffscreenCanvas::draw_image_rect(ImageId image, const Rect& source, const RectF& dest,
+                                      ImageFlip flip, double opacity) {
+  if (part_ < 0) return;
+  images_.draw(target_, image, source, dest, flip, opacity, (part_ % columns_) * part_size_,
+               (part_ / columns_) * part_size_);
+}
+
+void OffscreenCanvas::begin_part(int part) {
+  part_ = part;
+  target_.clear(sf::Color::Transparent);
+}
+
+void OffscreenCanvas::end_part() {
+  if (part_ < 0) return;
+  target_.display();
+  const sf::Image shot = target_.getTexture().copyToImage();
+  const int px = (part_ % columns_) * part_size_;
+  const int py = (part_ / columns_) * part_size_;
+  const int w = std::min(part_size_, result_.width - px);
+  const int h = std::min(part_size_, result_.height - py);
+  const sf::Uint8* in = shot.getPixelsPtr();
+  const auto stride = static_cast<std::size_t>(shot.getSize().x) * 4;
+  // Blending straight colours onto a transparent target leaves them premultiplied, which is how
+  // PixelBuffer keeps them.
+  for (int y = 0; y < h; ++y) {
+    std::copy_n(in + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(w) * 4,
+                &result_.rgba[(static_cast<std::size_t>(py + y) * result_.width + px) * 4]);
+  }
+  part_ = -1;
+}
+
+}  // namespace durmalt::gl

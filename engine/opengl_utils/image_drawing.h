@@ -1,0 +1,72 @@
+// ImageCanvas on OpenGL (SFML): the images a render target draws from, and an offscreen canvas
+// read back into memory, drawn in parts when it is larger than the largest texture.
+#pragma once
+
+#include <durmalt/config.h>
+
+#include <SFML/Graphics.hpp>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../image_canvas.h"
+#include "../pixel_buffer.h"
+
+namespace durmalt::gl {
+
+/// Images loaded as textures (nearest-pixel sampling), drawn onto any SFML render target by
+/// ImageCanvas's drawing rule. Owns the textures.
+class DURMALT_OPENGL_API TargetImages {
+ public:
+  /// Loads an image (see ImageCanvas::load_image_file). Throws LoadError naming `path`.
+  ImageId load(const std::string& path, std::optional<Color> trans);
+  std::pair<int, int> size(ImageId image) const;
+  /// Draws onto `target`, whose pixel (0, 0) is canvas pixel (shift_x, shift_y).
+  void draw(sf::RenderTarget& target, ImageId image, const Rect& source, const RectF& dest,
+            ImageFlip flip, double opacity, int shift_x = 0, int shift_y = 0) const;
+
+ private:
+  std::vector<std::unique_ptr<sf::Texture>> textures_;
+  std::map<std::pair<std::string, std::optional<std::uint32_t>>, ImageId> loaded_;
+};
+
+/// An ImageCanvas of any size in OpenGL textures: drawn part by part (each part at most the
+/// largest texture the driver makes, and at most 4096 pixels a side), each part read back
+/// into one image in memory. Needs an OpenGL context (a display).
+///
+/// Use: for each part p < parts(), begin_part(p), draw everything, end_part(); pixels() is then
+/// the whole picture. Drawing outside begin_part/end_part draws nothing.
+class DURMALT_OPENGL_API OffscreenCanvas final : public ImageCanvas {
+ public:
+  /// A canvas of width x height pixels. Throws std::runtime_error when the driver cannot make
+  /// the part texture.
+  OffscreenCanvas(int width, int height);
+
+  ImageId load_image_file(const std::string& path, std::optional<Color> trans) override;
+  std::pair<int, int> image_size(ImageId image) const override { return images_.size(image); }
+  void draw_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
+                       double opacity) override;
+  std::pair<int, int> canvas_size() const override { return {result_.width, result_.height}; }
+
+  int parts() const { return columns_ * rows_; }
+  /// Starts part `part`: clears it to transparent.
+  void begin_part(int part);
+  /// Reads the part back into pixels().
+  void end_part();
+  /// The picture (premultiplied, as PixelBuffer keeps it).
+  const PixelBuffer& pixels() const { return result_; }
+
+ private:
+  TargetImages images_;
+  sf::RenderTexture target_;
+  PixelBuffer result_;
+  int part_size_ = 0;
+  int columns_ = 0;
+  int rows_ = 0;
+  int part_ = -1;
+};
+
+}  // namespace durmalt::gl

@@ -1,0 +1,63 @@
+// Images in memory and the drawing rule of ImageCanvas done on them in software.
+#pragma once
+
+#include <durmalt/config.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "image_canvas.h"
+#include "types.h"
+
+namespace durmalt {
+
+/// An image in memory: width x height pixels, rows top to bottom, each pixel four bytes red,
+/// green, blue, alpha, the colours premultiplied by alpha (so blending is one multiply-add).
+struct DURMALT_CORE_API PixelBuffer {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;  ///< width * height * 4 bytes
+
+  PixelBuffer() = default;
+  /// A transparent image of w x h pixels (0 x 0 when either is not positive).
+  PixelBuffer(int w, int h);
+
+  /// The pixel at (x, y) with its colours back in straight (not premultiplied) form. (x, y) must
+  /// lie inside the image.
+  Color at(int x, int y) const;
+  /// Sets the pixel at (x, y), given in straight form. (x, y) must lie inside the image.
+  void set(int x, int y, Color c);
+  /// The pixels in straight form, four bytes a pixel, for writing to a file.
+  std::vector<std::uint8_t> straight_rgba() const;
+};
+
+/// Turns straight RGBA bytes into a PixelBuffer; with `trans`, the pixels of that colour (alpha
+/// not compared) become transparent. `rgba` must hold w * h * 4 bytes.
+DURMALT_CORE_API PixelBuffer premultiplied(const std::uint8_t* rgba, int w, int h,
+                                           std::optional<Color> trans);
+
+/// Draws `source` of `image` onto `target` by ImageCanvas's drawing rule (see draw_image_rect).
+/// Nothing when `source` is empty or not wholly inside `image`, or `dest` is empty or NaN.
+void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& target,
+                 const RectF& dest, ImageFlip flip, double opacity);
+
+/// Source coordinates (image pixels) for the corners of a textured quad drawn over `dest` moved
+/// right and down by `shift` pixels, in the order top-left, top-right, bottom-right,
+/// bottom-left: what a GPU that covers pixel centres in [left, right) and samples the texel a
+/// centre falls in needs in order to follow ImageCanvas's rule. The shift makes the covered
+/// centres (dest.x, dest.x + dest.w]; the coordinates are moved back by the shift (away from
+/// the source's top-left corner on a mirrored axis), so that a centre between two texels takes
+/// the one ImageCanvas says.
+struct DURMALT_CORE_API QuadCorners {
+  float u[4];
+  float v[4];
+};
+DURMALT_CORE_API QuadCorners texture_corners(const Rect& source, const RectF& dest, ImageFlip flip,
+                                             float shift);
+
+/// The first and one-past-last target pixel whose centre lies in (lo, hi], clamped to
+/// 0 .. limit. Empty (first >= last) when none does.
+DURMALT_CORE_API std::pair<int, int> covered_pixels(double lo, double hi, int limit);
+
+}  // namespace durmalt

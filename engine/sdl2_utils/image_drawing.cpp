@@ -1,0 +1,221 @@
+#include "image_drawing.h"
+
+#include <SDL_image.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "../errors.h"
+
+namespace durmalt {
+
+namespace {
+
+std::optional<std::uint32_t> key_of(std::optional<Color> trans) {
+  if (!trans) return std::nullopt;
+  return (std::uint32_t{trans->r} << 16) | (std::uint32_t{trans->g} << 8) | trans->b;
+}
+
+/// Target pixels are covered from the first centre past the edge (see ImageCanvas); a
+/// renderer that covers centres from the edge on, and samples the pixel a centre falls in,
+/// does the same when the rectangle is moved by less than any two centres can differ.
+constexpr float kEdgeShift = 1.0f / 128.0f;
+
+}  // namespace
+
+SurfacePtr read_rgba_surface(const std::string& path, std::optional<Color> trans) {
+  const SurfacePtr loaded(IMG_Load(path.c_str()));
+  if (!loaded) throw LoadError(path, std::string("cannot load the image: ") + IMG_GetError());
+  SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+  if (!rgba) throw LoadError(path, std::string("cannot convert the image: ") + SDL_GetError());
+  if (trans) {
+    for (int y = 0; y < rgba->h; ++y) {
+      auto* row =
+          static_cast<std::uint8_t*>(rgba->pixels) + static_cast<std::ptrdiff_t>(y) * rgba->pitch;
+      for (int x = 0; x < rgba->w; ++x) {
+        std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 4;
+        if (p[0] == trans->r && p[1] == trans->g && p[2] == trans->b) p[3] = 0;
+      }
+    }
+  }
+  return rgba;
+}
+
+namespace {
+
+void put_u32(std::vector<unsigned char>& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+/// Appends one PNG chunk: length, type, data, CRC of type and data.
+void put_chunk(std::vector<unsigned char>& out, const char* type, const unsigned char* data,
+               std::size_t size) {
+  put_u32(out, static_cast<std::uint32_t>(size));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data, data + size);
+  const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(size + 4));
+  put_u32(out, static_cast<std::uint32_t>(crc));
+}
+
+}  // namespace
+
+void write_png(const PixelBuffer& image, const std::string& path) {
+  // Rows of straight RGBA, each after filter byte 0, deflated at zlib's fastest level: pictures
+  // of tens of megapixels are written in a fraction of the time the default level takes.
+  const auto row_bytes = static_cast<std::size_t>(image.width) * 4 + 1;
+  std::vector<unsigned char> raw(row_bytes * static_cast<std::size_t>(image.height));
+  for (int y = 0; y < image.height; ++y) {
+    unsigned char* out = &raw[row_bytes * static_cast<std::size_t>(y)];
+    *out++ = 0;
+    const std::uint8_t* in = &image.rgba[static_cast<std::size_t>(y) * image.width * 4];
+    for (int x = 0; x < image.width; ++x, in += 4, out += 4) {
+      if (in[3] == 255 || in[3] == 0) {
+        std::memcpy(out, in, 4);
+        continue;
+      }
+      const Color c = image.at(x, y);
+      out[0] = c.r;
+      out[1] = c.g;
+      out[2] = c.b;
+      out[3] = c.a;
+    }
+  }
+  z_stream z{};
+  if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) throw LoadError(path, "cannot compress the picture");
+  std::vector<unsigned char> packed(deflateBound(&z, static_cast<uLong>(raw.size())));
+  z.next_in = raw.data();
+  z.avail_in = static_cast<uInt>(raw.size());
+  z.next_out = packed.data();
+  z.avail_out = static_cast<uInt>(packed.size());
+  const int rc = deflate(&z, Z_FINISH);
+  packed.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) throw LoadError(path, "cannot compress the picture");
+
+  std::vector<unsigned char> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<unsigned char> header;
+  put_u32(header, static_cast<std::uint32_t>(image.width));
+  put_u32(header, static_cast<std::uint32_t>(image.height));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
+  put_chunk(file, "IHDR", header.data(), header.size());
+  put_chunk(file, "IDAT", packed.data(), packed.size());
+  put_chunk(file, "IEND", nullptr, 0);
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) {
+    throw LoadError(path, std::string("cannot write the picture: ") + std::strerror(errno));
+  }
+  const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+  const bool closed = std::fclose(out) == 0;
+  if (!written || !closed) throw LoadError(path, "cannot write the picture: the disk refused it");
+}
+
+// ---- PixelCanvas ----
+
+ImageId PixelCanvas::load_image_file(const std::string& path, std::optional<Color> trans) {
+  const auto key = std::make_pair(path, key_of(trans));
+  if (const auto it = loaded_.find(key); it != loaded_.end()) return it->second;
+  const SurfacePtr rgba = read_rgba_surface(path, std::nullopt);
+  // Rows of a surface may be padded; premultiplied() reads packed rows.
+  std::vector<std::uint8_t> packed(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
+  for (int y = 0; y < rgba->h; ++y) {
+    std::memcpy(&packed[static_cast<std::size_t>(y) * rgba->w * 4],
+                static_cast<const std::uint8_t*>(rgba->pixels) +
+                    static_cast<std::ptrdiff_t>(y) * rgba->pitch,
+                static_cast<std::size_t>(rgba->w) * 4);
+  }
+  images_.push_back(premultiplied(packed.data(), rgba->w, rgba->h, trans));
+  const auto id = static_cast<ImageId>(images_.size() - 1);
+  loaded_.emplace(key, id);
+  return id;
+}
+
+std::pair<int, int> PixelCanvas::image_size(ImageId image) const {
+  if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return {0, 0};
+  const PixelBuffer& p = images_[static_cast<std::size_t>(image)];
+  return {p.width, p.height};
+}
+
+void PixelCanvas::draw_image_rect(ImageId image, const Rect& source, const RectF& dest,
+                                  ImageFlip flip, double opacity) {
+  if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return;
+  draw_pixels(images_[static_cast<std::size_t>(image)], source, target_, dest, flip, opacity);
+}
+
+// ---- RendererImages ----
+
+ImageId RendererImages::load(SDL_Renderer* renderer, const std::string& path,
+                             std::optional<Color> trans) {
+  const auto key = std::make_pair(path, key_of(trans));
+  if (const auto it = loaded_.find(key); it != loaded_.end()) return it->second;
+  Entry entry;
+  const SurfacePtr pixels = read_rgba_surface(path, trans);
+  const SurfacePtr framed(
+      SDL_CreateRGBSurfaceWithFormat(0, pixels->w + 2, pixels->h + 2, 32, SDL_PIXELFORMAT_RGBA32));
+  if (!framed) throw LoadError(path, std::string("cannot make a texture: ") + SDL_GetError());
+  SDL_FillRect(framed.get(), nullptr, 0);
+  SDL_SetSurfaceBlendMode(pixels.get(), SDL_BLENDMODE_NONE);
+  SDL_Rect inside{1, 1, pixels->w, pixels->h};
+  SDL_BlitSurface(pixels.get(), nullptr, framed.get(), &inside);
+  entry.texture.reset(SDL_CreateTextureFromSurface(renderer, framed.get()));
+  if (!entry.texture) {
+    throw LoadError(path, std::string("cannot make a texture: ") + SDL_GetError());
+  }
+  SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(entry.texture.get(), SDL_ScaleModeNearest);
+  entry.width = pixels->w;
+  entry.height = pixels->h;
+  images_.push_back(std::move(entry));
+  const auto id = static_cast<ImageId>(images_.size() - 1);
+  loaded_.emplace(key, id);
+  return id;
+}
+
+std::pair<int, int> RendererImages::size(ImageId image) const {
+  if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return {0, 0};
+  const Entry& e = images_[static_cast<std::size_t>(image)];
+  return {e.width, e.height};
+}
+
+void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& source,
+                          const RectF& dest, ImageFlip flip, double opacity) {
+  if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return;
+  const Entry& e = images_[static_cast<std::size_t>(image)];
+  if (source.w <= 0 || source.h <= 0 || source.x < 0 || source.y < 0 ||
+      source.x > e.width - source.w || source.y > e.height - source.h) {
+    return;
+  }
+  if (!(dest.w > 0 && dest.h > 0 && std::isfinite(dest.x) && std::isfinite(dest.y))) return;
+  const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255.0));
+  if (alpha == 0) return;
+  // A textured quad with the texture coordinates ImageCanvas's rule needs (SDL's renderers
+  // take them as fractions of the texture's size).
+  // The texture has a transparent border of one pixel: SDL takes no coordinate outside the
+  // texture, and a mirrored edge is moved back a little past the image's border.
+  const QuadCorners tex = texture_corners(source, dest, flip, kEdgeShift);
+  const auto x0 = static_cast<float>(dest.x) + kEdgeShift;
+  const auto y0 = static_cast<float>(dest.y) + kEdgeShift;
+  const float x[4] = {x0, x0 + static_cast<float>(dest.w), x0 + static_cast<float>(dest.w), x0};
+  const float y[4] = {y0, y0, y0 + static_cast<float>(dest.h), y0 + static_cast<float>(dest.h)};
+  const SDL_Color tint{255, 255, 255, static_cast<Uint8>(alpha)};
+  SDL_Vertex quad[4];
+  for (int i = 0; i < 4; ++i) {
+    quad[i] = SDL_Vertex{SDL_FPoint{x[i], y[i]}, tint,
+                         SDL_FPoint{(tex.u[i] + 1.0f) / static_cast<float>(e.width + 2),
+                                    (tex.v[i] + 1.0f) / static_cast<float>(e.height + 2)}};
+  }
+  static const int kTriangles[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer, e.texture.get(), quad, 4, kTriangles, 6);
+}
+
+void RendererImages::clear() {
+  images_.clear();
+  loaded_.clear();
+}
+
+}  // namespace durmalt

@@ -1,0 +1,77 @@
+// ImageCanvas on SDL2: an image in memory drawn in software (no display needed), and the images
+// a window's renderer draws from.
+#pragma once
+
+#include <durmalt/config.h>
+
+#include <SDL.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../image_canvas.h"
+#include "../pixel_buffer.h"
+#include "sdl_ptr.h"
+
+namespace durmalt {
+
+/// Decodes the image file at `path` (any format SDL2_image reads) into straight RGBA with the
+/// pixels of colour `trans` made transparent. Throws LoadError naming `path` when it cannot.
+DURMALT_SDL2_API SurfacePtr read_rgba_surface(const std::string& path, std::optional<Color> trans);
+
+/// Writes `image` as a PNG file with an alpha channel. Throws LoadError naming `path` when the
+/// file cannot be written.
+DURMALT_SDL2_API void write_png(const PixelBuffer& image, const std::string& path);
+
+/// An ImageCanvas that is an image in memory of a fixed size, drawn into in software by
+/// draw_pixels. Needs no display and no SDL_Init: SDL2_image only decodes and encodes files.
+class DURMALT_SDL2_API PixelCanvas final : public ImageCanvas {
+ public:
+  /// A transparent canvas of width x height pixels (0 x 0 when either is not positive).
+  PixelCanvas(int width, int height) : target_(width, height) {}
+
+  ImageId load_image_file(const std::string& path, std::optional<Color> trans) override;
+  std::pair<int, int> image_size(ImageId image) const override;
+  void draw_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
+                       double opacity) override;
+  std::pair<int, int> canvas_size() const override { return {target_.width, target_.height}; }
+
+  /// What has been drawn.
+  const PixelBuffer& pixels() const { return target_; }
+
+ private:
+  PixelBuffer target_;
+  std::vector<PixelBuffer> images_;
+  std::map<std::pair<std::string, std::optional<std::uint32_t>>, ImageId> loaded_;
+};
+
+/// The images of ImageCanvas for a window's SDL renderer, each as a texture (with a transparent
+/// border of one pixel) drawn as a textured quad (SDL_RenderGeometry). Owns the textures; clear()
+/// (or destruction) releases them, which must happen before the renderer goes.
+class DURMALT_SDL2_API RendererImages {
+ public:
+  /// Loads an image for `renderer` (see ImageCanvas::load_image_file). Throws LoadError naming
+  /// `path` when the file cannot be decoded or the texture cannot be made.
+  ImageId load(SDL_Renderer* renderer, const std::string& path, std::optional<Color> trans);
+  std::pair<int, int> size(ImageId image) const;
+  /// Draws by ImageCanvas's drawing rule with `renderer`, to the pixel for renderers that
+  /// sample at pixel centres (the accelerated ones; SDL's software renderer may differ where a
+  /// centre falls exactly on an edge).
+  void draw(SDL_Renderer* renderer, ImageId image, const Rect& source, const RectF& dest,
+            ImageFlip flip, double opacity);
+  void clear();
+
+ private:
+  struct Entry {
+    TexturePtr texture;
+    int width = 0;  ///< the image's size, without the border
+    int height = 0;
+  };
+  std::vector<Entry> images_;
+  std::map<std::pair<std::string, std::optional<std::uint32_t>>, ImageId> loaded_;
+};
+
+}  // namespace durmalt

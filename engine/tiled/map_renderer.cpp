@@ -1,0 +1,340 @@
+#include "tiled/map_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <tuple>
+#include <utility>
+
+namespace durmalt::tiled {
+
+namespace {
+
+/// a / 2 rounded towards negative infinity.
+long long floor_div_ll(long long a, long long b) {
+  const long long q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+/// `v` rounded down (up) and clamped into int's range, so that huge views stay defined.
+int floor_int(double v) {
+  return static_cast<int>(std::clamp(std::floor(v), -2147483647.0, 2147483647.0));
+}
+int ceil_int(double v) {
+  return static_cast<int>(std::clamp(std::ceil(v), -2147483647.0, 2147483647.0));
+}
+
+/// The visible part of screen space for a layer shifted by `offset`.
+struct ScreenWindow {
+  double left, top, right, bottom;
+};
+
+ScreenWindow screen_window(const ImageCanvas& canvas, const MapView& view, PointF offset) {
+  const auto [w, h] = canvas.canvas_size();
+  const double left = view.origin.x - offset.x;
+  const double top = view.origin.y - offset.y;
+  return {left, top, left + w / view.scale, top + h / view.scale};
+}
+
+void walk_layers(const std::vector<Layer>& layers, const std::function<void(const Layer&)>& f);
+
+}  // namespace
+
+MapBounds map_bounds(const TiledMap& map) {
+  const double half_w = map.tile_width / 2.0;
+  const double half_h = map.tile_height / 2.0;
+  MapBounds base{0, 0, (map.width + map.height) * half_w, (map.width + map.height) * half_h};
+  bool any = !map.infinite;
+  // An infinite map is framed by its chunks' diamonds.
+  const double origin_x = map.height * half_w;
+  std::vector<const Layer*> leaves = map.leaf_layers();
+  if (map.infinite) {
+    for (const Layer* layer : leaves) {
+      const TileLayer* tiles = layer->tile_layer();
+      if (tiles == nullptr) continue;
+      for (const Chunk& c : tiles->chunks) {
+        if (c.width <= 0 || c.height <= 0) continue;
+        const double l = origin_x + (c.x - (c.y + c.height)) * half_w;
+        const double r = origin_x + (c.x + c.width - c.y) * half_w;
+        const double t = (c.x + c.y) * half_h;
+        const double b = (c.x + c.width + c.y + c.height) * half_h;
+        if (!any) {
+          base = {l, t, r, b};
+          any = true;
+        } else {
+          base = {std::min(base.left, l), std::min(base.top, t), std::max(base.right, r),
+                  std::max(base.bottom, b)};
+        }
+      }
+    }
+  }
+  MapBounds out = base;
+  for (const Layer* layer : leaves) {
+    const PointF o = layer->effective_offset;
+    out.left = std::min(out.left, base.left + o.x);
+    out.top = std::min(out.top, base.top + o.y);
+    out.right = std::max(out.right, base.right + o.x);
+    out.bottom = std::max(out.bottom, base.bottom + o.y);
+  }
+  return out;
+}
+
+MapRenderer::MapRenderer(const TiledMap& map, ImageCanvas& canvas) : map_(map), canvas_(canvas) {
+  sets_.reserve(map.tilesets.size());
+  for (const Tileset& set : map.tilesets) {
+    SetImages images;
+    int largest = std::max(set.tile_width, set.tile_height);
+    if (set.image) {
+      images.image = canvas.load_image_file(set.image->source.string(), set.image->transparent);
+    } else {
+      for (const Tile& tile : set.tiles) {
+        ImageId id = -1;
+        if (tile.image) {
+          id = canvas.load_image_file(tile.image->source.string(), tile.image->transparent);
+          const auto [w, h] = canvas.image_size(id);
+          largest = std::max({largest, w, h, tile.rect.w, tile.rect.h});
+        }
+        images.tile_images.push_back(id);
+      }
+    }
+    // A tile may be drawn transposed, so either side can lie along either axis.
+    images.reach_left = map.tile_width / 2 - set.tile_offset.x;
+    images.reach_right = largest - map.tile_width / 2 + set.tile_offset.x;
+    images.reach_up = largest - map.tile_height - set.tile_offset.y;
+    images.reach_down = map.tile_height + set.tile_offset.y;
+    sets_.push_back(std::move(images));
+  }
+  walk_layers(map.layers, [this](const Layer& layer) {
+    const ObjectLayer* objects = layer.object_layer();
+    if (objects == nullptr) return;
+    ObjectOrder order{&layer, {}};
+    for (const MapObject& object : objects->objects) {
+      if (object.gid != 0 && map_.tile(object.gid)) order.objects.push_back(&object);
+    }
+    if (objects->draw_order == DrawOrder::TopDown) {
+      std::stable_sort(order.objects.begin(), order.objects.end(),
+                       [](const MapObject* a, const MapObject* b) { return a->y < b->y; });
+    }
+    object_orders_.push_back(std::move(order));
+  });
+}
+
+namespace {
+
+void walk_layers(const std::vector<Layer>& layers, const std::function<void(const Layer&)>& f) {
+  for (const Layer& layer : layers) {
+    f(layer);
+    if (const GroupLayer* group = layer.group()) walk_layers(group->layers, f);
+  }
+}
+
+}  // namespace
+
+void MapRenderer::draw(const MapView& view, const LayerFilter& filter) {
+  tiles_drawn_ = 0;
+  cells_looked_at_ = 0;
+  if (!(view.scale > 0) || !std::isfinite(view.scale)) return;
+  std::tie(canvas_width_, canvas_height_) = canvas_.canvas_size();
+  for (const Layer& layer : map_.layers) {
+    draw_layer(layer, view, true, 1.0, PointF{0, 0}, filter);
+  }
+}
+
+void MapRenderer::draw_layer(const Layer& layer, const MapView& view, bool visible, double opacity,
+                             PointF offset, const LayerFilter& filter) {
+  visible = visible && (filter.ignore_visibility || layer.visible);
+  opacity *= layer.opacity;
+  offset = PointF{offset.x + layer.offset.x, offset.y + layer.offset.y};
+  if (const GroupLayer* group = layer.group()) {
+    for (const Layer& child : group->layers)
+      draw_layer(child, view, visible, opacity, offset, filter);
+    return;
+  }
+  // As Tiled's rasterizer does, the names choose tile and object layers, not groups.
+  if (!visible || opacity <= 0 || contains(filter.hidden, layer.name) ||
+      (!filter.shown.empty() && !contains(filter.shown, layer.name))) {
+    return;
+  }
+  if (const TileLayer* tiles = layer.tile_layer()) draw_tiles(*tiles, view, opacity, offset);
+  if (layer.object_layer() != nullptr) draw_objects(layer, view, opacity, offset);
+}
+
+void MapRenderer::draw_tiles(const TileLayer& layer, const MapView& view, double opacity,
+                             PointF offset) {
+  if (sets_.empty()) return;
+  const double half_w = map_.tile_width / 2.0;
+  const double half_h = map_.tile_height / 2.0;
+  const double origin_x = map_.height * half_w;
+  // How far any tile of the map can reach beyond its cell's diamond.
+  int reach_left = 0;
+  int reach_right = 0;
+  int reach_up = 0;
+  int reach_down = 0;
+  for (const SetImages& s : sets_) {
+    reach_left = std::max(reach_left, s.reach_left);
+    reach_right = std::max(reach_right, s.reach_right);
+    reach_up = std::max(reach_up, s.reach_up);
+    reach_down = std::max(reach_down, s.reach_down);
+  }
+  const ScreenWindow win = screen_window(canvas_, view, offset);
+  // A cell whose diamond's top corner is (sx, sy) draws within [sx - reach_left, sx + half_w
+  // + reach_right] x [sy - reach_up, sy + reach_down]; sx and sy follow from d = x - y and
+  // s = x + y.
+  const int s_lo = floor_int((win.top - reach_down) / half_h);
+  const int s_hi = ceil_int((win.bottom + reach_up) / half_h);
+  const int d_lo = floor_int((win.left - reach_right - half_w - origin_x) / half_w);
+  const int d_hi = ceil_int((win.right + reach_left - origin_x) / half_w);
+  if (s_lo > s_hi || d_lo > d_hi) return;
+
+  struct Span {
+    int first;
+    int last;
+    const Chunk* chunk;
+  };
+  std::vector<const Chunk*> chunks;
+  for (const Chunk& c : layer.chunks) {
+    if (c.width <= 0 || c.height <= 0) continue;
+    const long long cs_lo = static_cast<long long>(c.x) + c.y;
+    const long long cs_hi = cs_lo + c.width - 1 + c.height - 1;
+    const long long cd_lo =
+        static_cast<long long>(c.x) - (static_cast<long long>(c.y) + c.height - 1);
+    const long long cd_hi = static_cast<long long>(c.x) + c.width - 1 - c.y;
+    if (cs_hi < s_lo || cs_lo > s_hi || cd_hi < d_lo || cd_lo > d_hi) continue;
+    chunks.push_back(&c);
+  }
+  if (chunks.empty()) return;
+  long long first_s = s_hi;
+  long long last_s = s_lo;
+  for (const Chunk* c : chunks) {
+    first_s = std::min(first_s, static_cast<long long>(c->x) + c->y);
+    last_s = std::max(last_s, static_cast<long long>(c->x) + c->y + c->width + c->height - 2);
+  }
+  first_s = std::max<long long>(first_s, s_lo);
+  last_s = std::min<long long>(last_s, s_hi);
+
+  std::vector<Span> spans;
+  for (long long s = first_s; s <= last_s; ++s) {
+    spans.clear();
+    for (const Chunk* c : chunks) {
+      // x - y = d and x + y = s give x = (s + d) / 2.
+      const long long lo = std::max({static_cast<long long>(c->x),
+                                     s - (static_cast<long long>(c->y) + c->height - 1),
+                                     floor_div_ll(s + d_lo + 1, 2)});
+      const long long hi = std::min(
+          {static_cast<long long>(c->x) + c->width - 1, s - c->y, floor_div_ll(s + d_hi, 2)});
+      if (lo <= hi) spans.push_back(Span{static_cast<int>(lo), static_cast<int>(hi), c});
+    }
+    // Chunks never share a cell, so within one screen row their spans do not overlap.
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.first < b.first; });
+    const double sy = static_cast<double>(s) * half_h;
+    for (const Span& span : spans) {
+      const Chunk& c = *span.chunk;
+      cells_looked_at_ += static_cast<std::size_t>(span.last - span.first + 1);
+      for (int x = span.first; x <= span.last; ++x) {
+        const long long y = s - x;
+        const std::uint32_t gid =
+            c.gids[static_cast<std::size_t>(y - c.y) * static_cast<std::size_t>(c.width) +
+                   static_cast<std::size_t>(x - c.x)];
+        if (gid == 0) continue;
+        const double sx = origin_x + static_cast<double>(x - y) * half_w;
+        draw_gid(gid, sx - half_w + offset.x, sy + map_.tile_height + offset.y, 0, 0, view,
+                 opacity);
+      }
+    }
+  }
+}
+
+void MapRenderer::draw_objects(const Layer& layer, const MapView& view, double opacity,
+                               PointF offset) {
+  const auto order = std::find_if(object_orders_.begin(), object_orders_.end(),
+                                  [&layer](const ObjectOrder& o) { return o.layer == &layer; });
+  if (order == object_orders_.end()) return;
+  for (const MapObject* object : order->objects) {
+    if (!object->visible) continue;
+    const TileRef ref = map_.tile(object->gid);
+    const Tileset& set = *ref.tileset;
+    const Rect rect = set.tile_rect(ref.id);
+    const double w = object->width > 0 ? object->width : rect.w;
+    const double h = object->height > 0 ? object->height : rect.h;
+    const PointF at = map_.object_screen_position(*object);
+    double left = at.x - w / 2;
+    double bottom = at.y;
+    switch (set.object_alignment) {
+      case ObjectAlignment::TopLeft:
+        left = at.x, bottom = at.y + h;
+        break;
+      case ObjectAlignment::Top:
+        bottom = at.y + h;
+        break;
+      case ObjectAlignment::TopRight:
+        left = at.x - w, bottom = at.y + h;
+        break;
+      case ObjectAlignment::Left:
+        left = at.x, bottom = at.y + h / 2;
+        break;
+      case ObjectAlignment::Center:
+        bottom = at.y + h / 2;
+        break;
+      case ObjectAlignment::Right:
+        left = at.x - w, bottom = at.y + h / 2;
+        break;
+      case ObjectAlignment::BottomLeft:
+        left = at.x;
+        break;
+      case ObjectAlignment::BottomRight:
+        left = at.x - w;
+        break;
+      case ObjectAlignment::Unspecified:
+      case ObjectAlignment::Bottom:
+        break;
+    }
+    draw_gid(object->gid, left + offset.x, bottom + offset.y, w, h, view, opacity);
+  }
+}
+
+void MapRenderer::draw_gid(std::uint32_t gid, double left, double bottom, double w, double h,
+                           const MapView& view, double opacity) {
+  const TileRef ref = map_.tile(gid);
+  if (!ref) return;
+  const Tileset& set = *ref.tileset;
+  const SetImages& images = sets_[static_cast<std::size_t>(ref.tileset - map_.tilesets.data())];
+  const int id = set.animated_tile(ref.id, view.time_ms);
+  ImageId image = images.image;
+  Rect source = set.tile_rect(id);
+  if (!set.image) {
+    const Tile* tile = set.tile(id);
+    if (tile == nullptr) return;
+    image = images.tile_images[static_cast<std::size_t>(tile - set.tiles.data())];
+    if (source.w <= 0 || source.h <= 0) {
+      const auto [iw, ih] = canvas_.image_size(image);
+      source = Rect{0, 0, iw, ih};
+    }
+  }
+  const ImageFlip flip{flipped_horizontally(gid), flipped_vertically(gid), flipped_diagonally(gid)};
+  const int pw = flip.diagonal ? source.h : source.w;
+  const int ph = flip.diagonal ? source.w : source.h;
+  if (pw <= 0 || ph <= 0) return;
+  if (w <= 0 || h <= 0) {
+    w = pw;
+    h = ph;
+  }
+  // A tile drawn larger or smaller (a tile object's size) has its offset scaled with it.
+  const double x = left + set.tile_offset.x * (w / pw);
+  const double y = bottom + set.tile_offset.y * (h / ph) - h;
+  const RectF dest{(x - view.origin.x) * view.scale, (y - view.origin.y) * view.scale,
+                   w * view.scale, h * view.scale};
+  if (dest.x >= canvas_width_ || dest.y >= canvas_height_ || dest.x + dest.w <= 0 ||
+      dest.y + dest.h <= 0) {
+    return;
+  }
+  canvas_.draw_image_rect(image, source, dest, flip, opacity);
+  ++tiles_drawn_;
+}
+
+}  // namespace durmalt::tiled

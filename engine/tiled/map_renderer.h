@@ -1,0 +1,114 @@
+// Drawing a Tiled isometric map onto an ImageCanvas the way Tiled draws it.
+#pragma once
+
+#include <durmalt/config.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../image_canvas.h"
+#include "tiled_map.h"
+
+namespace durmalt::tiled {
+
+/// What part of a map is drawn, how large, and when.
+struct DURMALT_CORE_API MapView {
+  /// The point of the map's screen space (see TiledMap, before layer offsets) that lands on the
+  /// canvas's top-left corner, in unscaled map pixels.
+  PointF origin;
+  /// Canvas pixels per map pixel, > 0.
+  double scale = 1;
+  /// Milliseconds since the animations started: each animated tile shows its frame for it.
+  std::int64_t time_ms = 0;
+};
+
+/// Which layers are drawn. By default the layers that are visible (with all their groups). The
+/// names are those of tile and object layers, as Tiled's rasterizer takes them: a group's name
+/// chooses nothing.
+struct DURMALT_CORE_API LayerFilter {
+  /// Draw hidden layers (and those of hidden groups) too: only `hidden` and `shown` then decide.
+  bool ignore_visibility = false;
+  /// Names of layers not to draw.
+  std::vector<std::string> hidden;
+  /// When not empty, only the layers of these names are drawn.
+  std::vector<std::string> shown;
+};
+
+/// A rectangle of the map's screen space in map pixels.
+struct DURMALT_CORE_API MapBounds {
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+};
+
+/// The rectangle of screen space that holds the map, as Tiled's rasterizer frames it: every
+/// cell's diamond (a finite map's whole grid, an infinite map's chunks), widened by each tile and
+/// object layer's offset.
+DURMALT_CORE_API MapBounds map_bounds(const TiledMap& map);
+
+/// Draws one map onto one canvas. Construction loads every tileset image into the canvas; the
+/// map and the canvas must outlive the renderer and the map must not change meanwhile.
+///
+/// Drawing follows Tiled: layers bottom first, each with its opacity and offset combined
+/// through its groups; a tile layer's cells in rows of the screen, top to bottom and left to
+/// right within a row (x + y ascending, then x ascending); each tile's bottom-left corner at the
+/// bottom-left corner of its cell's diamond's bounding box, moved by the tileset's tile offset;
+/// flips; the animation frame of the view's time; tile objects (their bottom centre at the
+/// object's position unless the tileset says otherwise), in the layer's draw order. Other
+/// objects (shapes, texts) are data for the game and are not drawn. Tint colours and object
+/// rotations are not applied.
+///
+/// Only the cells and objects whose pictures can reach the canvas are looked at, so a frame
+/// costs what the canvas shows, whatever the map's size.
+class DURMALT_CORE_API MapRenderer {
+ public:
+  /// Loads the images of every tileset (and every tile of an image collection) into `canvas`,
+  /// keyed by their "trans" colour. Throws the canvas's LoadError naming an image that cannot be
+  /// loaded.
+  MapRenderer(const TiledMap& map, ImageCanvas& canvas);
+
+  /// Draws the layers that `filter` lets through, as `view` shows them, onto the canvas (over
+  /// whatever is there already).
+  void draw(const MapView& view, const LayerFilter& filter = {});
+
+  /// Number of tiles drawn by the last draw (cells and tile objects), for tests and measuring.
+  std::size_t tiles_drawn() const { return tiles_drawn_; }
+  /// Number of cells the last draw looked at (drawn or not), for tests and measuring.
+  std::size_t cells_looked_at() const { return cells_looked_at_; }
+
+ private:
+  struct SetImages {
+    ImageId image = -1;                ///< the tileset's image; -1 for an image collection
+    std::vector<ImageId> tile_images;  ///< by position in Tileset::tiles (collections)
+    int reach_left = 0;  ///< how far a tile of the set can reach beyond its cell, map pixels
+    int reach_right = 0;
+    int reach_up = 0;
+    int reach_down = 0;
+  };
+  struct ObjectOrder {
+    const Layer* layer = nullptr;
+    std::vector<const MapObject*> objects;  ///< tile objects in drawing order
+  };
+
+  void draw_layer(const Layer& layer, const MapView& view, bool visible, double opacity,
+                  PointF offset, const LayerFilter& filter);
+  void draw_tiles(const TileLayer& layer, const MapView& view, double opacity, PointF offset);
+  void draw_objects(const Layer& layer, const MapView& view, double opacity, PointF offset);
+  /// Draws the tile of `gid` with its bottom-left corner at screen point (left, bottom), scaled
+  /// to w x h map pixels (0: the tile's own size).
+  void draw_gid(std::uint32_t gid, double left, double bottom, double w, double h,
+                const MapView& view, double opacity);
+
+  const TiledMap& map_;
+  ImageCanvas& canvas_;
+  std::vector<SetImages> sets_;  ///< parallel to map_.tilesets
+  std::vector<ObjectOrder> object_orders_;
+  std::size_t tiles_drawn_ = 0;
+  std::size_t cells_looked_at_ = 0;
+  int canvas_width_ = 0;  ///< the canvas's size during a draw
+  int canvas_height_ = 0;
+};
+
+}  // namespace durmalt::tiled

@@ -1,0 +1,187 @@
+// durmalt_render, run as a program on small maps of our own: the picture's size and pixels, the
+// layer and animation options, and its error lines and exit statuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pixel_buffer.h"
+#include "sdl2_utils/image_drawing.h"
+
+namespace fs = std::filesystem;
+using durmalt::Color;
+using durmalt::PixelBuffer;
+
+namespace {
+
+const std::string kProgram =
+    std::string(DURMALT_BINARY_DIR) + "/tools/durmalt_render/durmalt_render";
+
+/// Pixel (x, y) of test tile t (8 x 8): its colour tells the tile and the place.
+Color tile_pixel(int t, int x, int y) {
+  return Color{static_cast<std::uint8_t>(16 * x + 8), static_cast<std::uint8_t>(28 * y + 8),
+               static_cast<std::uint8_t>(t == 0 ? 100 : 200), 255};
+}
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+class DurmaltRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("durmalt_render_" + std::to_string(getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    PixelBuffer tiles(16, 8);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 16; ++x) tiles.set(x, y, tile_pixel(x / 8, x % 8, y));
+    }
+    durmalt::write_png(tiles, (dir / "tiles.png").string());
+    // A 2 x 2 map of 8 x 4 cells: a visible layer with tile 0 on cell (0, 0) (tile 1 after
+    // 100 ms), a hidden layer with tile 1 on cell (1, 0).
+    write("map.tmx", R"(<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.10" orientation="isometric" width="2" height="2" tilewidth="8" tileheight="4">
+ <tileset firstgid="1" name="t" tilewidth="8" tileheight="8" tilecount="2" columns="2">
+  <image source="tiles.png" width="16" height="8"/>
+  <tile id="0"><animation><frame tileid="0" duration="100"/><frame tileid="1" duration="100"/></animation></tile>
+ </tileset>
+ <layer id="1" name="ground" width="2" height="2"><data encoding="csv">1,0,0,0</data></layer>
+ <layer id="2" name="secret" width="2" height="2" visible="0"><data encoding="csv">0,2,0,0</data></layer>
+</map>
+)");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+  }
+
+  Outcome run(const std::string& args) {
+    const std::string err = (dir / "stderr.txt").string();
+    const int raw = std::system((kProgram + " " + args + " 2>" + err).c_str());
+    Outcome r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream in(err);
+    std::stringstream text;
+    text << in.rdbuf();
+    r.err = text.str();
+    return r;
+  }
+
+  /// The picture written at `name`, read back through the in-memory canvas.
+  PixelBuffer picture(const std::string& name) {
+    const std::string path = (dir / name).string();
+    durmalt::PixelCanvas reader(1, 1);
+    const durmalt::ImageId id = reader.load_image_file(path, std::nullopt);
+    const auto [w, h] = reader.image_size(id);
+    durmalt::PixelCanvas copy(w, h);
+    const durmalt::ImageId again = copy.load_image_file(path, std::nullopt);
+    copy.draw_image_rect(again, {0, 0, w, h},
+                         {0, 0, static_cast<double>(w), static_cast<double>(h)}, {}, 1);
+    return copy.pixels();
+  }
+
+  std::string file(const std::string& name) const { return (dir / name).string(); }
+
+  fs::path dir;
+};
+
+TEST_F(DurmaltRenderTest, DrawsTheMapFramedByItsDiamondsTransparentElsewhere) {
+  const Outcome r = run(file("map.tmx") + " " + file("out.png"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const PixelBuffer p = picture("out.png");
+  ASSERT_EQ(p.width, 16);
+  ASSERT_EQ(p.height, 8);
+  // The tall tile stands on cell (0, 0)'s bottom-left corner (4, 4): its top half is cut off.
+  EXPECT_EQ(p.at(4, 0), tile_pixel(0, 0, 4));
+  EXPECT_EQ(p.at(11, 3), tile_pixel(0, 7, 7));
+  EXPECT_EQ(p.at(3, 0), (Color{0, 0, 0, 0}));
+  EXPECT_EQ(p.at(4, 4), (Color{0, 0, 0, 0}));
+}
+
+TEST_F(DurmaltRenderTest, ScaleLayersAndAnimationTimeAsAsked) {
+  struct Row {
+    const char* name;
+    std::string options;
+    int w, h;
+    int x, y;      // a pixel to look at
+    Color colour;  // what it must be
+  };
+  const Color none{0, 0, 0, 0};
+  const Row rows[] = {
+      {"twice as large", "--scale 2", 32, 16, 8, 0, tile_pixel(0, 0, 4)},
+      {"half as large: a centre between two pixels takes the first", "--scale 0.5", 8, 4, 3, 1,
+       tile_pixel(0, 2, 6)},
+      {"the animation's second frame after 100 ms", "--advance-animations 150", 16, 8, 4, 0,
+       tile_pixel(1, 0, 4)},
+      {"a hidden layer stays hidden", "", 16, 8, 14, 5, none},
+      {"--ignore-visibility draws it", "--ignore-visibility", 16, 8, 14, 5, tile_pixel(1, 6, 7)},
+      {"--hide-layer", "--hide-layer ground", 16, 8, 4, 0, none},
+      {"--show-layer draws only the layers named", "--ignore-visibility --show-layer secret", 16, 8,
+       4, 0, none},
+      {"--show-layer with the layer named",
+       "--ignore-visibility --show-layer secret --show-layer ground", 16, 8, 4, 0,
+       tile_pixel(0, 0, 4)},
+  };
+  for (const Row& row : rows) {
+    const Outcome r = run(row.options + " " + file("map.tmx") + " " + file("out.png"));
+    ASSERT_EQ(r.status, 0) << row.name << ": " << r.err;
+    const PixelBuffer p = picture("out.png");
+    EXPECT_EQ(p.width, row.w) << row.name;
+    EXPECT_EQ(p.height, row.h) << row.name;
+    if (p.width == row.w && p.height == row.h) {
+      EXPECT_EQ(p.at(row.x, row.y), row.colour) << row.name;
+    }
+  }
+}
+
+TEST_F(DurmaltRenderTest, BadCommandLinesExitTwoAndBadFilesOneWithOneLine) {
+  struct Row {
+    const char* name;
+    std::string args;
+    int status;
+    std::string starts;
+  };
+  const Row rows[] = {
+      {"no files", "", 2, "durmalt_render: needs a map file and an image file (0 given)"},
+      {"one file", file("map.tmx"), 2, "durmalt_render: needs a map file and an image file"},
+      {"zero scale", "--scale 0 a b", 2, "durmalt_render: --scale needs a positive number"},
+      {"scale without a number", "--scale", 2, "durmalt_render: --scale needs a scale"},
+      {"negative time", "--advance-animations -5 a b", 2,
+       "durmalt_render: --advance-animations needs a whole number"},
+      {"unknown option", "--smooth a b", 2, "durmalt_render: unknown option \"--smooth\""},
+      {"missing map", file("none.tmx") + " " + file("out.png"), 1, file("none.tmx") + ": "},
+      {"unwritable image", file("map.tmx") + " " + file("no/such/folder/out.png"), 1,
+       file("no/such/folder/out.png") + ": cannot write the picture"},
+      {"picture too large", "--scale 1e9 " + file("map.tmx") + " " + file("out.png"), 1,
+       file("map.tmx") + ": the picture would be"},
+  };
+  for (const Row& row : rows) {
+    const Outcome r = run(row.args);
+    EXPECT_EQ(r.status, row.status) << row.name << ": " << r.err;
+    EXPECT_EQ(r.err.rfind(row.starts, 0), 0u) << row.name << ": " << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << row.name << ": not one line: " << r.err;
+  }
+  fs::copy_file(dir / "map.tmx", dir / "broken.tmx");
+  std::ofstream(dir / "broken.tmx", std::ios::app) << "<";
+  write("missing_image.tmx",
+        R"(<map orientation="isometric" width="1" height="1" tilewidth="8" tileheight="4">
+ <tileset firstgid="1" name="t" tilewidth="8" tileheight="8" tilecount="1" columns="1">
+  <image source="gone.png" width="8" height="8"/></tileset></map>)");
+  for (const char* map : {"broken.tmx", "missing_image.tmx"}) {
+    const Outcome r = run(file(map) + " " + file("out.png"));
+    EXPECT_EQ(r.status, 1) << map;
+    EXPECT_EQ(r.err.rfind(file(map) + ": ", 0), 0u) << r.err;
+  }
+}
+
+}  // namespace

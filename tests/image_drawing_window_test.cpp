@@ -1,0 +1,156 @@
+// The ImageCanvas drawing rule in both backends' windows and in the OpenGL offscreen canvas:
+// the same cases as the software canvas, read back from real renderers.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "errors.h"
+#include "image_draw_cases.h"
+#include "opengl_utils/image_drawing.h"
+#include "opengl_wrapper.h"
+#include "sdl2_test_support.h"
+#include "sdl2_utils/image_drawing.h"
+#include "sdl2_wrapper.h"
+
+// Xlib last: its macros would clash with the headers above.
+#include "x_display_support.h"
+#undef None
+#undef Bool
+#undef Status
+
+namespace fs = std::filesystem;
+using durmalt::Color;
+using durmalt::ImageFlip;
+using durmalt::ImageId;
+using durmalt::Rect;
+using durmalt::RectF;
+using durmalt::testing::draw_cases;
+using durmalt::testing::DrawCase;
+using durmalt::testing::expect_case;
+using durmalt::testing::run_case;
+
+namespace {
+
+constexpr Color kOpaqueBlack{0, 0, 0, 255};
+
+/// Runs in the source tree (where the backends find their font), with the letter picture
+/// written to a scratch folder.
+class ImageDrawingWindowTest : public XDisplayHeldTest {
+ protected:
+  void SetUp() override {
+    fs::current_path(DURMALT_SOURCE_DIR);
+    scratch =
+        fs::temp_directory_path() / ("durmalt_imgdraw_" + std::to_string(getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(scratch);
+    picture = (scratch / "pic.png").string();
+    durmalt::write_png(durmalt::testing::letter_picture(), picture);
+  }
+  void TearDown() override { fs::remove_all(scratch); }
+
+  fs::path scratch;
+  std::string picture;
+};
+
+TEST_F(ImageDrawingWindowTest, Sdl2WindowDrawsEveryCase) {
+  durmalt::SDL2Wrapper sdl(sdl2_test::kFont);
+  const ImageId id = sdl.load_image_file(picture, std::nullopt);
+  EXPECT_EQ(sdl.image_size(id), std::make_pair(4, 2));
+  EXPECT_EQ(sdl.canvas_size(), std::make_pair(800, 600));
+  for (const DrawCase& c : draw_cases()) {
+    sdl.clear_screen(kOpaqueBlack);
+    run_case(c, [&](const Rect& s, const RectF& d, ImageFlip f, double o) {
+      sdl.draw_image_rect(id, s, d, f, o);
+    });
+    const sdl2_test::Pixels shown(sdl.renderer.get());
+    expect_case(
+        c, [&](int x, int y) { return shown.at(x, y); }, kOpaqueBlack, 2);
+  }
+}
+
+TEST_F(ImageDrawingWindowTest, Sdl2WindowKeysOutTheTransColourAndNamesMissingFiles) {
+  durmalt::SDL2Wrapper sdl(sdl2_test::kFont);
+  const Color b = durmalt::testing::letter_color('b');
+  const ImageId id = sdl.load_image_file(picture, b);
+  sdl.clear_screen(kOpaqueBlack);
+  sdl.draw_image_rect(id, {0, 0, 3, 1}, {0, 0, 3, 1}, {}, 1);
+  const sdl2_test::Pixels shown(sdl.renderer.get());
+  EXPECT_EQ(shown.at(0, 0), durmalt::testing::letter_color('a'));
+  EXPECT_EQ(shown.at(1, 0), kOpaqueBlack);
+  EXPECT_EQ(shown.at(2, 0), durmalt::testing::letter_color('c'));
+  const std::string missing = (scratch / "missing.png").string();
+  try {
+    sdl.load_image_file(missing, std::nullopt);
+    FAIL() << "no error";
+  } catch (const durmalt::LoadError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(missing + ": cannot load the image", 0), 0u) << e.what();
+  }
+}
+
+/// The OpenGL window's back buffer, as colours.
+Color gl_pixel(const sf::Image& image, int x, int y) {
+  const sf::Color c = image.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+  return Color{c.r, c.g, c.b, c.a};
+}
+
+TEST_F(ImageDrawingWindowTest, OpenGLWindowDrawsEveryCase) {
+  durmalt::OpenGLWrapper gl;
+  const ImageId id = gl.load_image_file(picture, std::nullopt);
+  EXPECT_EQ(gl.image_size(id), std::make_pair(4, 2));
+  EXPECT_EQ(gl.canvas_size(), std::make_pair(800, 600));
+  for (const DrawCase& c : draw_cases()) {
+    gl.clear_screen(kOpaqueBlack);
+    run_case(c, [&](const Rect& s, const RectF& d, ImageFlip f, double o) {
+      gl.draw_image_rect(id, s, d, f, o);
+    });
+    sf::RenderWindow& window = gl.window.target();
+    sf::Texture texture;
+    ASSERT_TRUE(texture.create(window.getSize().x, window.getSize().y));
+    texture.update(window);
+    const sf::Image shown = texture.copyToImage();
+    expect_case(
+        c, [&](int x, int y) { return gl_pixel(shown, x, y); }, kOpaqueBlack, 2);
+  }
+}
+
+TEST_F(ImageDrawingWindowTest, OpenGLOffscreenCanvasDrawsEveryCaseOverTransparency) {
+  for (const DrawCase& c : draw_cases()) {
+    durmalt::gl::OffscreenCanvas canvas(8, 8);
+    ASSERT_EQ(canvas.parts(), 1);
+    const ImageId id = canvas.load_image_file(picture, std::nullopt);
+    canvas.begin_part(0);
+    run_case(c, [&](const Rect& s, const RectF& d, ImageFlip f, double o) {
+      canvas.draw_image_rect(id, s, d, f, o);
+    });
+    canvas.end_part();
+    expect_case(
+        c, [&](int x, int y) { return canvas.pixels().at(x, y); }, Color{0, 0, 0, 0}, 2);
+  }
+}
+
+TEST_F(ImageDrawingWindowTest, OpenGLOffscreenCanvasLargerThanATextureIsDrawnInParts) {
+  // 5000 pixels wide is more than one part; a picture drawn across the seam between parts
+  // lands whole, at its place.
+  durmalt::gl::OffscreenCanvas canvas(5000, 3);
+  ASSERT_GE(canvas.parts(), 2);
+  const ImageId id = canvas.load_image_file(picture, std::nullopt);
+  for (int part = 0; part < canvas.parts(); ++part) {
+    canvas.begin_part(part);
+    canvas.draw_image_rect(id, {0, 0, 4, 2}, {4094, 1, 4, 2}, {}, 1);
+    canvas.end_part();
+  }
+  const char* rows[] = {"abcd", "efgh"};
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_EQ(canvas.pixels().at(4094 + x, 1 + y), durmalt::testing::letter_color(rows[y][x]))
+          << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(canvas.pixels().at(4093, 1), (Color{0, 0, 0, 0}));
+  EXPECT_EQ(canvas.pixels().at(4098, 1), (Color{0, 0, 0, 0}));
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The drawing rule of ImageCanvas in software: on a bare PixelBuffer, through the fake backend
+// that the engine's tests draw into, and through the in-memory SDL2 canvas with real files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "errors.h"
+#include "fake_backend.h"
+#include "image_draw_cases.h"
+#include "pixel_buffer.h"
+#include "sdl2_utils/image_drawing.h"
+
+namespace fs = std::filesystem;
+using durmalt::Color;
+using durmalt::ImageFlip;
+using durmalt::PixelBuffer;
+using durmalt::Rect;
+using durmalt::RectF;
+using durmalt::testing::draw_cases;
+using durmalt::testing::DrawCase;
+using durmalt::testing::expect_case;
+using durmalt::testing::letter_picture;
+using durmalt::testing::run_case;
+
+namespace {
+
+constexpr Color kTransparent{0, 0, 0, 0};
+
+class TempFolder {
+ public:
+  TempFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = fs::temp_directory_path() /
+            ("durmalt_pixels_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+TEST(PixelBuffer, EveryDrawCaseOnABareBuffer) {
+  const PixelBuffer picture = letter_picture();
+  for (const DrawCase& c : draw_cases()) {
+    PixelBuffer canvas(8, 8);
+    run_case(c, [&](const Rect& s, const RectF& d, ImageFlip f, double o) {
+      durmalt::draw_pixels(picture, s, canvas, d, f, o);
+    });
+    expect_case(
+        c, [&](int x, int y) { return canvas.at(x, y); }, kTransparent, 1);
+  }
+}
+
+TEST(PixelBuffer, OpacityBlendsOverWhatIsThereAndClampsToOneAndZero) {
+  const PixelBuffer picture = letter_picture();
+  PixelBuffer canvas(3, 1);
+  for (int x = 0; x < 3; ++x) canvas.set(x, 0, Color{0, 0, 0, 255});
+  durmalt::draw_pixels(picture, {0, 0, 1, 1}, canvas, {0, 0, 1, 1}, {}, 0.25);
+  durmalt::draw_pixels(picture, {0, 0, 1, 1}, canvas, {1, 0, 1, 1}, {}, 7.0);
+  durmalt::draw_pixels(picture, {0, 0, 1, 1}, canvas, {2, 0, 1, 1}, {}, -1.0);
+  const Color a = durmalt::testing::letter_color('a');
+  const Color quarter = canvas.at(0, 0);
+  EXPECT_NEAR(quarter.r, a.r / 4.0, 1);
+  EXPECT_NEAR(quarter.b, a.b / 4.0, 1);
+  EXPECT_EQ(quarter.a, 255);
+  EXPECT_EQ(canvas.at(1, 0), a);
+  EXPECT_EQ(canvas.at(2, 0), (Color{0, 0, 0, 255}));
+}
+
+TEST(PixelBuffer, HugeOrNonFiniteDestinationsDrawNothingOrOnlyWhatFits) {
+  const PixelBuffer picture = letter_picture();
+  PixelBuffer canvas(4, 4);
+  durmalt::draw_pixels(picture, {0, 0, 4, 2}, canvas, {std::nan(""), 0, 4, 2}, {}, 1);
+  durmalt::draw_pixels(picture, {0, 0, 4, 2}, canvas, {1e300, 0, 4, 2}, {}, 1);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(canvas.at(x, y), kTransparent);
+  }
+  // Stretched far beyond the canvas: only the canvas's pixels are visited, all of 'a'.
+  durmalt::draw_pixels(picture, {0, 0, 1, 1}, canvas, {-1e9, -1e9, 2e9, 2e9}, {}, 1);
+  EXPECT_EQ(canvas.at(3, 3), durmalt::testing::letter_color('a'));
+}
+
+TEST(FakeBackend, DrawsEveryCaseIntoItsCanvasAndRecordsTheCalls) {
+  for (const DrawCase& c : draw_cases()) {
+    durmalt::testing::FakeBackend fake;
+    fake.canvas = PixelBuffer(8, 8);
+    fake.image_files["pic.png"] = letter_picture();
+    const durmalt::ImageId id = fake.load_image_file("pic.png", std::nullopt);
+    run_case(c, [&](const Rect& s, const RectF& d, ImageFlip f, double o) {
+      fake.draw_image_rect(id, s, d, f, o);
+    });
+    expect_case(
+        c, [&](int x, int y) { return fake.canvas.at(x, y); }, kTransparent, 1);
+    EXPECT_EQ(fake.calls_of("draw_image_rect").size(), c.draws.size()) << c.name;
+  }
+  durmalt::testing::FakeBackend fake;
+  fake.image_files["pic.png"] = letter_picture();
+  EXPECT_EQ(fake.load_image_file("pic.png", Color{1, 2, 3, 255}), 0);
+  EXPECT_EQ(fake.calls.at(0).str(), "load_image_file(pic.png, 1,2,3)");
+  EXPECT_THROW(fake.load_image_file("other.png", std::nullopt), durmalt::LoadError);
+}
+
+TEST(PixelCanvas, LoadsAPngKeysOutItsTransColourAndWritesWhatWasDrawn) {
+  TempFolder dir;
+  PixelBuffer picture = letter_picture();
+  durmalt::write_png(picture, dir.file("pic.png"));
+
+  durmalt::PixelCanvas canvas(8, 8);
+  const Color b = durmalt::testing::letter_color('b');
+  const durmalt::ImageId plain = canvas.load_image_file(dir.file("pic.png"), std::nullopt);
+  const durmalt::ImageId keyed = canvas.load_image_file(dir.file("pic.png"), b);
+  EXPECT_NE(plain, keyed);
+  EXPECT_EQ(canvas.load_image_file(dir.file("pic.png"), std::nullopt), plain);
+  EXPECT_EQ(canvas.image_size(plain), std::make_pair(4, 2));
+  EXPECT_EQ(canvas.image_size(99), std::make_pair(0, 0));
+
+  for (const DrawCase& c : draw_cases()) {
+    durmalt::PixelCanvas fresh(8, 8);
+    const durmalt::ImageId id = fresh.load_image_file(dir.file("pic.png"), std::nullopt);
+    run_case(c, [&](const Rect& s, const RectF& d, ImageFlip f, double o) {
+      fresh.draw_image_rect(id, s, d, f, o);
+    });
+    expect_case(
+        c, [&](int x, int y) { return fresh.pixels().at(x, y); }, kTransparent, 1);
+  }
+
+  // The keyed picture leaves 'b' transparent.
+  canvas.draw_image_rect(keyed, {0, 0, 4, 1}, {0, 0, 4, 1}, {}, 1);
+  EXPECT_EQ(canvas.pixels().at(0, 0), durmalt::testing::letter_color('a'));
+  EXPECT_EQ(canvas.pixels().at(1, 0), kTransparent);
+  EXPECT_EQ(canvas.pixels().at(2, 0), durmalt::testing::letter_color('c'));
+
+  // Written and read back: the same pixels, transparency included.
+  durmalt::write_png(canvas.pixels(), dir.file("out.png"));
+  durmalt::PixelCanvas reread(4, 1);
+  const durmalt::ImageId back = reread.load_image_file(dir.file("out.png"), std::nullopt);
+  EXPECT_EQ(reread.image_size(back), std::make_pair(8, 8));
+  reread.draw_image_rect(back, {0, 0, 4, 1}, {0, 0, 4, 1}, {}, 1);
+  EXPECT_EQ(reread.pixels().at(0, 0), durmalt::testing::letter_color('a'));
+  EXPECT_EQ(reread.pixels().at(1, 0), kTransparent);
+}
+
+TEST(PixelCanvas, UnusableFilesAreLoadErrorsNamingThem) {
+  TempFolder dir;
+  durmalt::PixelCanvas canvas(1, 1);
+  const std::string missing = dir.file("missing.png");
+  try {
+    canvas.load_image_file(missing, std::nullopt);
+    FAIL() << "no error";
+  } catch (const durmalt::LoadError& e) {
+    EXPECT_EQ(e.path(), missing);
+    EXPECT_EQ(std::string(e.what()).rfind(missing + ": cannot load the image", 0), 0u) << e.what();
+  }
+  try {
+    durmalt::write_png(PixelBuffer(2, 2), dir.file("no/such/folder/out.png"));
+    FAIL() << "no error";
+  } catch (const durmalt::LoadError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(dir.file("no/such/folder/out.png") + ": cannot write", 0),
+              0u)
+        << e.what();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,414 @@
+// Drawing Tiled maps through the fake backend, whose canvas follows ImageCanvas's drawing rule:
+// placement, order, flips and object positions as Tiled's own rasterizer draws them (the
+// expected pixels were read off its output for the same small maps), layers through groups,
+// animations, scale, and the cells looked at staying those that reach the window.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fake_backend.h"
+#include "pixel_buffer.h"
+#include "tiled/map_renderer.h"
+#include "tiled/tiled_map.h"
+
+using durmalt::Color;
+using durmalt::PixelBuffer;
+using durmalt::testing::FakeBackend;
+using namespace durmalt::tiled;
+
+namespace {
+
+constexpr Color kNothing{0, 0, 0, 0};
+
+/// The colour of pixel (x, y) of tile `t` in the test tilesets: every pixel tells its tile and
+/// place.
+Color tile_pixel(int t, int x, int y) {
+  return Color{static_cast<std::uint8_t>(16 * x + 8), static_cast<std::uint8_t>(20 * y + 8),
+               static_cast<std::uint8_t>(t == 0 ? 100 : 200), 255};
+}
+
+/// A tileset image of two tiles of tw x th side by side.
+PixelBuffer two_tiles(int tw, int th) {
+  PixelBuffer image(2 * tw, th);
+  for (int y = 0; y < th; ++y) {
+    for (int x = 0; x < 2 * tw; ++x) image.set(x, y, tile_pixel(x / tw, x % tw, y));
+  }
+  return image;
+}
+
+/// An isometric map of w x h cells of 8 x 4 pixels with one tileset of two tw x th tiles.
+TiledMap test_map(int w, int h, int tw, int th, durmalt::ScreenPos offset = {}) {
+  TiledMap map;
+  map.path = "test.tmx";
+  map.width = w;
+  map.height = h;
+  map.tile_width = 8;
+  map.tile_height = 4;
+  Tileset set;
+  set.first_gid = 1;
+  set.name = "t";
+  set.tile_width = tw;
+  set.tile_height = th;
+  set.tile_count = 2;
+  set.columns = 2;
+  set.tile_offset = offset;
+  set.image = TileImage{"tiles.png", 2 * tw, th, std::nullopt};
+  map.tilesets.push_back(set);
+  return map;
+}
+
+struct Cell {
+  int x;
+  int y;
+  std::uint32_t gid;
+};
+
+Layer tiles_layer(const std::string& name, int w, int h, const std::vector<Cell>& cells) {
+  Chunk chunk{0, 0, w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w * h), 0)};
+  for (const Cell& c : cells) chunk.gids[static_cast<std::size_t>(c.y * w + c.x)] = c.gid;
+  Layer layer;
+  layer.name = name;
+  layer.content = TileLayer{{chunk}};
+  return layer;
+}
+
+/// A fake backend whose canvas is the map's picture (scale 1) and that knows the tiles image.
+FakeBackend fake_for(const TiledMap& map, int tw, int th, double scale = 1) {
+  FakeBackend fake;
+  const MapBounds b = map_bounds(map);
+  fake.canvas = PixelBuffer(static_cast<int>((b.right - b.left) * scale),
+                            static_cast<int>((b.bottom - b.top) * scale));
+  fake.image_files["tiles.png"] = two_tiles(tw, th);
+  return fake;
+}
+
+/// One expected pixel: at canvas (x, y), tile t's pixel (tx, ty), or nothing when t < 0.
+struct Px {
+  int x;
+  int y;
+  int t;
+  int tx = 0;
+  int ty = 0;
+};
+
+void expect_pixels(const FakeBackend& fake, const std::vector<Px>& pixels, const char* name) {
+  for (const Px& p : pixels) {
+    const Color want = p.t < 0 ? kNothing : tile_pixel(p.t, p.tx, p.ty);
+    const Color got = fake.canvas.at(p.x, p.y);
+    EXPECT_EQ(got, want) << name << ": pixel (" << p.x << ", " << p.y << ") is (" << int{got.r}
+                         << ", " << int{got.g} << ", " << int{got.b} << ", " << int{got.a} << ")";
+  }
+}
+
+constexpr std::uint32_t H = kFlipHorizontal;
+constexpr std::uint32_t V = kFlipVertical;
+constexpr std::uint32_t D = kFlipDiagonal;
+
+TEST(MapRenderer, TilesSitWhereTiledsRasterizerPutsThem) {
+  struct Row {
+    const char* name;
+    int w, h;    // map cells
+    int tw, th;  // tile size
+    durmalt::ScreenPos offset;
+    std::vector<Cell> cells;
+    std::vector<Px> pixels;
+  };
+  const Row rows[] = {
+      {"a tall tile stands on its cell's bottom-left corner, cut by the map's frame",
+       2,
+       2,
+       8,
+       8,
+       {},
+       {{0, 0, 1}},
+       {{4, 0, 0, 0, 4},
+        {11, 0, 0, 7, 4},
+        {4, 3, 0, 0, 7},
+        {11, 3, 0, 7, 7},
+        {3, 0, -1},
+        {12, 0, -1},
+        {4, 4, -1}}},
+      {"wider tiles with a tile offset; the later screen row covers the earlier",
+       3,
+       3,
+       12,
+       6,
+       {1, 2},
+       {{1, 1, 1}, {2, 1, 2}},
+       {{9, 4, 0, 0, 0},
+        {20, 5, 0, 11, 1},
+        {12, 9, 0, 3, 5},
+        {8, 4, -1},
+        {13, 6, 1, 0, 0},
+        {23, 11, 1, 10, 5},
+        {13, 10, 1, 0, 4},
+        {12, 10, -1}}},
+      {"within a screen row the cell further right is drawn later",
+       3,
+       3,
+       12,
+       6,
+       {1, 2},
+       {{2, 0, 2}, {1, 1, 1}},
+       {{16, 4, 0, 7, 0}, {17, 4, 1, 0, 0}, {20, 9, 1, 3, 5}, {21, 4, 1, 4, 0}}},
+      {"diagonal flip: x and y swapped, the picture h x w on the same corner",
+       5,
+       5,
+       12,
+       6,
+       {},
+       {{0, 4, D | 1}},
+       {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 1}, {0, 1, 0, 1, 0}, {5, 11, 0, 11, 5}, {6, 0, -1}}},
+      {"diagonal and horizontal flips: a quarter turn clockwise",
+       5,
+       5,
+       12,
+       6,
+       {},
+       {{2, 2, D | H | 1}},
+       {{16, 0, 0, 0, 5}, {21, 0, 0, 0, 0}, {16, 11, 0, 11, 5}, {21, 11, 0, 11, 0}}},
+      {"diagonal and vertical flips: a quarter turn anticlockwise",
+       5,
+       5,
+       12,
+       6,
+       {},
+       {{4, 0, D | V | 1}},
+       {{32, 0, 0, 11, 0}, {37, 0, 0, 11, 5}, {32, 11, 0, 0, 0}, {37, 11, 0, 0, 5}}},
+      {"horizontal and vertical flips",
+       2,
+       2,
+       8,
+       4,
+       {},
+       {{0, 0, H | V | 2}, {1, 1, H | 1}},
+       {{4, 0, 1, 7, 3}, {11, 3, 1, 0, 0}, {4, 4, 0, 7, 0}, {11, 7, 0, 0, 3}}},
+  };
+  for (const Row& row : rows) {
+    TiledMap map = test_map(row.w, row.h, row.tw, row.th, row.offset);
+    map.layers.push_back(tiles_layer("ground", row.w, row.h, row.cells));
+    FakeBackend fake = fake_for(map, row.tw, row.th);
+    MapRenderer renderer(map, fake);
+    renderer.draw(MapView{});
+    EXPECT_EQ(renderer.tiles_drawn(), row.cells.size()) << row.name;
+    expect_pixels(fake, row.pixels, row.name);
+  }
+}
+
+TEST(MapRenderer, TileObjectsStandOnTheirProjectedPositionScaledWithTheirOffset) {
+  TiledMap map = test_map(3, 3, 8, 8, {1, 2});
+  Layer objects;
+  objects.name = "things";
+  ObjectLayer content;
+  MapObject plain;
+  plain.id = 1;
+  plain.gid = 1;
+  plain.x = 8;
+  plain.y = 4;
+  plain.width = 8;
+  plain.height = 8;
+  MapObject stretched;
+  stretched.id = 2;
+  stretched.gid = H | 2;
+  stretched.x = 4;
+  stretched.y = 12;
+  stretched.width = 16;
+  stretched.height = 4;
+  MapObject shape;  // not a tile: not drawn
+  shape.id = 3;
+  shape.x = 0;
+  shape.y = 0;
+  shape.width = 4;
+  shape.height = 4;
+  content.objects = {plain, stretched, shape};
+  objects.content = content;
+  map.layers.push_back(objects);
+  FakeBackend fake = fake_for(map, 8, 8);
+  MapRenderer renderer(map, fake);
+  renderer.draw(MapView{});
+  EXPECT_EQ(renderer.tiles_drawn(), 2u);
+  // Read off Tiled's rasterizer for the same map.
+  expect_pixels(fake,
+                {{13, 0, 0, 0, 0},
+                 {20, 0, 0, 7, 0},
+                 {20, 7, 0, 7, 7},
+                 {12, 0, -1},
+                 {21, 0, -1},
+                 {13, 8, 1, 0, 6},
+                 {0, 5, 1, 6, 0},
+                 {13, 5, 1, 0, 0},
+                 {12, 8, 1, 0, 6},
+                 {14, 8, -1},
+                 {0, 9, -1}},
+                "tile objects");
+}
+
+TEST(MapRenderer, GroupsCombineOpacityOffsetAndVisibilityAndTheFilterChoosesLayers) {
+  TiledMap map = test_map(2, 2, 8, 4);
+  Layer group;
+  group.name = "group";
+  group.opacity = 0.5;
+  group.offset = {3, -1};
+  Layer inner = tiles_layer("inner", 2, 2, {{0, 0, 1}});
+  inner.opacity = 0.5;
+  inner.offset = {1, 2};
+  Layer hidden = tiles_layer("hidden", 2, 2, {{1, 0, 1}});
+  hidden.visible = false;
+  group.content = GroupLayer{{inner, hidden}};
+  map.layers.push_back(group);
+  map.layers.push_back(tiles_layer("top", 2, 2, {{1, 1, 2}}));
+
+  struct Row {
+    const char* name;
+    LayerFilter filter;
+    std::vector<std::string> drawn;  // "x,y,opacity" of each draw, in order
+  };
+  const Row rows[] = {
+      {"visible layers, offsets added and opacities multiplied through the group",
+       {},
+       {"8,1,0.25", "4,4,1"}},
+      {"ignoring visibility draws the hidden layer too",
+       {true, {}, {}},
+       {"8,1,0.25", "11,1,0.5", "4,4,1"}},
+      {"a group's name chooses nothing: hiding it hides nothing",
+       {false, {"group"}, {}},
+       {"8,1,0.25", "4,4,1"}},
+      {"hiding a layer in a group", {false, {"inner"}, {}}, {"4,4,1"}},
+      {"showing names only those layers", {false, {}, {"top"}}, {"4,4,1"}},
+      {"showing a group's name shows nothing", {false, {}, {"group"}}, {}},
+      {"showing a layer in a group", {false, {}, {"inner"}}, {"8,1,0.25"}},
+  };
+  for (const Row& row : rows) {
+    FakeBackend fake = fake_for(map, 8, 4);
+    MapRenderer renderer(map, fake);
+    renderer.draw(MapView{}, row.filter);
+    std::vector<std::string> drawn;
+    for (const auto& call : fake.calls_of("draw_image_rect")) {
+      drawn.push_back(call.args[5] + "," + call.args[6] + "," + call.args[10]);
+    }
+    EXPECT_EQ(drawn, row.drawn) << row.name;
+  }
+}
+
+TEST(MapRenderer, AnimatedTilesShowTheFrameOfTheViewsTime) {
+  TiledMap map = test_map(2, 2, 8, 4);
+  Tile animated;
+  animated.id = 0;
+  animated.animation = {{1, 100}, {0, 50}};
+  map.tilesets[0].tiles.push_back(animated);
+  map.layers.push_back(tiles_layer("ground", 2, 2, {{0, 0, 1}}));
+  const std::pair<std::int64_t, const char*> rows[] = {
+      {0, "8"}, {99, "8"}, {100, "0"}, {149, "0"}, {150, "8"}, {1000 * 150 + 120, "0"}};
+  for (const auto& [time, source_x] : rows) {
+    FakeBackend fake = fake_for(map, 8, 4);
+    MapRenderer renderer(map, fake);
+    renderer.draw(MapView{{0, 0}, 1, time});
+    const auto calls = fake.calls_of("draw_image_rect");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args[1], source_x) << "at " << time << " ms";
+  }
+}
+
+TEST(MapRenderer, ScaleAndOriginPlaceTilesWithoutSeams) {
+  TiledMap map = test_map(4, 4, 8, 4);
+  std::vector<Cell> all;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) all.push_back({x, y, 1});
+  }
+  map.layers.push_back(tiles_layer("ground", 4, 4, all));
+  FakeBackend fake = fake_for(map, 8, 4, 0.5);
+  MapRenderer renderer(map, fake);
+  renderer.draw(MapView{{0, 0}, 0.5, 0});
+  const auto calls = fake.calls_of("draw_image_rect");
+  ASSERT_EQ(calls.size(), 16u);
+  // Cell (0, 0): bottom-left at (12, 4) in the map, half of it on the canvas.
+  EXPECT_EQ(calls[0].str(), "draw_image_rect(0, 0, 0, 8, 4, 6, 0, 4, 2, -, 1)");
+  // Every pixel of the diamond rows is covered by some tile: no gaps along a screen row.
+  for (int x = 0; x < 16; ++x) EXPECT_NE(fake.canvas.at(x, 4).a, 0) << x;
+
+  // Moving the origin moves everything by origin * scale.
+  FakeBackend moved = fake_for(map, 8, 4, 0.5);
+  MapRenderer again(map, moved);
+  again.draw(MapView{{-4, 2}, 0.5, 0});
+  EXPECT_EQ(moved.calls_of("draw_image_rect")[0].str(),
+            "draw_image_rect(0, 0, 0, 8, 4, 8, -1, 4, 2, -, 1)");
+}
+
+TEST(MapRenderer, OnlyCellsThatReachTheCanvasAreDrawnAndNoneOfThemIsMissed) {
+  constexpr int kSide = 300;
+  TiledMap map = test_map(kSide, kSide, 12, 6, {1, 2});
+  Chunk chunk{0, 0, kSide, kSide, {}};
+  chunk.gids.assign(static_cast<std::size_t>(kSide) * kSide, 1);
+  chunk.gids[5] = D | 2;  // one transposed tile, taller than wide
+  Layer layer;
+  layer.name = "ground";
+  layer.content = TileLayer{{chunk}};
+  map.layers.push_back(layer);
+
+  struct Row {
+    const char* name;
+    MapView view;
+  };
+  const Row rows[] = {
+      {"top corner, scale 1", {{1190, -10}, 1, 0}}, {"middle, scale 0.5", {{1000, 500}, 0.5, 0}},
+      {"middle, scale 3", {{1100, 580}, 3, 0}},     {"left edge", {{-30, 600}, 1, 0}},
+      {"bottom corner", {{1180, 1180}, 2, 0}},
+  };
+  for (const Row& row : rows) {
+    FakeBackend fake;
+    fake.canvas = PixelBuffer(64, 48);
+    fake.image_files["tiles.png"] = two_tiles(12, 6);
+    MapRenderer renderer(map, fake);
+    renderer.draw(row.view);
+    // Every cell, looked at one by one: which of them reach the canvas.
+    std::size_t reaching = 0;
+    const double s = row.view.scale;
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        const bool transposed = x == 5 && y == 0;
+        // The cell's bounding box's bottom-left corner, plus the tile offset (1, 2).
+        const double left = kSide * 4.0 + (x - y) * 4.0 - 4 + 1;
+        const double bottom = (x + y) * 2.0 + 4 + 2;
+        const double w = transposed ? 6 : 12;
+        const double h = transposed ? 12 : 6;
+        const double dx = (left - row.view.origin.x) * s;
+        const double dy = (bottom - h - row.view.origin.y) * s;
+        if (dx < 64 && dy < 48 && dx + w * s > 0 && dy + h * s > 0) ++reaching;
+      }
+    }
+    EXPECT_EQ(renderer.tiles_drawn(), reaching) << row.name;
+    EXPECT_GT(reaching, 0u) << row.name;
+    // The cells looked at are a few rows and columns around those, not the map.
+    EXPECT_LE(renderer.cells_looked_at(), 2 * reaching + 200) << row.name;
+  }
+}
+
+TEST(MapRenderer, InfiniteMapsDrawTheirChunksInScreenOrderAcrossChunks) {
+  TiledMap map = test_map(4, 4, 8, 8);
+  map.infinite = true;
+  // Two chunks side by side along x, at negative positions; their cells of one screen row
+  // interleave by x.
+  Chunk left{-4, -2, 2, 2, {1, 1, 1, 1}};
+  Chunk right{-2, -2, 2, 2, {2, 2, 2, 2}};
+  Layer layer;
+  layer.name = "ground";
+  layer.content = TileLayer{{right, left}};
+  map.layers.push_back(layer);
+  const MapBounds b = map_bounds(map);
+  // The frame is the chunks' diamonds: columns -4..-1, rows -2..-1.
+  EXPECT_DOUBLE_EQ(b.left, 0);
+  EXPECT_DOUBLE_EQ(b.right, 24);
+  EXPECT_DOUBLE_EQ(b.top, -12);
+  EXPECT_DOUBLE_EQ(b.bottom, 0);
+  FakeBackend fake = fake_for(map, 8, 8);
+  MapRenderer renderer(map, fake);
+  renderer.draw(MapView{{b.left, b.top}, 1, 0});
+  std::vector<std::string> order;
+  for (const auto& call : fake.calls_of("draw_image_rect")) order.push_back(call.args[5]);
+  // Screen rows s = x + y from -6 to -2, x ascending within each.
+  EXPECT_EQ(order, (std::vector<std::string>{"4", "0", "8", "4", "12", "8", "16", "12"}));
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include "render_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace durmalt_render {
+
+namespace {
+
+/// The value after option `name` at args[i], advancing i; UsageError when there is none.
+const std::string& value_of(const std::vector<std::string>& args, std::size_t& i,
+                            const std::string& name, const std::string& what) {
+  if (i + 1 >= args.size()) throw UsageError("durmalt_render: " + name + " needs " + what);
+  return args[++i];
+}
+
+}  // namespace
+
+RenderOptions parse_render_options(const std::vector<std::string>& args) {
+  RenderOptions options;
+  std::vector<std::string> files;
+  bool options_end = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_end || arg.empty() || arg[0] != '-' || arg == "-") {
+      files.push_back(arg);
+    } else if (arg == "--") {
+      options_end = true;
+    } else if (arg == "--scale") {
+      const std::string& text = value_of(args, i, arg, "a scale after it");
+      double scale = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), scale);
+      if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(scale) ||
+          scale <= 0) {
+        throw UsageError("durmalt_render: --scale needs a positive number, not \"" + text + "\"");
+      }
+      options.scale = scale;
+    } else if (arg == "--advance-animations") {
+      const std::string& text = value_of(args, i, arg, "a number of milliseconds after it");
+      std::int64_t ms = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+      if (ec != std::errc() || end != text.data() + text.size() || ms < 0) {
+        throw UsageError(
+            "durmalt_render: --advance-animations needs a whole number of milliseconds, not \"" +
+            text + "\"");
+      }
+      options.advance_ms = ms;
+    } else if (arg == "--hide-layer") {
+      options.hidden.push_back(value_of(args, i, arg, "a layer name after it"));
+    } else if (arg == "--show-layer") {
+      options.shown.push_back(value_of(args, i, arg, "a layer name after it"));
+    } else if (arg == "--ignore-visibility") {
+      options.ignore_visibility = true;
+    } else if (arg == "--opengl") {
+      options.opengl = true;
+    } else {
+      throw UsageError("durmalt_render: unknown option \"" + arg + "\"");
+    }
+  }
+  if (files.size() != 2) {
+    throw UsageError("durmalt_render: needs a map file and an image file (" +
+                     std::to_string(files.size()) + " given)");
+  }
+  options.map = files[0];
+  options.image = files[1];
+  return options;
+}
+
+std::string usage_line() {
+  return "usage: durmalt_render [--scale S] [--advance-animations MS] [--hide-layer NAME]... "
+         "[--show-layer NAME]... [--ignore-visibility] [--opengl] MAP IMAGE";
+}
+
+}  // namespace durmalt_render

@@ -1,0 +1,37 @@
+// durmalt_render's command line.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace durmalt_render {
+
+/// A command line that cannot be used: what() is one line naming the problem.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// What the command line asks for.
+struct RenderOptions {
+  double scale = 1;                 ///< --scale S: picture pixels per map pixel, > 0
+  std::int64_t advance_ms = 0;      ///< --advance-animations MS: animation time, >= 0
+  std::vector<std::string> hidden;  ///< --hide-layer NAME, repeatable
+  std::vector<std::string> shown;   ///< --show-layer NAME, repeatable: only these layers
+  bool ignore_visibility = false;   ///< --ignore-visibility
+  bool opengl = false;              ///< --opengl: draw with the OpenGL backend
+  std::string map;                  ///< MAP
+  std::string image;                ///< IMAGE
+};
+
+/// Reads the arguments (without the program name). Throws UsageError for an unknown option, an
+/// option without its value, a scale that is not a positive finite number, a time that is not a
+/// whole number of milliseconds >= 0, or other than exactly two file names.
+RenderOptions parse_render_options(const std::vector<std::string>& args);
+
+/// "usage: durmalt_render [--scale S] ... MAP IMAGE".
+std::string usage_line();
+
+}  // namespace durmalt_render
