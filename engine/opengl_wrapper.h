@@ -125,6 +125,7 @@ class OpenGLWrapper final : public GraphicsBackend {
   int text_width(const std::string& text) const;
 
   std::unique_ptr<sf::RenderTexture> background_;
+  std::string font_bytes_;  // the font file; font_ reads from it while it lives, so declared first
   sf::Font font_;
   gl::FontMetrics font_metrics_;
 };

@@ -570,12 +570,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {"conf/grid_explorer", "assets/decterm.ttf"},
                     1,
-                    "assets/tiles/landscapeTiles_sheet.png: cannot load the image: "},
+                    "assets/tiles/landscapeTiles_sheet.png: no such file"},
         StartupCase{"NoKnight",
                     {},
                     {"conf/grid_explorer", "assets/decterm.ttf", "assets/tiles"},
                     1,
-                    "assets/KnightBasic/Idle/knight_idle_dir1.png: cannot load the image: "}),
+                    "assets/KnightBasic/Idle/knight_idle_dir1.png: no such file"}),
     [](const testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
