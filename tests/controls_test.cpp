@@ -399,5 +399,15 @@ TEST_F(ControlsTest, ReportsBindingsThatReachNoAction) {
   EXPECT_EQ(none.str(), "");
 }
 
+TEST_F(ControlsTest, AFileNameWithALineBreakStaysOnTheWarningsLine) {
+  write("key\nmap.json", R"({"keydown:z": "fly"})");
+  Host host(dir());
+  std::ostringstream err;
+  EXPECT_EQ(host.report_unknown_actions(err), 1);
+  EXPECT_EQ(err.str(), dir() +
+                           "/key\\nmap.json: \"keydown:z\" is bound to \"fly\", which is no "
+                           "action; it does nothing\n");
+}
+
 }  // namespace
 }  // namespace durmalt
