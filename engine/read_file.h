@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include <durmalt/config.h>
+
 #include "errors.h"
 
 namespace durmalt::detail {
@@ -33,7 +35,8 @@ inline constexpr std::size_t kMaxDataFileBytes = std::size_t{256} << 20;
 /// instead of blocking or reading forever. Throws LoadError "<path>: no such file",
 /// "<path>: not a regular file", "<path>: cannot read file (<reason>)" with the system's reason,
 /// or "<path>: the file is N bytes, more than the limit of L".
-std::string read_file(const std::string& path, std::size_t limit = kMaxDataFileBytes);
+DURMALT_CORE_API std::string read_file(const std::string& path,
+                                       std::size_t limit = kMaxDataFileBytes);
 
 /// read_file for the text files (binding files, atlases, frame lists): the same checks and
 /// messages.
@@ -67,7 +70,7 @@ inline LoadError image_too_large(const std::string& path, std::uint64_t width, s
 
 /// `text` with '\\' and control bytes escaped as quoted() escapes them, without the quotes: for
 /// a file name in a one-line message, which stays as it is unless it holds such a byte.
-std::string escaped(std::string_view text);
+DURMALT_CORE_API std::string escaped(std::string_view text);
 
 /// `text` in double quotes for a one-line message: '"' and '\\' get a backslash, line breaks and
 /// tabs are written \\n, \\r, \\t and other control bytes \\xNN, so that text from a data file

@@ -1,8 +1,10 @@
 // One animated sprite sheet: its image handles and the cell-sized frame squares.
 #pragma once
 
+#include <durmalt/config.h>
 #include <cstddef>
 #include <optional>
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,8 +27,9 @@ struct FrameSquare {
 /// Reads the text of one frame list into one cell_size square per frame, in list order.
 /// `json_path` only names the file in errors, which are those of loading (see SpriteManager).
 /// The result is never empty.
-std::vector<FrameSquare> parse_frame_list_text(std::string_view text, const std::string& json_path,
-                                               int cell_size);
+DURMALT_CORE_API std::vector<FrameSquare> parse_frame_list_text(std::string_view text,
+                                                                const std::string& json_path,
+                                                                int cell_size);
 
 /// An animated sheet: the image as surface and texture (owned from construction on) and one
 /// cell_size square per frame, centred on the frame's rectangle (floor division).
@@ -38,7 +41,7 @@ std::vector<FrameSquare> parse_frame_list_text(std::string_view text, const std:
 /// square would reach beyond the 32-bit pixel range. Nothing is kept of a failed list. A frame
 /// whose width or height is 0 or less keeps its square (computed as for any size) and draws
 /// nothing: see frame_is_empty.
-class SpriteManager {
+class DURMALT_CORE_API SpriteManager {
  public:
   /// Takes ownership of both handles (either may be null, for a backend that has none) and
   /// reads the frame list at `path`; `cell_size` (pixels, > 0) is the side of every frame

@@ -1,6 +1,8 @@
 // One tile sheet: its image handles and the named tile rectangles of its XML atlas.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +19,8 @@ namespace durmalt {
 /// document order, repeated names included. `xml_path` only names the file in errors, which are
 /// those of loading (see TileManager). Every returned rectangle has x + w and y + h within int;
 /// its width or height may be 0 or less (such a tile draws nothing).
-std::vector<std::pair<std::string, Rect>> parse_atlas_text(std::string_view text,
-                                                           const std::string& xml_path);
+DURMALT_CORE_API std::vector<std::pair<std::string, Rect>> parse_atlas_text(
+    std::string_view text, const std::string& xml_path);
 
 /// A tile sheet: the sheet image as a surface (the source of blits) and a texture (the source of
 /// drawing), both owned from construction on, and the tile table read from the atlas.
@@ -34,7 +36,7 @@ std::vector<std::pair<std::string, Rect>> parse_atlas_text(std::string_view text
 /// 32-bit pixel range (naming the element by its number and name). Nothing is kept of a failed
 /// atlas. A width or height of 0 or less is kept as it is; both backends draw nothing for such a
 /// tile.
-class TileManager {
+class DURMALT_CORE_API TileManager {
  public:
   /// Takes ownership of both handles (either may be null, for a backend that has none) and
   /// reads the atlas at `path`. `cell_size` is the map cell size in pixels that the backend

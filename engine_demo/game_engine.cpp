@@ -132,38 +132,52 @@ void GameEngine::run() {
   // run is reachable as a bound action; entering it again from inside the frame loop (or after
   // the backend has been shut down) would draw through a backend that has quit.
   if (run_started_) return;
+  start();
+  while (step()) {
+  }
+  finish();
+}
+
+void GameEngine::start() {
+  if (run_started_) return;
   run_started_ = true;
-  bool running = true;
+  running_ = true;
   graphics->create_background(map, kTileSheet);
   entities.emplace_back("knight", 0, 0, "idle", 1, 1.0, *this);
+}
 
-  long frames_done = 0;
-  std::optional<std::uint64_t> previous_start;  // for "--timing": the last frame's start
-  while (running) {
-    const std::uint64_t perf_counter = graphics->get_perf_counter();
-    std::optional<double> period;
-    if (options_.timing) {
-      if (previous_start) period = graphics->get_frame_time(*previous_start);
-      previous_start = perf_counter;
-    }
-    const std::optional<std::string> event = graphics->handle_events();
-    const bool has_event = event && !event->empty();
-    if (has_event) handle_events(kKeymap, *event);
-    running = !(has_event && *event == "QUIT");
-    ++frames_done;
-    if (options_.frames && frames_done >= *options_.frames) running = false;
-
-    graphics->clear_screen();
-    graphics->render_background();
-    cursor_pos = graphics->draw_cursor();
-    for (durmalt::Entity& entity : entities) entity.update();
-    graphics->update_status(status_text(frame_time));
-    if (!running && options_.screenshot) graphics->save_screenshot(*options_.screenshot);
-    graphics->present_renderer();
-    frame_time = graphics->get_frame_time(perf_counter);
-    if (options_.timing) timings.add_frame(frame_time, period);
-    graphics->delay_frame(frame_time, kFrameTargetMs);
+bool GameEngine::step() {
+  if (!run_started_ || !running_ || finished_) return false;
+  const std::uint64_t perf_counter = graphics->get_perf_counter();
+  std::optional<double> period;
+  if (options_.timing) {
+    if (previous_start_) period = graphics->get_frame_time(*previous_start_);
+    previous_start_ = perf_counter;
   }
+  const std::optional<std::string> event = graphics->handle_events();
+  const bool has_event = event && !event->empty();
+  if (has_event) handle_events(kKeymap, *event);
+  running_ = !(has_event && *event == "QUIT");
+  ++frames_done_;
+  if (options_.frames && frames_done_ >= *options_.frames) running_ = false;
+
+  graphics->clear_screen();
+  graphics->render_background();
+  cursor_pos = graphics->draw_cursor();
+  for (durmalt::Entity& entity : entities) entity.update();
+  graphics->update_status(status_text(frame_time));
+  if (!running_ && options_.screenshot) graphics->save_screenshot(*options_.screenshot);
+  graphics->present_renderer();
+  frame_time = graphics->get_frame_time(perf_counter);
+  if (options_.timing) timings.add_frame(frame_time, period);
+  graphics->delay_frame(frame_time, kFrameTargetMs);
+  return running_;
+}
+
+void GameEngine::finish() {
+  if (!run_started_ || finished_) return;
+  finished_ = true;
+  running_ = false;
   graphics->quit();
 }
 

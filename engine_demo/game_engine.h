@@ -1,6 +1,7 @@
 // The demo's engine: owns the backend, the map and the entities, and runs the frame loop.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -83,6 +84,22 @@ class GameEngine final : public durmalt::UserControls, public durmalt::EntityHos
   /// Runs once: a later call (such as a key bound to the action "run") returns at once.
   void run();
 
+  // The frame loop in pieces, for hosts that drive frames themselves (a browser's animation
+  // callback): start(), then step() once a frame while it returns true, then finish(). run() is
+  // exactly these three.
+
+  /// Pre-renders the background and adds the knight. Does nothing after the first call (of it
+  /// or of run()).
+  void start();
+  /// Runs one frame: reads at most one event and hands it to the bindings, draws the frame,
+  /// saves the screenshot when it is the last, presents it and paces it to the 50 ms target.
+  /// Returns whether another frame should follow: false once "QUIT" arrived in this frame or the
+  /// frame count of "--frames" is reached. Returns false at once, drawing nothing, before
+  /// start(), after finish(), or once a frame has returned false.
+  bool step();
+  /// Shuts the backend down once; does nothing before start() or on a second call.
+  void finish();
+
   /// Stores a pointer position (window pixels) as the backend's cursor.
   void set_cursor(int x, int y) override;
 
@@ -123,4 +140,8 @@ class GameEngine final : public durmalt::UserControls, public durmalt::EntityHos
   DemoOptions options_;
   std::ostream& err_;  ///< where run-time reports go (a reload that failed)
   bool run_started_ = false;
+  bool running_ = false;
+  bool finished_ = false;
+  long frames_done_ = 0;
+  std::optional<std::uint64_t> previous_start_;  // for "--timing": the last frame's start
 };

@@ -283,6 +283,46 @@ TEST_F(EngineTest, QuitBeforeTheFrameCountEndsTheLoopAndStillTakesTheScreenshot)
   EXPECT_EQ(fake->calls_of("quit").size(), 1u);
 }
 
+TEST_F(EngineTest, StepByStepMakesTheSameCallsAsRunAndStopsAfterTheQuitFrame) {
+  // What run() does, driven one frame at a time as a browser's animation callback would.
+  Names by_run;
+  {
+    auto engine = make_engine();
+    fake->events = {std::string("keydown:up"), std::nullopt, std::string("QUIT")};
+    engine->run();
+    by_run = fake->names();
+  }
+  auto engine = make_engine();
+  fake->events = {std::string("keydown:up"), std::nullopt, std::string("QUIT")};
+  EXPECT_FALSE(engine->step()) << "a frame before start() runs nothing";
+  engine->finish();
+  EXPECT_TRUE(fake->calls.empty()) << fake->calls.front().str();
+
+  engine->start();
+  engine->start();
+  std::vector<bool> go_on;
+  for (int i = 0; i < 5; ++i) go_on.push_back(engine->step());
+  EXPECT_EQ(go_on, (std::vector<bool>{true, true, false, false, false}));
+  engine->finish();
+  engine->finish();
+  engine->run();  // run after the steps: the loop has been run already
+  EXPECT_EQ(fake->names(), by_run);
+  EXPECT_EQ(fake->calls_of("present_renderer").size(), 3u);
+  EXPECT_EQ(fake->calls_of("quit").size(), 1u);
+  EXPECT_EQ(engine->entities.size(), 1u);
+}
+
+TEST_F(EngineTest, StepHonoursTheFrameCount) {
+  DemoOptions options;
+  options.frames = 2;
+  auto engine = make_engine(options);
+  engine->start();
+  EXPECT_TRUE(engine->step());
+  EXPECT_FALSE(engine->step());
+  EXPECT_FALSE(engine->step());
+  EXPECT_EQ(fake->calls_of("present_renderer").size(), 2u);
+}
+
 TEST_F(EngineTest, HostActionsRunFromBindingsAndRunIsNotReentered) {
   write_bindings(R"({"keydown:r": "render_background", "keydown:x": "run",
                      "keydown:l": "load_assets"})");

@@ -4,11 +4,7 @@
 // compared with the tile sheet and the knight's sheets.
 #include <SDL.h>
 #include <SDL_image.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +19,7 @@
 #include <vector>
 
 #include "../examples/grid_explorer/layout.h"
+#include "child_process.h"
 #include "errors.h"
 #include "isogeometry.h"
 #include "spritemanager.h"
@@ -46,98 +43,14 @@ constexpr int kTolerance = 3;  // renderers may round a darkened channel either 
 
 // ---- the program as a child process ----
 
-// grid_explorer started with `args` in the folder `dir`; stdout and stderr are collected. A
-// program still running when the object goes is killed.
-class Explorer {
+using durmalt::testing::shell;
+
+// grid_explorer started with `args` in the folder `dir`.
+class Explorer : public durmalt::testing::ChildProcess {
  public:
-  Explorer(const std::vector<std::string>& args, const std::string& dir) {
-    int out[2];
-    int err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-      close(out[0]);
-      close(err[0]);
-      close(out[1]);
-      close(err[1]);
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(kProgram.c_str(), argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    out_fd_ = out[0];
-    err_fd_ = err[0];
-    fcntl(out_fd_, F_SETFL, O_NONBLOCK);
-    fcntl(err_fd_, F_SETFL, O_NONBLOCK);
-  }
-  ~Explorer() {
-    if (!status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(out_fd_);
-    close(err_fd_);
-  }
-  Explorer(const Explorer&) = delete;
-  Explorer& operator=(const Explorer&) = delete;
-
-  // The exit status once the program has ended; nothing when it still runs at the timeout or
-  // was ended by a signal.
-  std::optional<int> wait_exit(std::chrono::milliseconds timeout = 120s) {
-    const auto end = Clock::now() + timeout;
-    while (!status_ && Clock::now() < end) {
-      drain(out_fd_, out_);
-      drain(err_fd_, err_);
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = status;
-        break;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    if (!status_) return std::nullopt;
-    drain(out_fd_, out_);
-    drain(err_fd_, err_);
-    if (!WIFEXITED(*status_)) return std::nullopt;
-    return WEXITSTATUS(*status_);
-  }
-
-  const std::string& err_text() const { return err_; }
-  const std::string& out_text() const { return out_; }
-
- private:
-  static void drain(int fd, std::string& into) {
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
-      into.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
-  pid_t pid_ = -1;
-  int out_fd_ = -1;
-  int err_fd_ = -1;
-  std::string out_;
-  std::string err_;
-  std::optional<int> status_;
+  Explorer(const std::vector<std::string>& args, const std::string& dir)
+      : ChildProcess(kProgram, args, dir) {}
 };
-
-// Runs a shell command; its exit status and its stdout.
-std::pair<int, std::string> shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {-1, out};
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 // ---- pictures ----
 
