@@ -106,7 +106,7 @@ UserControls::UserControls(std::string conf_dir, std::ostream& out)
     try {
       (void)get_config();
     } catch (const LoadError& e) {
-      std::cerr << e.what() << std::endl;
+      print_one_line(std::cerr, e.what());
     }
   });
 }
@@ -179,8 +179,8 @@ int UserControls::report_unknown_actions(std::ostream& err) const {
         continue;
       }
       if (has_action(action)) continue;
-      err << binding_file_path(conf_dir_, set_name + std::string(kJsonSuffix)) << ": "
-          << detail::quoted(event) << " is bound to " << detail::quoted(action)
+      err << detail::escaped(binding_file_path(conf_dir_, set_name + std::string(kJsonSuffix)))
+          << ": " << detail::quoted(event) << " is bound to " << detail::quoted(action)
           << ", which is no action; it does nothing\n";
       ++reported;
     }

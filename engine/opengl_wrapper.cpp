@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
@@ -13,6 +14,8 @@
 #include "errors.h"
 #include "opengl_utils/key_names.h"
 #include "opengl_utils/raster.h"
+#include "read_file.h"
+#include "screen_placement.h"
 #include "sheet_paths.h"
 #include "visible_cells.h"
 
@@ -98,14 +101,16 @@ OpenGLWrapper::OpenGLWrapper(const WindowOptions& options, int /*prepared*/)
       resizable_(options.resizable || options.fullscreen) {
   window.set_handlers([this] { on_draw(); }, [this] { on_close(); });
   const std::string& font_file = options.font_file;
+  // Read once, checked like every data file; the font reads from these bytes while it lives.
+  font_bytes_ = detail::read_file(font_file);
   {
     gl::ErrorCapture errors;
-    if (!font_.loadFromFile(font_file)) {
+    if (!font_.loadFromMemory(font_bytes_.data(), font_bytes_.size())) {
       const std::string why = errors.reason();
       throw LoadError(font_file, "cannot load the font" + (why.empty() ? "" : ": " + why));
     }
   }
-  font_metrics_ = gl::read_font_metrics(font_file, kStatusFontSize);
+  font_metrics_ = gl::read_font_metrics(font_file, font_bytes_, kStatusFontSize);
   font_file_ = font_file;
   metrics_[kStatusFontSize] = font_metrics_;
 }
@@ -238,8 +243,13 @@ void OpenGLWrapper::load_spritesheet(const std::string& name, const std::string&
     load_tilesheet(name, path);
     return;
   }
-  sf::Texture image = gl::load_image(frame_image_path(path));
+  const std::string image_path = frame_image_path(path);
+  sf::Texture image = gl::load_image(image_path);
   SpriteManager frames(path, nullptr, nullptr, cell_size);
+  if (const auto warning = frames.image_bounds_warning(static_cast<int>(image.getSize().x),
+                                                       static_cast<int>(image.getSize().y))) {
+    print_one_line(std::cerr, *warning);
+  }
   sprite_images[name].swap(image);  // sf::Texture cannot move; a copy would copy the pixels
   sprite_managers.insert_or_assign(name, std::move(frames));
 }
@@ -247,6 +257,10 @@ void OpenGLWrapper::load_spritesheet(const std::string& name, const std::string&
 void OpenGLWrapper::load_tilesheet(const std::string& name, const std::string& path) {
   sf::Texture image = gl::load_image(path);
   TileManager atlas(atlas_path(path), nullptr, nullptr, cell_size);
+  if (const auto warning = atlas.image_bounds_warning(static_cast<int>(image.getSize().x),
+                                                      static_cast<int>(image.getSize().y))) {
+    print_one_line(std::cerr, *warning);
+  }
   spritesheets[name].swap(image);
   tile_managers.insert_or_assign(name, std::move(atlas));
 }
@@ -267,9 +281,13 @@ int OpenGLWrapper::render_sprite(const std::string& name, int x, int y, int fram
   const auto image = sprite_images.find(name);
   if (frames == sprite_managers.end() || image == sprite_images.end()) return frame;
   const auto [square, count] = frames->second.get_frame_rect(frame);
+  if (count == 0) return frame;
+  // From the wrapped index, so that the largest frame number does not overflow.
+  const int next = floor_mod(floor_mod(frame, count) + 1, count);
+  if (frames->second.frame_is_empty(frame)) return next;
   const sf::Color tint = occlusion != 0.0 ? shade(occlusion) : sf::Color::White;
   gl::draw_sprite(window.target(), image->second, square, Rect{x, y, cell_size, cell_size}, tint);
-  return floor_mod(frame + 1, count);
+  return next;
 }
 
 void OpenGLWrapper::render_tile(const std::string& spritesheet_name, const std::string& tile_name,
@@ -278,7 +296,8 @@ void OpenGLWrapper::render_tile(const std::string& spritesheet_name, const std::
   const auto image = spritesheets.find(spritesheet_name);
   if (atlas == tile_managers.end() || image == spritesheets.end()) return;
   const auto rect = atlas->second.get_tile_rect(tile_name);
-  if (!rect) return;
+  // An empty rectangle draws nothing (SFML would draw a negative one mirrored).
+  if (!rect || rect->w <= 0 || rect->h <= 0) return;
   gl::draw_sprite(window.target(), image->second, *rect, Rect{x, y, rect->w, rect->h});
 }
 
@@ -290,10 +309,9 @@ void OpenGLWrapper::render_tile(const std::string& spritesheet_name, const MapCe
   if (atlas == tile_managers.end() || image == spritesheets.end()) return;
   const auto rect = atlas->second.get_tile_rect(*cell.tile);
   if (!rect) return;
-  const ScreenPos iso = iso_transform(x, y);
-  const int y_offset = floor_div(cell_size, 2) - rect->h;
-  gl::draw_sprite(window.target(), image->second, *rect,
-                  Rect{iso.x, iso.y + y_offset, rect->w, rect->h},
+  const std::optional<Rect> place = tile_destination(*this, *rect, x, y);
+  if (!place) return;
+  gl::draw_sprite(window.target(), image->second, *rect, *place,
                   shade(cell.occlusion.value_or(0.0)));
 }
 
@@ -343,6 +361,7 @@ void OpenGLWrapper::create_background(const Map& map, const std::string& sprites
       // iso_y + cell_size: the sheet's widest and tallest tile bound where a cell can draw.
       TileReach reach{cell_size, cell_size, cell_size, cell_size};
       for (const auto& [name, rect] : atlas->second.tile_positions) {
+        if (rect.w <= 0 || rect.h <= 0) continue;  // draws nothing
         reach.left = std::min(reach.left, cell_size - rect.w);
         reach.top = std::min(reach.top, cell_size - rect.h);
       }
@@ -358,7 +377,7 @@ void OpenGLWrapper::create_background(const Map& map, const std::string& sprites
           const MapCell& cell = row[static_cast<std::size_t>(x)];
           if (!cell.tile) continue;
           const auto rect = atlas->second.get_tile_rect(*cell.tile);
-          if (!rect) continue;
+          if (!rect || rect->w <= 0 || rect->h <= 0) continue;
           const ScreenPos iso = iso_transform(x, y);
           gl::blit_sprite(*background, image->second, *rect, iso.x + cell_size - rect->w,
                           iso.y + cell_size - rect->h);
@@ -380,24 +399,18 @@ void OpenGLWrapper::render_background() {
 }
 
 CellPos OpenGLWrapper::draw_cursor() {
-  const int px = cursor.x + view_offset_x;
-  const int py = cursor.y - view_offset_y;
-  const CellPos cell = inv_iso_transform(px, py);
-  ScreenPos iso = iso_transform(cell.x, cell.y);
-  const int h = floor_div(cell_size, 2);
-  const int q = floor_div(cell_size, 4);
-  iso.y += h;
-  const ScreenPos corners[5] = {{iso.x, iso.y},
-                                {iso.x + h, iso.y + q},
-                                {iso.x + cell_size, iso.y},
-                                {iso.x + h, iso.y - q},
-                                {iso.x, iso.y}};
+  const CellPos cell = pointer_cell(*this, cursor);
+  const sf::Vector2u size = window.target().getSize();
+  const auto corners =
+      cursor_outline(*this, cell, static_cast<int>(size.x), static_cast<int>(size.y));
+  if (!corners) return cell;  // no pixel of it would show
   // Each line is drawn as its pixels, at the pixel centres, so that it covers exactly the pixels
   // SDL's renderer gives the same line.
   sf::VertexArray points(sf::Points);
-  for (int i = 0; i < 4; ++i) {
-    for (const ScreenPos& p :
-         gl::line_pixels(corners[i].x, corners[i].y, corners[i + 1].x, corners[i + 1].y)) {
+  for (std::size_t i = 0; i + 1 < corners->size(); ++i) {
+    const ScreenPos a = (*corners)[i];
+    const ScreenPos b = (*corners)[i + 1];
+    for (const ScreenPos& p : gl::line_pixels(a.x, a.y, b.x, b.y)) {
       points.append(
           sf::Vertex(sf::Vector2f(static_cast<float>(p.x) + 0.5f, static_cast<float>(p.y) + 0.5f),
                      sf::Color::Red));
@@ -428,7 +441,7 @@ int OpenGLWrapper::text_width(const std::string& text, int point_size) const {
 const gl::FontMetrics& OpenGLWrapper::metrics(int point_size) const {
   auto it = metrics_.find(point_size);
   if (it == metrics_.end()) {
-    it = metrics_.emplace(point_size, gl::read_font_metrics(font_file_, point_size)).first;
+    it = metrics_.emplace(point_size, gl::read_font_metrics(font_file_, font_bytes_, point_size)).first;
   }
   return it->second;
 }

@@ -173,6 +173,7 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
 
   std::unique_ptr<sf::RenderTexture> background_;
   gl::TargetImages images_;
+  std::string font_bytes_;  // the font file; font_ reads from it while it lives, so declared first
   sf::Font font_;
   gl::FontMetrics font_metrics_;
 };

@@ -1,14 +1,15 @@
 // Reading a whole data file into memory, and quoting its text in messages, for the loaders of
-// binding files, atlases and frame lists. Internal to the library.
+// binding files, atlases, frame lists, sheet images and the font. Internal to the library.
 #pragma once
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
+#include <utility>
+
+#include <durmalt/config.h>
 
 #include "errors.h"
 
@@ -24,20 +25,52 @@ inline std::string json_error_text(std::string_view what) {
   return std::string(what);
 }
 
-/// The bytes of the regular file at `path`. Throws LoadError "<path>: no such file",
-/// "<path>: not a regular file" (a folder, a device) or "<path>: cannot read file".
-inline std::string read_text_file(const std::string& path) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (!std::filesystem::exists(status)) throw LoadError(path, "no such file");
-  if (!std::filesystem::is_regular_file(status)) throw LoadError(path, "not a regular file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LoadError(path, "cannot read file");
-  std::ostringstream text;
-  text << in.rdbuf();  // an empty file leaves `text` empty, which its parser reports
-  if (in.bad()) throw LoadError(path, "cannot read file");
-  return std::move(text).str();
+/// The largest data file that the loaders read: binding files, atlases, frame lists, sheet
+/// images and the font. A bigger file is refused before any of it is read, so that a file of any
+/// size costs at most this much memory.
+inline constexpr std::size_t kMaxDataFileBytes = std::size_t{256} << 20;
+
+/// The bytes of the regular file at `path`, at most `limit` of them. The file is checked before it
+/// is read, so that a folder, a FIFO or a device (also behind a symbolic link) is refused at once
+/// instead of blocking or reading forever. Throws LoadError "<path>: no such file",
+/// "<path>: not a regular file", "<path>: cannot read file (<reason>)" with the system's reason,
+/// or "<path>: the file is N bytes, more than the limit of L".
+DURMALT_CORE_API std::string read_file(const std::string& path,
+                                       std::size_t limit = kMaxDataFileBytes);
+
+/// read_file for the text files (binding files, atlases, frame lists): the same checks and
+/// messages.
+inline std::string read_text_file(const std::string& path) { return read_file(path); }
+
+/// The width and height in pixels that a PNG file's header gives, read without decoding the
+/// image; nothing when `bytes` do not begin with the PNG signature and an IHDR chunk. Lets a
+/// loader refuse an image too large for the renderer before it spends time and memory on it.
+inline std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(std::string_view bytes) {
+  constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+  constexpr std::string_view kHeader("\0\0\0\x0dIHDR", 8);  // a 13-byte IHDR chunk
+  if (bytes.size() < 24 || bytes.substr(0, 8) != kSignature || bytes.substr(8, 8) != kHeader) {
+    return std::nullopt;
+  }
+  const auto big_endian = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  return std::pair{big_endian(16), big_endian(20)};
 }
+
+/// The refusal of an image of `width` x `height` pixels that the renderer cannot take as a
+/// texture, its largest being `max_width` x `max_height`.
+inline LoadError image_too_large(const std::string& path, std::uint64_t width, std::uint64_t height,
+                                 int max_width, int max_height) {
+  return LoadError(path, "the image is " + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels, larger than the renderer's limit of " +
+                             std::to_string(max_width) + " x " + std::to_string(max_height));
+}
+
+/// `text` with '\\' and control bytes escaped as quoted() escapes them, without the quotes: for
+/// a file name in a one-line message, which stays as it is unless it holds such a byte.
+DURMALT_CORE_API std::string escaped(std::string_view text);
 
 /// `text` in double quotes for a one-line message: '"' and '\\' get a backslash, line breaks and
 /// tabs are written \\n, \\r, \\t and other control bytes \\xNN, so that text from a data file
@@ -45,31 +78,10 @@ inline std::string read_text_file(const std::string& path) {
 inline std::string quoted(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02x",
-                        static_cast<unsigned>(static_cast<unsigned char>(c)));
-          out += hex;
-        } else {
-          out += c;
-        }
+    if (c == '"') {
+      out += "\\\"";
+    } else {
+      out += escaped(std::string_view(&c, 1));
     }
   }
   return out + "\"";

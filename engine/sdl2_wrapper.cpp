@@ -6,12 +6,18 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <numbers>
 #include <stdexcept>
+#include <string_view>
 #include <tuple>
 
 #include "errors.h"
+#include "read_file.h"
+#include "screen_placement.h"
 #include "sheet_paths.h"
 #include "visible_cells.h"
 
@@ -21,10 +27,102 @@ namespace {
 
 SDL_Rect to_sdl(const Rect& rect) { return SDL_Rect{rect.x, rect.y, rect.w, rect.h}; }
 
-/// Loads an image file into a surface; LoadError naming it when SDL2_image cannot.
-SurfacePtr load_image(const std::string& path) {
-  SurfacePtr surface(IMG_Load(path.c_str()));
-  if (!surface) throw LoadError(path, std::string("cannot load the image: ") + IMG_GetError());
+/// While it lives, what C libraries write to stderr (libpng's own "libpng error: ..." lines, which
+/// SDL2_image lets through) is kept in memory instead, so that a broken image gives one line of
+/// ours. The program makes every SDL2_image call from one thread, so swapping the stream is safe.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    std::fflush(stderr);
+    memory_ = open_memstream(&buffer_, &size_);
+    if (memory_ != nullptr) {
+      previous_ = stderr;
+      stderr = memory_;
+    }
+  }
+  ~StderrCapture() {
+    restore();
+    // open_memstream's buffer, which is ours to free once the stream is closed.
+    std::free(buffer_);  // NOLINT(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+  }
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+
+  /// Ends the capture and gives what was written as one line: lines joined by "; ".
+  std::string text() {
+    restore();
+    std::string out;
+    std::string_view rest(buffer_ == nullptr ? "" : buffer_, buffer_ == nullptr ? 0 : size_);
+    while (!rest.empty()) {
+      const auto end = rest.find('\n');
+      std::string_view line = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+      if (line.empty()) continue;
+      if (!out.empty()) out += "; ";
+      out += line;
+    }
+    return out;
+  }
+
+ private:
+  void restore() {
+    if (memory_ == nullptr) return;
+    stderr = previous_;
+    // Closing also makes buffer_ and size_ final.
+    std::fclose(memory_);  // NOLINT(cppcoreguidelines-owning-memory): open_memstream's stream
+    memory_ = nullptr;
+  }
+
+  FILE* memory_ = nullptr;
+  FILE* previous_ = nullptr;
+  char* buffer_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+/// The largest texture `renderer` can make. A renderer that names no limit (the software one)
+/// gets the limit common to the accelerated ones, so that no image may cost more memory there.
+std::pair<int, int> texture_limit(SDL_Renderer* renderer) {
+  constexpr int kDefaultLimit = 16384;
+  SDL_RendererInfo info{};
+  if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0) {
+    return {kDefaultLimit, kDefaultLimit};
+  }
+  return {info.max_texture_width > 0 ? info.max_texture_width : kDefaultLimit,
+          info.max_texture_height > 0 ? info.max_texture_height : kDefaultLimit};
+}
+
+/// Loads the image file at `path` into a surface no larger than `renderer` can take as a
+/// texture. The file is read by detail::read_file (a regular file of bounded size) and a PNG's
+/// size is checked from its header before it is decoded. LoadError naming the file when the
+/// image cannot be used, as one line: the decoder's own complaints are folded into it.
+SurfacePtr load_image(const std::string& path, SDL_Renderer* renderer) {
+  const std::string bytes = detail::read_file(path);
+  const auto [max_w, max_h] = texture_limit(renderer);
+  if (const auto size = detail::png_size(bytes);
+      size && (size->first > static_cast<std::uint32_t>(max_w) ||
+               size->second > static_cast<std::uint32_t>(max_h))) {
+    throw detail::image_too_large(path, size->first, size->second, max_w, max_h);
+  }
+  SDL_RWops* reader = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (reader == nullptr) {
+    throw LoadError(path, std::string("cannot load the image: ") + SDL_GetError());
+  }
+  SurfacePtr surface;
+  std::string decoder_says;
+  {
+    StderrCapture capture;
+    surface.reset(IMG_Load_RW(reader, 1));  // closes the reader
+    decoder_says = capture.text();
+  }
+  if (!surface) {
+    throw LoadError(path, std::string("cannot load the image: ") + IMG_GetError() +
+                              (decoder_says.empty() ? "" : " (" + decoder_says + ")"));
+  }
+  if (surface->w > max_w || surface->h > max_h) {
+    throw detail::image_too_large(path, static_cast<std::uint64_t>(surface->w),
+                                  static_cast<std::uint64_t>(surface->h), max_w, max_h);
+  }
   return surface;
 }
 
@@ -278,17 +376,27 @@ void SDL2Wrapper::delay_frame(double frame_time, int target) {
 // ---- Sheets, tiles, sprites, background and cursor ----
 
 void SDL2Wrapper::load_tilesheet(const std::string& name, const std::string& path) {
-  SurfacePtr surface = load_image(path);
+  SurfacePtr surface = load_image(path, renderer.get());
+  const int image_w = surface->w;
+  const int image_h = surface->h;
   TexturePtr texture = texture_of(factory, surface.get(), path);
   TileManager manager(atlas_path(path), std::move(surface), std::move(texture), cell_size);
+  if (const auto warning = manager.image_bounds_warning(image_w, image_h)) {
+    print_one_line(std::cerr, *warning);
+  }
   tile_managers.insert_or_assign(name, std::move(manager));
 }
 
 void SDL2Wrapper::load_spritesheet(const std::string& name, const std::string& path) {
   const std::string image_path = frame_image_path(path);
-  SurfacePtr surface = load_image(image_path);
+  SurfacePtr surface = load_image(image_path, renderer.get());
+  const int image_w = surface->w;
+  const int image_h = surface->h;
   TexturePtr texture = texture_of(factory, surface.get(), image_path);
   SpriteManager manager(path, std::move(surface), std::move(texture), cell_size);
+  if (const auto warning = manager.image_bounds_warning(image_w, image_h)) {
+    print_one_line(std::cerr, *warning);
+  }
   sprite_managers.insert_or_assign(name, std::move(manager));
 }
 
@@ -314,6 +422,10 @@ int SDL2Wrapper::render_sprite(const std::string& name, int x, int y, int frame,
   if (sheet == sprite_managers.end()) return frame;
   const SpriteManager& manager = sheet->second;
   const auto [frame_rect, count] = manager.get_frame_rect(frame);
+  if (count == 0) return frame;
+  // From the wrapped index, so that the largest frame number does not overflow.
+  const int next = floor_mod(floor_mod(frame, count) + 1, count);
+  if (manager.frame_is_empty(frame)) return next;
   SDL_Texture* texture = manager.spritesheet_texture.get();
   const SDL_Rect src = to_sdl(frame_rect);
   const SDL_Rect dst{x, y, cell_size, cell_size};
@@ -324,8 +436,7 @@ int SDL2Wrapper::render_sprite(const std::string& name, int x, int y, int frame,
   } else {
     SDL_RenderCopy(renderer.get(), texture, &src, &dst);
   }
-  // From the wrapped index, so that the largest frame number does not overflow.
-  return floor_mod(floor_mod(frame, count) + 1, count);
+  return next;
 }
 
 void SDL2Wrapper::render_tile(const std::string& spritesheet_name, const MapCell& cell, int x,
@@ -335,11 +446,11 @@ void SDL2Wrapper::render_tile(const std::string& spritesheet_name, const MapCell
   if (sheet == tile_managers.end()) return;
   const std::optional<Rect> tile = sheet->second.get_tile_rect(*cell.tile);
   if (!tile) return;
+  const std::optional<Rect> place = tile_destination(*this, *tile, x, y);
+  if (!place) return;
   SDL_Texture* texture = sheet->second.get_tilesheet_texture();
-  const ScreenPos iso = iso_transform(x, y);
-  const int y_offset = floor_div(cell_size, 2) - tile->h;
   const SDL_Rect src = to_sdl(*tile);
-  const SDL_Rect dst{iso.x, iso.y + y_offset, tile->w, tile->h};
+  const SDL_Rect dst = to_sdl(*place);
   const ColorMod saved = apply_texture_color_mdod(texture, cell.occlusion.value_or(0.0));
   SDL_RenderCopy(renderer.get(), texture, &src, &dst);
   SDL_SetTextureColorMod(texture, saved.r, saved.g, saved.b);
@@ -404,6 +515,7 @@ void SDL2Wrapper::create_background(const Map& map, const std::string& spriteshe
   // iso_y + cell_size, so the widest and tallest tile of the sheet bound where a cell can draw.
   TileReach reach{cell_size, cell_size, cell_size, cell_size};
   for (const auto& [name, rect] : tiles.tile_positions) {
+    if (rect.w <= 0 || rect.h <= 0) continue;  // draws nothing
     reach.left = std::min(reach.left, cell_size - rect.w);
     reach.top = std::min(reach.top, cell_size - rect.h);
   }
@@ -422,7 +534,7 @@ void SDL2Wrapper::create_background(const Map& map, const std::string& spriteshe
       const MapCell& cell = row[static_cast<std::size_t>(x)];
       if (!cell.tile) continue;
       const std::optional<Rect> tile = tiles.get_tile_rect(*cell.tile);
-      if (!tile) continue;
+      if (!tile || tile->w <= 0 || tile->h <= 0) continue;
       const ScreenPos iso = iso_transform(x, y);
       SDL_Rect src = to_sdl(*tile);
       // SDL_BlitSurface clips and writes the clipped rectangle back into dst.
@@ -446,20 +558,20 @@ void SDL2Wrapper::render_background() {
 }
 
 CellPos SDL2Wrapper::draw_cursor() {
-  const CellPos cell = inv_iso_transform(cursor.x + view_offset_x, cursor.y - view_offset_y);
-  ScreenPos iso = iso_transform(cell.x, cell.y);
-  iso.y += floor_div(cell_size, 2);
-  const int h = floor_div(cell_size, 2);
-  const int q = floor_div(cell_size, 4);
-  const std::array<SDL_Point, 5> corners{{{iso.x, iso.y},
-                                          {iso.x + h, iso.y + q},
-                                          {iso.x + cell_size, iso.y},
-                                          {iso.x + h, iso.y - q},
-                                          {iso.x, iso.y}}};
-  for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+  const CellPos cell = pointer_cell(*this, cursor);
+  int area_w = 0;
+  int area_h = 0;
+  if (SDL_Texture* target = SDL_GetRenderTarget(renderer.get())) {
+    std::tie(area_w, area_h) = gui_detail::texture_size(target);
+  } else if (SDL_GetRendererOutputSize(renderer.get(), &area_w, &area_h) != 0) {
+    std::tie(area_w, area_h) = view_size;
+  }
+  const auto corners = cursor_outline(*this, cell, area_w, area_h);
+  if (!corners) return cell;  // no pixel of it would show
+  for (std::size_t i = 0; i + 1 < corners->size(); ++i) {
     SDL_SetRenderDrawColor(renderer.get(), kRed.r, kRed.g, kRed.b, kRed.a);
-    SDL_RenderDrawLine(renderer.get(), corners[i].x, corners[i].y, corners[i + 1].x,
-                       corners[i + 1].y);
+    SDL_RenderDrawLine(renderer.get(), (*corners)[i].x, (*corners)[i].y, (*corners)[i + 1].x,
+                       (*corners)[i + 1].y);
   }
   return cell;
 }

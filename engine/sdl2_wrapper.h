@@ -101,11 +101,14 @@ class DURMALT_SDL2_API SDL2Wrapper final : public GraphicsBackend, public SDL2Gu
   /// Loads the image at `path` and its atlas (every ".png" of `path` replaced by ".xml") as the
   /// tile sheet `name`, replacing (and releasing) a sheet of that name. Throws LoadError naming
   /// the image when it cannot be loaded, and the atlas's LoadError when that cannot be used; a
-  /// failed load leaves the tables as they were.
+  /// failed load leaves the tables as they were. The image must be a regular file of at most
+  /// detail::kMaxDataFileBytes; a PNG larger than the renderer's largest texture is refused from
+  /// its header, before decoding; the decoder's own complaints go into the one message, not to
+  /// stderr. Tiles that reach outside the image are kept, with one warning line on stderr.
   void load_tilesheet(const std::string& name, const std::string& path) override;
   /// Loads the image (every ".json" of `path` replaced by ".png"), then the frame list at
-  /// `path`, as the sprite sheet `name`, replacing a sheet of that name. Errors as
-  /// load_tilesheet.
+  /// `path`, as the sprite sheet `name`, replacing a sheet of that name. Errors, checks and the
+  /// warning (for frame squares outside the image) as load_tilesheet.
   void load_spritesheet(const std::string& name, const std::string& path) override;
   /// The rectangle of tile `name` in the tile sheet `spritesheet`; nothing when the sheet or the
   /// tile is unknown.
@@ -132,7 +135,9 @@ class DURMALT_SDL2_API SDL2Wrapper final : public GraphicsBackend, public SDL2Gu
   /// Outlines in red the cell under `cursor`, found from the pointer shifted by the view
   /// offsets (x + view_offset_x, y - view_offset_y) through inv_iso_transform, and returns it.
   /// The outline is the cell's diamond centred cell_size/2 right of and below its
-  /// iso_transform point, where the background and the sprites show the cell.
+  /// iso_transform point, where the background and the sprites show the cell. A shifted
+  /// coordinate beyond the int range is taken at the range's end (see pointer_cell); an outline
+  /// wholly outside the drawing target is not drawn.
   CellPos draw_cursor() override;
   /// Reads the current render target (the window, or a texture made the target) and writes it
   /// as a 24-bit PNG file.

@@ -28,8 +28,8 @@ SpriteManager::SpriteManager(const std::string& path, SurfacePtr surface, Textur
   load_spritemap(path);
 }
 
-std::vector<Rect> parse_frame_list_text(std::string_view text, const std::string& json_path,
-                                        int cell_size) {
+std::vector<FrameSquare> parse_frame_list_text(std::string_view text, const std::string& json_path,
+                                               int cell_size) {
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(text);
@@ -48,7 +48,7 @@ std::vector<Rect> parse_frame_list_text(std::string_view text, const std::string
 
   constexpr std::int64_t kMin = std::numeric_limits<int>::min();
   constexpr std::int64_t kMax = std::numeric_limits<int>::max();
-  std::vector<Rect> squares;
+  std::vector<FrameSquare> squares;
   squares.reserve(frames->size());
   for (std::size_t i = 0; i < frames->size(); ++i) {
     const nlohmann::json& element = (*frames)[i];
@@ -76,10 +76,6 @@ std::vector<Rect> parse_frame_list_text(std::string_view text, const std::string
     const std::int64_t y = read("y");
     const std::int64_t w = read("w");
     const std::int64_t h = read("h");
-    if (w <= 0 || h <= 0) {
-      throw LoadError(json_path, where + " has a size that is not positive: " + std::to_string(w) +
-                                     " x " + std::to_string(h));
-    }
     // Centred on the frame; for an odd difference the half pixel goes to the left / top.
     const std::int64_t left = x + floor_div64(w - cell_size, 2);
     const std::int64_t top = y + floor_div64(h - cell_size, 2);
@@ -87,15 +83,57 @@ std::vector<Rect> parse_frame_list_text(std::string_view text, const std::string
     if (left < kMin || left > kMax - cell_size || top < kMin || top > kMax - cell_size) {
       throw LoadError(json_path, where + " gives a square beyond the 32-bit pixel range");
     }
-    squares.push_back(Rect{static_cast<int>(left), static_cast<int>(top), cell_size, cell_size});
+    // A frame of width or height 0 or less keeps its square, and draws nothing.
+    squares.push_back(
+        FrameSquare{Rect{static_cast<int>(left), static_cast<int>(top), cell_size, cell_size},
+                    w <= 0 || h <= 0});
   }
   return squares;
 }
 
 void SpriteManager::load_spritemap(const std::string& json_path) {
-  const std::vector<Rect> squares =
+  const std::vector<FrameSquare> squares =
       parse_frame_list_text(detail::read_text_file(json_path), json_path, cell_size);
-  frames_rect.insert(frames_rect.end(), squares.begin(), squares.end());
+  // The flags follow the squares; a list changed by hand beforehand is evened out here.
+  empty_frames_.resize(frames_rect.size(), false);
+  last_list_ = json_path;
+  last_first_ = frames_rect.size();
+  for (const FrameSquare& frame : squares) {
+    frames_rect.push_back(frame.square);
+    empty_frames_.push_back(frame.empty);
+  }
+}
+
+bool SpriteManager::frame_is_empty(int frame) const {
+  const int count = static_cast<int>(frames_rect.size());
+  if (count == 0) return false;
+  const auto index = static_cast<std::size_t>(floor_mod(frame, count));
+  return index < empty_frames_.size() && empty_frames_[index];
+}
+
+std::optional<std::string> SpriteManager::image_bounds_warning(int image_width,
+                                                               int image_height) const {
+  std::size_t first = 0;
+  int outside = 0;
+  for (std::size_t i = last_first_; i < frames_rect.size(); ++i) {
+    if (i < empty_frames_.size() && empty_frames_[i]) continue;  // draws nothing anyway
+    const Rect& r = frames_rect[i];
+    if (r.x >= 0 && r.y >= 0 && std::int64_t{r.x} + r.w <= image_width &&
+        std::int64_t{r.y} + r.h <= image_height) {
+      continue;
+    }
+    if (outside++ == 0) first = i;
+  }
+  if (outside == 0) return std::nullopt;
+  const Rect& r = frames_rect[first];
+  std::string text = detail::escaped(last_list_) + ": the square of frames[" +
+                     std::to_string(first - last_first_) + "], " + std::to_string(r.w) + " x " +
+                     std::to_string(r.h) + " at (" + std::to_string(r.x) + ", " +
+                     std::to_string(r.y) + "), reaches outside the sheet's " +
+                     std::to_string(image_width) + " x " + std::to_string(image_height) + " image";
+  if (outside == 2) text += ", and so does 1 more frame";
+  if (outside > 2) text += ", and so do " + std::to_string(outside - 1) + " more frames";
+  return text + "; they draw in part or not at all";
 }
 
 std::pair<Rect, int> SpriteManager::get_frame_rect(int frame) const {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <durmalt/config.h>
+#include <cstddef>
+#include <optional>
 
 #include <string>
 #include <string_view>
@@ -13,12 +15,21 @@
 
 namespace durmalt {
 
+/// One frame of a frame list as the sheet draws it: the cell-sized square centred on the frame's
+/// rectangle, and whether that rectangle is empty (a width or height of 0 or less), in which case
+/// nothing is drawn for the frame.
+struct FrameSquare {
+  Rect square;
+  bool empty = false;
+  friend bool operator==(const FrameSquare&, const FrameSquare&) = default;
+};
+
 /// Reads the text of one frame list into one cell_size square per frame, in list order.
 /// `json_path` only names the file in errors, which are those of loading (see SpriteManager).
 /// The result is never empty.
-DURMALT_CORE_API std::vector<Rect> parse_frame_list_text(std::string_view text,
-                                                         const std::string& json_path,
-                                                         int cell_size);
+DURMALT_CORE_API std::vector<FrameSquare> parse_frame_list_text(std::string_view text,
+                                                                const std::string& json_path,
+                                                                int cell_size);
 
 /// An animated sheet: the image as surface and texture (owned from construction on) and one
 /// cell_size square per frame, centred on the frame's rectangle (floor division).
@@ -26,8 +37,10 @@ DURMALT_CORE_API std::vector<Rect> parse_frame_list_text(std::string_view text,
 /// Frame list format: {"frames": [{"frame": {"x":..,"y":..,"w":..,"h":..}}, ...]}; other members
 /// are ignored. Loading throws LoadError "<path>: ..." when the file cannot be read, is not valid
 /// JSON (with line and column), has no "frames" array, an element lacks "frame" or one of its
-/// four integers, a value is not an integer (or does not fit 32 bits), or "frames" is empty.
-/// Nothing is kept of a failed list.
+/// four integers, a value is not an integer (or does not fit 32 bits), "frames" is empty, or a
+/// square would reach beyond the 32-bit pixel range. Nothing is kept of a failed list. A frame
+/// whose width or height is 0 or less keeps its square (computed as for any size) and draws
+/// nothing: see frame_is_empty.
 class DURMALT_CORE_API SpriteManager {
  public:
   /// Takes ownership of both handles (either may be null, for a backend that has none) and
@@ -43,11 +56,25 @@ class DURMALT_CORE_API SpriteManager {
   /// frame count. The count is never 0 after a successful construction; a list emptied by hand
   /// gives an empty rectangle and 0.
   std::pair<Rect, int> get_frame_rect(int frame) const;
+  /// Whether frame `frame` (modulo the frame count) came from a rectangle of width or height 0
+  /// or less: the backends draw nothing for it. False for a list without frames.
+  bool frame_is_empty(int frame) const;
+  /// The warning line for the frame list read last when some of its squares (of frames that are
+  /// not empty) do not lie wholly inside the sheet image of `image_width` x `image_height`
+  /// pixels, naming the list, the first such frame and how many more there are; nothing when all
+  /// lie inside. The squares are kept; the backends write this line on stderr when they load the
+  /// sheet.
+  std::optional<std::string> image_bounds_warning(int image_width, int image_height) const;
 
   TexturePtr spritesheet_texture;  ///< the sheet image as a texture (owned); drawn from
   SurfacePtr spritesheet_surface;  ///< the sheet image in memory (owned)
   int cell_size;                   ///< the side of every frame square, pixels
   std::vector<Rect> frames_rect;   ///< one square per frame, in animation order, sheet pixels
+
+ private:
+  std::vector<bool> empty_frames_;  // per square of frames_rect: drawn from an empty rectangle
+  std::string last_list_;           // the frame list read last
+  std::size_t last_first_ = 0;      // the index of its first square in frames_rect
 };
 
 }  // namespace durmalt

@@ -99,13 +99,17 @@ std::vector<std::pair<std::string, Rect>> parse_atlas_text(std::string_view text
     };
     const Rect rect{read("x"), read("y"), read("width"), read("height")};
 
-    if (rect.w <= 0 || rect.h <= 0) {
-      throw LoadError(xml_path, label + " has a size that is not positive: " +
-                                    std::to_string(rect.w) + " x " + std::to_string(rect.h));
-    }
+    // A width or height of 0 or less is kept: such a tile draws nothing. Its far edges must
+    // still be pixels, so that no one who adds the size to the corner overflows.
+    constexpr std::int64_t kMin = std::numeric_limits<int>::min();
     constexpr std::int64_t kMax = std::numeric_limits<int>::max();
-    if (std::int64_t{rect.x} + rect.w > kMax || std::int64_t{rect.y} + rect.h > kMax) {
+    const std::int64_t right = std::int64_t{rect.x} + rect.w;
+    const std::int64_t bottom = std::int64_t{rect.y} + rect.h;
+    if (right > kMax || bottom > kMax) {
       throw LoadError(xml_path, label + " reaches beyond pixel " + std::to_string(kMax));
+    }
+    if (right < kMin || bottom < kMin) {
+      throw LoadError(xml_path, label + " reaches beyond pixel " + std::to_string(kMin));
     }
     tiles.emplace_back(strip_png(name.value()), rect);
   }
@@ -113,11 +117,38 @@ std::vector<std::pair<std::string, Rect>> parse_atlas_text(std::string_view text
 }
 
 void TileManager::load_tilemap(const std::string& xml_path) {
-  const auto tiles = parse_atlas_text(detail::read_text_file(xml_path), xml_path);
+  auto tiles = parse_atlas_text(detail::read_text_file(xml_path), xml_path);
   for (const auto& [tile_name, rect] : tiles) {
     const auto [it, inserted] = tile_positions.insert_or_assign(tile_name, rect);
     if (inserted) tile_order_.push_back(it->first);
   }
+  last_atlas_ = xml_path;
+  last_tiles_ = std::move(tiles);
+}
+
+std::optional<std::string> TileManager::image_bounds_warning(int image_width,
+                                                             int image_height) const {
+  std::size_t first = 0;
+  int outside = 0;
+  for (std::size_t i = 0; i < last_tiles_.size(); ++i) {
+    const Rect& r = last_tiles_[i].second;
+    if (r.w <= 0 || r.h <= 0) continue;  // draws nothing anyway
+    if (r.x >= 0 && r.y >= 0 && std::int64_t{r.x} + r.w <= image_width &&
+        std::int64_t{r.y} + r.h <= image_height) {
+      continue;
+    }
+    if (outside++ == 0) first = i;
+  }
+  if (outside == 0) return std::nullopt;
+  const auto& [name, r] = last_tiles_[first];
+  std::string text = detail::escaped(last_atlas_) + ": SubTexture " + std::to_string(first + 1) +
+                     " (" + detail::quoted(name) + "), " + std::to_string(r.w) + " x " +
+                     std::to_string(r.h) + " at (" + std::to_string(r.x) + ", " +
+                     std::to_string(r.y) + "), reaches outside the sheet's " +
+                     std::to_string(image_width) + " x " + std::to_string(image_height) + " image";
+  if (outside == 2) text += ", and so does 1 more tile";
+  if (outside > 2) text += ", and so do " + std::to_string(outside - 1) + " more tiles";
+  return text + "; they draw in part or not at all";
 }
 
 std::optional<Rect> TileManager::get_tile_rect(const std::string& tile_name) const {

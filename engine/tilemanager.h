@@ -17,8 +17,8 @@ namespace durmalt {
 
 /// Reads the text of one atlas: every SubTexture's name (".png" removed) and rectangle, in
 /// document order, repeated names included. `xml_path` only names the file in errors, which are
-/// those of loading (see TileManager). Every returned rectangle has w > 0, h > 0, and x + w and
-/// y + h within int.
+/// those of loading (see TileManager). Every returned rectangle has x + w and y + h within int;
+/// its width or height may be 0 or less (such a tile draws nothing).
 DURMALT_CORE_API std::vector<std::pair<std::string, Rect>> parse_atlas_text(
     std::string_view text, const std::string& xml_path);
 
@@ -32,8 +32,10 @@ DURMALT_CORE_API std::vector<std::pair<std::string, Rect>> parse_atlas_text(
 ///
 /// Loading throws LoadError "<path>: ..." when the atlas cannot be read, is not well-formed XML
 /// (with the byte offset), or a SubTexture lacks an attribute or has a value that is not an
-/// integer, or a rectangle whose width or height is not positive or whose right/bottom edge
-/// passes 2^31-1 (naming the element by its number and name). Nothing is kept of a failed atlas.
+/// integer, or a rectangle whose right or bottom edge (x + width, y + height) lies beyond the
+/// 32-bit pixel range (naming the element by its number and name). Nothing is kept of a failed
+/// atlas. A width or height of 0 or less is kept as it is; both backends draw nothing for such a
+/// tile.
 class DURMALT_CORE_API TileManager {
  public:
   /// Takes ownership of both handles (either may be null, for a backend that has none) and
@@ -46,6 +48,12 @@ class DURMALT_CORE_API TileManager {
   /// a name already there gets the new rectangle and keeps its place. On error (LoadError, as
   /// above) the table is left as it was.
   void load_tilemap(const std::string& xml_path);
+  /// The warning line for the atlas read last when some of its tiles (of positive size) do not
+  /// lie wholly inside the sheet image of `image_width` x `image_height` pixels, naming the atlas,
+  /// the first such SubTexture and how many more there are; nothing when all lie inside. Such
+  /// tiles are kept (the backends draw what of them lies inside the image); the backends write
+  /// this line on stderr when they load the sheet, so that a wrong atlas does not go unnoticed.
+  std::optional<std::string> image_bounds_warning(int image_width, int image_height) const;
   /// The rectangle filed under `tile_name` (exact match), or nothing.
   std::optional<Rect> get_tile_rect(const std::string& tile_name) const;
   /// Every tile name, in the order in which each was first filed. The reference is valid until
@@ -65,6 +73,8 @@ class DURMALT_CORE_API TileManager {
 
  private:
   std::vector<std::string> tile_order_;
+  std::string last_atlas_;                                // the atlas read last
+  std::vector<std::pair<std::string, Rect>> last_tiles_;  // its tiles, in document order
 };
 
 }  // namespace durmalt

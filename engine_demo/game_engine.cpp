@@ -105,7 +105,8 @@ GameEngine::GameEngine(const BackendFactory& make_backend, DemoOptions options, 
     : UserControls("conf", out),
       graphics(make_backend()),
       map(durmalt::builtin_map()),
-      options_(std::move(options)) {
+      options_(std::move(options)),
+      err_(err) {
   if (!graphics) throw std::logic_error("GameEngine: the backend factory made no backend");
   load_assets();
   register_host_actions();
@@ -114,7 +115,16 @@ GameEngine::GameEngine(const BackendFactory& make_backend, DemoOptions options, 
 
 void GameEngine::register_host_actions() {
   register_action("run", [this] { run(); });
-  register_action("load_assets", [this] { load_assets(); });
+  // Bound to a key, reloading must not end the game: a file that broke since start is reported
+  // on one line, and the sheet it belongs to keeps what was loaded before (a failed load
+  // replaces nothing). At start-up a broken file stays a stop.
+  register_action("load_assets", [this] {
+    try {
+      load_assets();
+    } catch (const durmalt::LoadError& e) {
+      durmalt::print_one_line(err_, e.what());
+    }
+  });
   register_action("render_background", [this] { render_background(); });
 }
 

@@ -68,8 +68,9 @@ class GameEngine final : public durmalt::UserControls, public durmalt::EntityHos
   /// The demo as the command line asks: the SDL2 backend, or the OpenGL backend for "--opengl".
   explicit GameEngine(const DemoOptions& options);
   /// An engine over the backend that `make_backend` returns. The start-up line goes to `out`,
-  /// reports of bindings to unknown actions to `err`. Binding files are read from "conf" and
-  /// assets from "assets", relative to the working directory.
+  /// reports of bindings to unknown actions and of a failed reload of the assets (the action
+  /// "load_assets" bound to a key) to `err`, which must outlive the engine. Binding files are read
+  /// from "conf" and assets from "assets", relative to the working directory.
   GameEngine(const BackendFactory& make_backend, DemoOptions options, std::ostream& out,
              std::ostream& err);
 
@@ -137,6 +138,7 @@ class GameEngine final : public durmalt::UserControls, public durmalt::EntityHos
   void register_host_actions();
 
   DemoOptions options_;
+  std::ostream& err_;  ///< where run-time reports go (a reload that failed)
   bool run_started_ = false;
   bool running_ = false;
   bool finished_ = false;

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto squares = durmalt::parse_frame_list_text(text, path, cell_size);
     constexpr std::int64_t kMax = std::numeric_limits<int>::max();
     fuzz::check(!squares.empty(), "an accepted frame list has at least one frame");
-    for (const durmalt::Rect& square : squares) {
+    for (const durmalt::FrameSquare& frame : squares) {
+      const durmalt::Rect& square = frame.square;
       fuzz::check(square.w == cell_size && square.h == cell_size, "every frame is a cell square");
       fuzz::check(std::int64_t{square.x} + square.w <= kMax, "x + w fits in int");
       fuzz::check(std::int64_t{square.y} + square.h <= kMax, "y + h fits in int");

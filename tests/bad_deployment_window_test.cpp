@@ -3,6 +3,7 @@
 // Every row: the program ends by itself (no crash, no hang, no sanitizer report), with the
 // documented exit status, and a broken file gives exactly one line on stderr that names it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -83,13 +85,13 @@ const Row kRows[] = {
      "cannot open folder"},
     // The font.
     {"font missing", [](const fs::path& r) { fs::remove(r / "assets/decterm.ttf"); }, 1,
-     "assets/decterm.ttf", "cannot open the font"},
+     "assets/decterm.ttf", "no such file"},
     {"font not a font", [](const fs::path& r) { write(r / "assets/decterm.ttf", "not a font\n"); },
      1, "assets/decterm.ttf", "cannot open the font"},
     // The tile sheet and its atlas.
     {"tile sheet image missing",
      [](const fs::path& r) { fs::remove(r / "assets/tiles/landscapeTiles_sheet.png"); }, 1,
-     "assets/tiles/landscapeTiles_sheet.png", "cannot load the image"},
+     "assets/tiles/landscapeTiles_sheet.png", "no such file"},
     {"tile sheet not an image",
      [](const fs::path& r) { write(r / "assets/tiles/landscapeTiles_sheet.png", "GIF? no\n"); }, 1,
      "assets/tiles/landscapeTiles_sheet.png", "cannot load the image"},
@@ -107,11 +109,11 @@ const Row kRows[] = {
        write(r / kAtlas, atlas_with(r, "x", "100"));
      },
      1, kAtlas, "reaches beyond pixel 2147483647"},
+    // A tile of width or height 0 or less is valid data: it draws nothing.
     {"atlas negative size",
-     [](const fs::path& r) { write(r / kAtlas, atlas_with(r, "height", "-99")); }, 1, kAtlas,
-     "has a size that is not positive"},
+     [](const fs::path& r) { write(r / kAtlas, atlas_with(r, "height", "-99")); }, 0, "", ""},
     {"atlas zero size", [](const fs::path& r) { write(r / kAtlas, atlas_with(r, "width", "0")); },
-     1, kAtlas, "has a size that is not positive"},
+     0, "", ""},
     // The knight's frame lists.
     {"frame list invalid", [](const fs::path& r) { write(r / kFrames, "{\"frames\": [}"); }, 1,
      kFrames, "invalid JSON"},
@@ -125,7 +127,7 @@ const Row kRows[] = {
      1, kFrames, "frames[0].frame has no \"w\""},
     {"frame list's PNG missing",
      [](const fs::path& r) { fs::remove(r / "assets/KnightBasic/Idle/knight_idle_dir1.png"); }, 1,
-     "assets/KnightBasic/Idle/knight_idle_dir1.png", "cannot load the image"},
+     "assets/KnightBasic/Idle/knight_idle_dir1.png", "no such file"},
     {"plain and hidden files in assets/KnightBasic are skipped",
      [](const fs::path& r) {
        write(r / "assets/KnightBasic/README.txt", "notes\n");
@@ -141,17 +143,56 @@ const Row kRows[] = {
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
+// Runs `program` (with `args`) for two frames in `root` and checks what every row promises: it
+// ends by itself with `status`, prints the start line, no sanitizer report, and either nothing on
+// stderr (`file` empty) or exactly one line "<file>: ..." holding `problem`.
+void expect_outcome(const fs::path& root, const fs::path& program, const std::string& args,
+                    int status, const std::string& file, const std::string& problem) {
+  ASSERT_TRUE(fs::exists(program)) << program;
+  // Two frames are enough to show that a good start runs; a broken one never gets that far.
+  const std::string command = "cd '" + root.string() + "' && XDG_RUNTIME_DIR='" +
+                              (root / "xdg").string() + "' timeout -k 10 120 '" + program.string() +
+                              "' " + args + " --frames 2 >stdout.txt 2>stderr.txt";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw)) << "killed by a signal";
+  const int exit_status = WEXITSTATUS(raw);
+  const std::string err = read(root / "stderr.txt");
+  const std::string out = read(root / "stdout.txt");
+  ASSERT_NE(exit_status, 124) << "did not end within 120 s";
+
+  EXPECT_EQ(exit_status, status) << "stderr: " << err;
+  EXPECT_EQ(out.rfind("UserControls init\n", 0), 0u) << "the start line comes first: " << out;
+  for (const char* report : {"Sanitizer", "runtime error:", "LeakSanitizer"}) {
+    EXPECT_EQ(err.find(report), std::string::npos) << err;
+  }
+  const std::vector<std::string> lines = lines_of(err);
+  if (file.empty()) {
+    EXPECT_TRUE(lines.empty()) << err;
+    return;
+  }
+  ASSERT_EQ(lines.size(), 1u) << err;
+  const std::string prefix = file + ": ";
+  EXPECT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(problem, prefix.size()), std::string::npos)
+      << lines[0] << "\nexpected: " << problem;
+}
+
+// A working folder of its own with copies of the source tree's conf/ and assets/.
+fs::path make_root(const std::string& tag) {
+  const fs::path root = fs::temp_directory_path() /
+                        ("durmalt_bad_deployment_" + std::to_string(::getpid()) + "_" + tag);
+  fs::remove_all(root);
+  fs::create_directories(root / "xdg");
+  fs::permissions(root / "xdg", fs::perms::owner_all);
+  fs::copy(kSource / "conf", root / "conf", fs::copy_options::recursive);
+  fs::copy(kSource / "assets", root / "assets", fs::copy_options::recursive);
+  return root;
+}
+
 class BadDeployment : public ::testing::TestWithParam<Row> {
  protected:
   void SetUp() override {
-    root_ =
-        fs::temp_directory_path() / ("durmalt_bad_deployment_" + std::to_string(::getpid()) + "_" +
-                                     std::to_string(reinterpret_cast<std::uintptr_t>(&GetParam())));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "xdg");
-    fs::permissions(root_ / "xdg", fs::perms::owner_all);
-    fs::copy(kSource / "conf", root_ / "conf", fs::copy_options::recursive);
-    fs::copy(kSource / "assets", root_ / "assets", fs::copy_options::recursive);
+    root_ = make_root(std::to_string(reinterpret_cast<std::uintptr_t>(&GetParam())));
   }
   void TearDown() override {
     std::error_code ignored;
@@ -162,40 +203,124 @@ class BadDeployment : public ::testing::TestWithParam<Row> {
 
 TEST_P(BadDeployment, EndsWithTheDocumentedStatusAndOneLineNamingTheFile) {
   const Row& row = GetParam();
-  ASSERT_TRUE(fs::exists(kDemo)) << kDemo;
   row.damage(root_);
-
-  // Two frames are enough to show that a good start runs; a broken one never gets that far.
-  const std::string command = "cd '" + root_.string() + "' && XDG_RUNTIME_DIR='" +
-                              (root_ / "xdg").string() + "' timeout -k 10 120 '" + kDemo.string() +
-                              "' --frames 2 >stdout.txt 2>stderr.txt";
-  const int raw = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw)) << "killed by a signal";
-  const int status = WEXITSTATUS(raw);
-  const std::string err = read(root_ / "stderr.txt");
-  const std::string out = read(root_ / "stdout.txt");
-  ASSERT_NE(status, 124) << "did not end within 120 s";
-
-  EXPECT_EQ(status, row.status) << "stderr: " << err;
-  EXPECT_EQ(out, "UserControls init\n") << "the start line comes first, whatever follows";
-  for (const char* report : {"Sanitizer", "runtime error:", "LeakSanitizer"}) {
-    EXPECT_EQ(err.find(report), std::string::npos) << err;
-  }
-  const std::vector<std::string> lines = lines_of(err);
-  if (row.file.empty()) {
-    EXPECT_TRUE(lines.empty()) << err;
-    return;
-  }
-  ASSERT_EQ(lines.size(), 1u) << err;
-  const std::string prefix = row.file + ": ";
-  EXPECT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
-  EXPECT_NE(lines[0].find(row.problem, prefix.size()), std::string::npos)
-      << lines[0] << "\nexpected: " << row.problem;
+  expect_outcome(root_, kDemo, "", row.status, row.file, row.problem);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BadDeployment, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) {
                            std::string name = info.param.name;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+// ---- the binary assets, in both programs and both backends ----
+
+struct Program {
+  const char* name;
+  fs::path path;
+  const char* args;
+};
+
+const Program kPrograms[] = {
+    {"demo_sdl2", kDemo, ""},
+    {"demo_opengl", kDemo, "--opengl"},
+    {"grid_explorer", fs::path(DURMALT_BINARY_DIR) / "examples" / "grid_explorer" / "grid_explorer",
+     ""},
+};
+
+void PrintTo(const Program& program, std::ostream* os) { *os << program.name; }
+
+const char* const kFont = "assets/decterm.ttf";
+const char* const kSheet = "assets/tiles/landscapeTiles_sheet.png";
+const char* const kKnightImage = "assets/KnightBasic/Idle/knight_idle_dir1.png";
+
+// `file` replaced by a folder, a FIFO or a link to an endless device.
+void make_folder(const fs::path& file) {
+  fs::remove(file);
+  fs::create_directory(file);
+}
+void make_fifo(const fs::path& file) {
+  fs::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+}
+void make_endless(const fs::path& file) {
+  fs::remove(file);
+  fs::create_symlink("/dev/zero", file);
+}
+
+// A PNG file that holds only the header of a 20000 x 20000 image: refused from the header.
+std::string huge_png_header() {
+  return std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x4e\x20\0\0\x4e\x20\x08\x06\0\0\0", 29) +
+         std::string(4, '\0');
+}
+
+const Row kAssetRows[] = {
+    {"font a folder", [](const fs::path& r) { make_folder(r / kFont); }, 1, kFont,
+     "not a regular file"},
+    {"font a FIFO", [](const fs::path& r) { make_fifo(r / kFont); }, 1, kFont,
+     "not a regular file"},
+    {"font a link to an endless device", [](const fs::path& r) { make_endless(r / kFont); }, 1,
+     kFont, "not a regular file"},
+    {"font missing", [](const fs::path& r) { fs::remove(r / kFont); }, 1, kFont, "no such file"},
+    {"tile sheet a folder", [](const fs::path& r) { make_folder(r / kSheet); }, 1, kSheet,
+     "not a regular file"},
+    {"tile sheet a FIFO", [](const fs::path& r) { make_fifo(r / kSheet); }, 1, kSheet,
+     "not a regular file"},
+    {"knight image a link to an endless device",
+     [](const fs::path& r) { make_endless(r / kKnightImage); }, 1, kKnightImage,
+     "not a regular file"},
+    {"tile sheet truncated",
+     [](const fs::path& r) {
+       const std::string png = read(r / kSheet);
+       write(r / kSheet, png.substr(0, png.size() / 2));
+     },
+     1, kSheet, "cannot load the image"},
+    {"tile sheet of 20000 x 20000 pixels",
+     [](const fs::path& r) { write(r / kSheet, huge_png_header()); }, 1, kSheet,
+     "the image is 20000 x 20000 pixels, larger than the renderer's limit of "},
+    {"tile outside the image is a warning",
+     [](const fs::path& r) { write(r / kAtlas, atlas_with(r, "x", "390")); }, 0, kAtlas,
+     "reaches outside the sheet's 400 x 266 image"},
+    {"frame square outside the image is a warning",
+     [](const fs::path& r) {
+       write(r / kFrames, R"({"frames": [{"frame": {"x": 5000, "y": 0, "w": 132, "h": 132}}]})");
+     },
+     0, kFrames, "the square of frames[0], 132 x 132 at (5000, 0), reaches outside"},
+    {"frame of negative size draws nothing",
+     [](const fs::path& r) {
+       write(r / kFrames, R"({"frames": [{"frame": {"x": 0, "y": 0, "w": -132, "h": 0}}]})");
+     },
+     0, "", ""},
+};
+
+class BadAsset : public ::testing::TestWithParam<std::tuple<Program, Row>> {
+ protected:
+  void SetUp() override {
+    root_ = make_root(std::string(std::get<0>(GetParam()).name) + "_" +
+                      std::to_string(reinterpret_cast<std::uintptr_t>(&std::get<1>(GetParam()))));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  fs::path root_;
+};
+
+TEST_P(BadAsset, EndsByItselfWithOneLineNamingTheFile) {
+  const auto& [program, row] = GetParam();
+  row.damage(root_);
+  expect_outcome(root_, program.path, program.args, row.status, row.file, row.problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BadAsset,
+                         ::testing::Combine(::testing::ValuesIn(kPrograms),
+                                            ::testing::ValuesIn(kAssetRows)),
+                         [](const ::testing::TestParamInfo<std::tuple<Program, Row>>& info) {
+                           std::string name = std::string(std::get<0>(info.param).name) + "_" +
+                                              std::get<1>(info.param).name;
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            }

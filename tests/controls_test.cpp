@@ -384,6 +384,16 @@ TEST_F(ControlsTest, ReportsBindingsThatReachNoAction) {
   EXPECT_EQ(none.str(), "");
 }
 
+TEST_F(ControlsTest, AFileNameWithALineBreakStaysOnTheWarningsLine) {
+  write("key\nmap.json", R"({"keydown:z": "fly"})");
+  Host host(dir());
+  std::ostringstream err;
+  EXPECT_EQ(host.report_unknown_actions(err), 1);
+  EXPECT_EQ(err.str(), dir() +
+                           "/key\\nmap.json: \"keydown:z\" is bound to \"fly\", which is no "
+                           "action; it does nothing\n");
+}
+
 }  // namespace
 TEST_F(ControlsTest, UnknownKeyAndButtonNamesAreReportedOnOneLineEach) {
   write("keymap_game.json", R"({"keydown:up": "scroll_up", "keydown:uup": "scroll_up",

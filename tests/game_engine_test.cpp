@@ -339,6 +339,44 @@ TEST_F(EngineTest, HostActionsRunFromBindingsAndRunIsNotReentered) {
   EXPECT_EQ(fake->calls_of("load_spritesheet").size(), 1u);
 }
 
+TEST_F(EngineTest, ReloadBoundToAKeyReportsABrokenFileAndPlaysOn) {
+  write_bindings(R"({"keydown:l": "load_assets", "keydown:up": "scroll_up"})");
+  auto engine = make_engine();
+  // The knight's frame list broke after the start: its load throws, as a backend's does.
+  fake->on_call = [](const FakeCall& call) {
+    if (call.name == "load_spritesheet") {
+      throw durmalt::LoadError(call.args[1], "invalid JSON: parse error at line 1, column 2");
+    }
+  };
+  fake->events = {std::string("keydown:l"), std::string("keydown:up"), std::string("QUIT")};
+  engine->run();
+  EXPECT_EQ(err.str(),
+            "assets/KnightBasic/Knight/knight_idle_dir1.json: invalid JSON: parse error at line 1, "
+            "column 2\n");
+  // The game went on: the key after the reload scrolled, and the loop ran to the close.
+  EXPECT_EQ(fake->calls_of("create_background").size(), 2u);
+  EXPECT_EQ(fake->calls_of("present_renderer").size(), 3u);
+  EXPECT_EQ(fake->calls_of("quit").size(), 1u);
+  // The sheet already registered stays; nothing was dropped.
+  EXPECT_EQ(fake->frame_counts.count("knight_idle_dir1"), 1u);
+}
+
+TEST_F(EngineTest, ABrokenFileAtStartStaysAStop) {
+  EXPECT_THROW(GameEngine(
+                   [] {
+                     auto backend = std::make_unique<FakeBackend>();
+                     backend->on_call = [](const FakeCall& call) {
+                       if (call.name == "load_tilesheet") {
+                         throw durmalt::LoadError(call.args[1], "no such file");
+                       }
+                     };
+                     return backend;
+                   },
+                   {}, out, err),
+               durmalt::LoadError);
+  EXPECT_EQ(err.str(), "");
+}
+
 // ---- the status line ----
 
 TEST(StatusText, RoundsHalfToEvenAndShowsRateOneForZero) {

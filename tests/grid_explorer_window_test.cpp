@@ -633,7 +633,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"conf/grid_explorer", "examples/grid_explorer/course.tmx",
                      "assets/decterm.ttf", "assets/tiles"},
                     1,
-                    "assets/KnightBasic/Idle/knight_idle_dir1.png: cannot load the image: "}),
+                    "assets/KnightBasic/Idle/knight_idle_dir1.png: no such file"}),
     [](const testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <SFML/OpenGL.hpp>
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -21,6 +24,7 @@
 #include "opengl_utils/key_names.h"
 #include "opengl_utils/raster.h"
 #include "opengl_wrapper.h"
+#include "screen_placement.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the C++ headers above.
 #include <X11/Xlib.h>
@@ -269,7 +273,7 @@ TEST(OpenGLFontMetrics, DemoFontAt20PixelsHasSdlTtfsAscentAndHeight) {
     durmalt::gl::read_font_metrics("no/such.ttf", 20);
     FAIL() << "no error";
   } catch (const LoadError& e) {
-    EXPECT_STREQ(e.what(), "no/such.ttf: cannot open the font file");
+    EXPECT_STREQ(e.what(), "no/such.ttf: no such file");
   }
 }
 
@@ -298,8 +302,7 @@ TEST_F(OpenGLWindowTest, WithoutTheFontConstructionNamesIt) {
     FAIL() << "constructed without a font";
   } catch (const LoadError& e) {
     EXPECT_EQ(e.path(), "assets/decterm.ttf");
-    EXPECT_STREQ(e.what(),
-                 "assets/decterm.ttf: cannot load the font: failed to create the font face");
+    EXPECT_STREQ(e.what(), "assets/decterm.ttf: no such file");
   }
 }
 
@@ -460,7 +463,7 @@ TEST_F(OpenGLWindowTest, AMissingImageIsALoadErrorNamingIt) {
     FAIL() << "no error";
   } catch (const LoadError& e) {
     EXPECT_EQ(e.path(), path);
-    EXPECT_EQ(e.what(), path + ": cannot load the image: Unable to open file");
+    EXPECT_EQ(e.what(), path + ": no such file");
   }
   std::ofstream(scratch / "bad.png") << "not an image";
   try {
@@ -474,6 +477,154 @@ TEST_F(OpenGLWindowTest, AMissingImageIsALoadErrorNamingIt) {
   EXPECT_TRUE(gl.tile_managers.empty());
   EXPECT_TRUE(gl.sprite_managers.empty());
   EXPECT_TRUE(gl.sprite_images.empty());
+}
+
+/// Whether two captures show the same pixels.
+bool same_pixels(const sf::Image& a, const sf::Image& b) {
+  return a.getSize() == b.getSize() &&
+         std::equal(a.getPixelsPtr(), a.getPixelsPtr() + 4 * a.getSize().x * a.getSize().y,
+                    b.getPixelsPtr());
+}
+
+TEST_F(OpenGLWindowTest, BrokenImagesGiveOneLineOfOursAndNothingElseOnStderr) {
+  OpenGLWrapper gl;
+  write_png(scratch / "good.png", 64, 64, [](unsigned x, unsigned y) {
+    return sf::Color(static_cast<sf::Uint8>(x * 4), static_cast<sf::Uint8>(y * 4), 7);
+  });
+  std::string good;
+  {
+    std::ifstream in(scratch / "good.png", std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::ofstream(scratch / "cut.png", std::ios::binary) << good.substr(0, good.size() / 2);
+  std::string huge("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x4e\x20\0\0\x4e\x20", 24);
+  std::ofstream(scratch / "huge.png", std::ios::binary) << huge + std::string(9, '\0');
+  fs::create_directories(scratch / "folder.png");
+  const unsigned limit = sf::Texture::getMaximumSize();
+  ASSERT_LT(limit, 20000u);
+  const struct {
+    const char* name;
+    fs::path path;
+    std::string problem;
+  } cases[] = {
+      {"truncated", scratch / "cut.png", "cannot load the image: "},
+      {"20000 x 20000", scratch / "huge.png",
+       "the image is 20000 x 20000 pixels, larger than the renderer's limit of " +
+           std::to_string(limit) + " x " + std::to_string(limit)},
+      {"a folder", scratch / "folder.png", "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    try {
+      gl.load_tilesheet("tiles", c.path.string());
+      ADD_FAILURE() << "no error";
+    } catch (const LoadError& e) {
+      const std::string expected = c.path.string() + ": " + c.problem;
+      EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+  EXPECT_TRUE(gl.spritesheets.empty());
+}
+
+TEST_F(OpenGLWindowTest, TilesAndFramesOutsideTheImageAreKeptWithOneWarningPerSheet) {
+  OpenGLWrapper gl;
+  write_png(scratch / "odd.png", 260, 50, [](unsigned, unsigned) { return sf::Color::White; });
+  write_text(scratch / "odd.xml", R"(<A>
+  <SubTexture name="in" x="0" y="0" width="10" height="10"/>
+  <SubTexture name="past" x="250" y="0" width="20" height="10"/>
+  <SubTexture name="below" x="0" y="45" width="10" height="10"/>
+</A>)");
+  const std::string json = (scratch / "odd.json").string();
+  write_text(json, R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 50, "h": 50}}]})");
+  testing::internal::CaptureStderr();
+  gl.load_tilesheet("odd", (scratch / "odd.png").string());
+  gl.load_spritesheet("odd", json);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            (scratch / "odd.xml").string() +
+                ": SubTexture 2 (\"past\"), 20 x 10 at (250, 0), reaches outside the sheet's 260 "
+                "x 50 image, and so does 1 more tile; they draw in part or not at all\n" +
+                json +
+                ": the square of frames[0], 132 x 132 at (-41, -41), reaches outside the sheet's "
+                "260 x 50 image; they draw in part or not at all\n");
+  EXPECT_EQ(gl.tile_managers.at("odd").get_tile_rect("past"), (Rect{250, 0, 20, 10}));
+}
+
+TEST_F(OpenGLWindowTest, EmptyTilesAndFramesDrawNothing) {
+  OpenGLWrapper gl;
+  // "upside" and "leftward" would show the white image mirrored, were they drawn.
+  write_png(scratch / "empty.png", 100, 100, [](unsigned, unsigned) { return sf::Color::White; });
+  write_text(scratch / "empty.xml", R"(<A>
+  <SubTexture name="flat" x="0" y="0" width="0" height="50"/>
+  <SubTexture name="upside" x="0" y="50" width="100" height="-50"/>
+  <SubTexture name="leftward" x="100" y="0" width="-100" height="50"/>
+</A>)");
+  write_text(scratch / "k" / "empty.json",
+             R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 0, "h": 100}},
+                            {"frame": {"x": 0, "y": 0, "w": 100, "h": 100}}]})");
+  write_png(scratch / "k" / "empty.png", 100, 100,
+            [](unsigned, unsigned) { return sf::Color::White; });
+  gl.load_tilesheet("empty", (scratch / "empty.png").string());
+  gl.load_spritesheet("empty", (scratch / "k" / "empty.json").string());
+  gl.clear_screen();
+  const sf::Image black = capture(gl);
+  for (const char* name : {"flat", "upside", "leftward"}) {
+    gl.render_tile("empty", MapCell{name, false, std::nullopt}, 2, 1);
+    gl.render_tile("empty", name, 10, 10);
+  }
+  EXPECT_EQ(gl.render_sprite("empty", 10, 10, 0), 1);
+  EXPECT_EQ(gl.render_sprite("empty", 10, 10, 2), 1);
+  gl.create_background(durmalt::Map(3, std::vector<MapCell>(3, MapCell{"upside", false, {}})),
+                       "empty");
+  gl.render_background();
+  EXPECT_TRUE(same_pixels(capture(gl), black));
+  EXPECT_EQ(gl.render_sprite("empty", 10, 10, 1), 0);
+  EXPECT_EQ(capture(gl).getPixel(60, 60), sf::Color::White);
+}
+
+TEST_F(OpenGLWindowTest, ExtremeFramePointerAndTileSizeNeitherOverflowNorDraw) {
+  OpenGLWrapper gl;
+  write_png(scratch / "k" / "three.png", 396, 132, [](unsigned x, unsigned) {
+    return x < 132 ? sf::Color::Red : x < 264 ? sf::Color::Green : sf::Color::Blue;
+  });
+  write_text(scratch / "k" / "three.json",
+             R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 132, "h": 132}},
+                            {"frame": {"x": 132, "y": 0, "w": 132, "h": 132}},
+                            {"frame": {"x": 264, "y": 0, "w": 132, "h": 132}}]})");
+  gl.load_spritesheet("three", (scratch / "k" / "three.json").string());
+  // The largest frame number wraps from its index: 2147483647 is frame 1 of 3, next is 2.
+  gl.clear_screen();
+  EXPECT_EQ(gl.render_sprite("three", 0, 0, 2147483647), 2);
+  EXPECT_EQ(capture(gl).getPixel(60, 60), sf::Color::Green);
+
+  gl.clear_screen();
+  const sf::Image black = capture(gl);
+  const struct {
+    const char* name;
+    ScreenPos pointer;
+  } pointers[] = {{"x at the int limit", {2147483647, 0}},
+                  {"y at the int limit", {0, -2147483647 - 1}}};
+  for (const auto& p : pointers) {
+    SCOPED_TRACE(p.name);
+    gl.cursor = p.pointer;
+    EXPECT_EQ(gl.draw_cursor(), durmalt::pointer_cell(gl, p.pointer));
+  }
+  EXPECT_TRUE(same_pixels(capture(gl), black));
+  gl.cursor = {2147483647, 0};
+  const CellPos far = gl.draw_cursor();
+  EXPECT_GT(std::int64_t{far.x} - far.y, 30'000'000);
+
+  // A tile almost 2^31 pixels high, drawn after the view has been scrolled up past its top.
+  write_png(scratch / "tall.png", 8, 8, [](unsigned, unsigned) { return sf::Color::White; });
+  write_text(scratch / "tall.xml",
+             R"(<A><SubTexture name="tall" x="0" y="0" width="8" height="2147483000"/></A>)");
+  testing::internal::CaptureStderr();  // its warning: the tile reaches outside the image
+  gl.load_tilesheet("tall", (scratch / "tall.png").string());
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+  gl.view_offset_y = -1000;
+  gl.render_tile("tall", MapCell{"tall", false, std::nullopt}, 0, 0);
+  EXPECT_TRUE(same_pixels(capture(gl), black));
 }
 
 TEST_F(OpenGLWindowTest, RenderTileCopiesTheRegionAtAPixelPositionOrNothing) {

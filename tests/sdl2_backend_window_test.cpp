@@ -93,7 +93,8 @@ TEST(SDL2WrapperStart, AMissingFontIsALoadErrorAndLeavesNothingOpen) {
     FAIL() << "no LoadError";
   } catch (const LoadError& e) {
     EXPECT_EQ(e.path(), missing);
-    EXPECT_EQ(std::string(e.what()).rfind(missing + ": cannot open the font: ", 0), 0u) << e.what();
+    // Said plainly: not SDL's "Parameter 'src' is invalid".
+    EXPECT_EQ(std::string(e.what()), missing + ": no such file");
   }
   EXPECT_EQ(TTF_WasInit(), 0);
   EXPECT_EQ(SDL_WasInit(0), 0u);

@@ -1,8 +1,12 @@
 // SDL2Wrapper's sheets, background, tiles, sprites and cursor, read back from a real renderer.
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "errors.h"
+#include "screen_placement.h"
 #include "sdl2_test_support.h"
 
 namespace {
@@ -83,8 +87,7 @@ TEST_F(SheetTest, LoadErrorsNameTheFileAndKeepTheTables) {
     FAIL() << "no LoadError";
   } catch (const LoadError& e) {
     EXPECT_EQ(e.path(), missing_png);
-    EXPECT_EQ(std::string(e.what()).rfind(missing_png + ": cannot load the image: ", 0), 0u)
-        << e.what();
+    EXPECT_EQ(std::string(e.what()), missing_png + ": no such file");
   }
   // The frame list's image is what is missing here, so the error names the image.
   const std::string json = dir.file("lonely.json");
@@ -108,6 +111,154 @@ TEST_F(SheetTest, LoadErrorsNameTheFileAndKeepTheTables) {
   EXPECT_EQ(backend->tile_managers.count("other"), 0u);
   EXPECT_EQ(backend->load_sprite("tiles", "green"), (durmalt::Rect{100, 0, 60, 40}));
   EXPECT_EQ(backend->sprite_managers.at("knight").frames_rect.size(), 3u);
+}
+
+// A PNG file that holds only its header: an image of w x h pixels, which nothing can decode.
+std::string png_header_only(std::uint32_t w, std::uint32_t h) {
+  std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (const std::uint32_t v : {w, h}) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((v >> shift) & 0xff);
+  }
+  return bytes + std::string("\x08\x06\0\0\0", 5) + std::string(4, '\0');
+}
+
+TEST_F(SheetTest, BrokenImagesGiveOneLineOfOursAndNothingElseOnStderr) {
+  // A good sheet cut short: libpng has its own complaint about it.
+  std::string good;
+  {
+    std::ifstream in(tile_png, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string cut = dir.file("cut.png");
+  write_text(dir.file("cut.xml"), kAtlas);
+  std::ofstream(cut, std::ios::binary) << good.substr(0, good.size() / 2);
+  // Far larger than any renderer takes: refused from the header, before any decoding.
+  const std::string huge = dir.file("huge.png");
+  write_text(dir.file("huge.xml"), kAtlas);
+  std::ofstream(huge, std::ios::binary) << png_header_only(20000, 20000);
+  SDL_RendererInfo info{};
+  ASSERT_EQ(SDL_GetRendererInfo(renderer(), &info), 0);
+  const std::string limit =
+      std::to_string(info.max_texture_width) + " x " + std::to_string(info.max_texture_height);
+
+  const struct {
+    const char* name;
+    std::string path;
+    std::string message_start;
+  } cases[] = {
+      {"truncated", cut, cut + ": cannot load the image: "},
+      {"20000 x 20000", huge,
+       huge + ": the image is 20000 x 20000 pixels, larger than the renderer's limit of " + limit},
+      {"a folder", std::filesystem::path(dir.file("folder.png/inner")).parent_path().string(), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::testing::internal::CaptureStderr();
+    try {
+      backend->load_tilesheet("tiles", c.path);
+      ADD_FAILURE() << "no LoadError";
+    } catch (const LoadError& e) {
+      const std::string expected =
+          c.message_start.empty() ? c.path + ": not a regular file" : c.message_start;
+      EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  }
+  EXPECT_EQ(backend->load_sprite("tiles", "green"), (durmalt::Rect{100, 0, 60, 40}));
+}
+
+TEST_F(SheetTest, TilesAndFramesOutsideTheImageAreKeptWithOneWarningPerSheet) {
+  const std::string png = dir.file("odd.png");
+  write_png(png, 260, 50, {{{0, 0, 260, 50}, kWhitePx}});
+  write_text(dir.file("odd.xml"), R"(<A>
+  <SubTexture name="in" x="0" y="0" width="10" height="10"/>
+  <SubTexture name="past" x="250" y="0" width="20" height="10"/>
+  <SubTexture name="below" x="0" y="45" width="10" height="10"/>
+</A>)");
+  const std::string json = dir.file("odd.json");
+  write_text(json, R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 50, "h": 50}}]})");
+  ::testing::internal::CaptureStderr();
+  backend->load_tilesheet("odd", png);
+  backend->load_spritesheet("odd", json);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            dir.file("odd.xml") +
+                ": SubTexture 2 (\"past\"), 20 x 10 at (250, 0), reaches outside the sheet's 260 "
+                "x 50 image, and so does 1 more tile; they draw in part or not at all\n" +
+                json +
+                ": the square of frames[0], 132 x 132 at (-41, -41), reaches outside the sheet's "
+                "260 x 50 image; they draw in part or not at all\n");
+  EXPECT_EQ(backend->load_sprite("odd", "past"), (durmalt::Rect{250, 0, 20, 10}));
+  // The sheets that fit their images say nothing.
+  ::testing::internal::CaptureStderr();
+  backend->load_tilesheet("tiles", tile_png);
+  backend->load_spritesheet("knight", sprite_json);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(SheetTest, EmptyTilesAndFramesDrawNothing) {
+  // "upside" would show the white tile mirrored, were a negative height drawn.
+  const std::string png = dir.file("empty.png");
+  write_png(png, 100, 100, {{{0, 0, 100, 100}, kWhitePx}});
+  write_text(dir.file("empty.xml"), R"(<A>
+  <SubTexture name="flat" x="0" y="0" width="0" height="50"/>
+  <SubTexture name="upside" x="0" y="50" width="100" height="-50"/>
+  <SubTexture name="leftward" x="100" y="0" width="-100" height="50"/>
+</A>)");
+  const std::string json = dir.file("empty.json");
+  write_text(json, R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 0, "h": 100}},
+                                   {"frame": {"x": 0, "y": 0, "w": 100, "h": 100}}]})");
+  backend->load_tilesheet("empty", png);
+  backend->load_spritesheet("empty", json);
+  clear(kBlackPx);
+  const Pixels black(renderer());
+  for (const char* name : {"flat", "upside", "leftward"}) {
+    backend->render_tile("empty", tile(name), 2, 1);
+  }
+  EXPECT_EQ(backend->render_sprite("empty", 10, 10, 0), 1);
+  EXPECT_EQ(backend->render_sprite("empty", 10, 10, 2), 1);
+  backend->create_background(Map(3, std::vector<MapCell>(3, tile("upside"))), "empty");
+  backend->render_background();
+  EXPECT_EQ(Pixels(renderer()).differences(black), 0u);
+  // The frame that is not empty draws, at the same place.
+  EXPECT_EQ(backend->render_sprite("empty", 10, 10, 1), 0);
+  EXPECT_EQ(Pixels(renderer()).at(60, 60), kWhitePx);
+}
+
+TEST_F(SheetTest, ExtremeFramePointerAndTileSizeNeitherOverflowNorDraw) {
+  // The largest frame number wraps from its index: 2147483647 is frame 1 of 3, next is 2.
+  clear(kBlackPx);
+  EXPECT_EQ(backend->render_sprite("knight", 0, 0, 2147483647), 2);
+  EXPECT_EQ(Pixels(renderer()).at(60, 60), kGreenPx);
+
+  clear(kBlackPx);
+  const Pixels black(renderer());
+  const struct {
+    const char* name;
+    durmalt::ScreenPos pointer;
+  } pointers[] = {{"x at the int limit", {2147483647, 0}},
+                  {"y at the int limit", {0, -2147483647 - 1}}};
+  for (const auto& p : pointers) {
+    SCOPED_TRACE(p.name);
+    backend->cursor = p.pointer;
+    EXPECT_EQ(backend->draw_cursor(), durmalt::pointer_cell(*backend, p.pointer));
+  }
+  EXPECT_EQ(Pixels(renderer()).differences(black), 0u);
+  // The pointer far right gives a cell far right, not one wrapped round to the left.
+  backend->cursor = {2147483647, 0};
+  const CellPos far = backend->draw_cursor();
+  EXPECT_GT(std::int64_t{far.x} - far.y, 30'000'000);
+
+  // A tile almost 2^31 pixels high, drawn after the view has been scrolled up past its top.
+  const std::string png = dir.file("tall.png");
+  write_png(png, 8, 8, {{{0, 0, 8, 8}, kWhitePx}});
+  write_text(dir.file("tall.xml"),
+             R"(<A><SubTexture name="tall" x="0" y="0" width="8" height="2147483000"/></A>)");
+  ::testing::internal::CaptureStderr();  // its warning: the tile reaches outside the image
+  backend->load_tilesheet("tall", png);
+  EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+  backend->view_offset_y = -1000;
+  backend->render_tile("tall", tile("tall"), 0, 0);
+  EXPECT_EQ(Pixels(renderer()).differences(black), 0u);
 }
 
 // ---- the background ----

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,10 +166,9 @@ TEST_F(SpriteManagerTest, UnusableFrameListsThrowAndAppendNothing) {
        "frames[0].frame.y does not fit in 32 bits: -2147483649"},
       {"huge", R"({"frames": [{"frame": {"x": 18446744073709551615, "y": 0, "w": 1, "h": 1}}]})",
        "frames[0].frame.x does not fit in 32 bits: 18446744073709551615"},
-      {"zero width", R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 0, "h": 1}}]})",
-       "frames[0] has a size that is not positive: 0 x 1"},
-      {"negative height", R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 1, "h": -1}}]})",
-       "frames[0] has a size that is not positive: 1 x -1"},
+      {"square of a negative width beyond 32 bits",
+       R"({"frames": [{"frame": {"x": -2147483648, "y": 0, "w": -10, "h": 1}}]})",
+       "frames[0] gives a square beyond the 32-bit pixel range"},
       {"square beyond 32 bits",
        R"({"frames": [{"frame": {"x": 2147483647, "y": 0, "w": 2147483647, "h": 1}}]})",
        "frames[0] gives a square beyond the 32-bit pixel range"},
@@ -196,6 +196,69 @@ TEST_F(SpriteManagerTest, UnusableFrameListsThrowAndAppendNothing) {
     }
     EXPECT_THAT(sprites.frames_rect, ElementsAre(Rect{7, 7, 132, 132}));
   }
+}
+
+TEST_F(SpriteManagerTest, FramesOfSizeZeroOrLessKeepTheirSquareAndAreEmpty) {
+  // With cell size 132: w - 132 = -132 gives -66; -132 - 132 = -264 gives -132.
+  const SpriteManager sprites(
+      write("odd.json", frame_list({{100, 100, 0, 132}, {0, 0, 132, 132}, {300, 10, -132, -1}})),
+      nullptr, nullptr, 132);
+  EXPECT_THAT(sprites.frames_rect,
+              ElementsAre(Rect{34, 100, 132, 132}, Rect{0, 0, 132, 132}, Rect{168, -57, 132, 132}));
+  const struct {
+    int frame;
+    bool empty;
+  } cases[] = {{0, true},  {1, false},  {2, true},          {3, true},
+               {-1, true}, {-2, false}, {2147483647, false}};  // 2147483647 mod 3 is 1
+  for (const auto& c : cases) {
+    EXPECT_EQ(sprites.frame_is_empty(c.frame), c.empty) << "frame " << c.frame;
+  }
+  SpriteManager emptied(write("one.json", frame_list({{0, 0, 0, 0}})), nullptr, nullptr, 132);
+  emptied.frames_rect.clear();
+  EXPECT_FALSE(emptied.frame_is_empty(0));
+}
+
+TEST_F(SpriteManagerTest, WarnsOnceForSquaresReachingOutsideTheImage) {
+  struct Case {
+    const char* name;
+    std::vector<Rect> frames;
+    std::string expected;  // the line after "<list>: "; empty: no warning
+  };
+  const std::string tail = "; they draw in part or not at all";
+  const Case cases[] = {
+      {"all inside", {{0, 0, 132, 132}, {132, 0, 132, 132}}, ""},
+      {"empty frames are not counted", {{500, 500, 0, 132}, {0, 0, 132, 132}}, ""},
+      {"a small frame's square reaches left",
+       {{0, 0, 132, 132}, {10, 0, 100, 132}},
+       "the square of frames[1], 132 x 132 at (-6, 0), reaches outside the sheet's 264 x 132 "
+       "image" +
+           tail},
+      {"the first named, the others counted",
+       {{0, 1, 132, 132}, {132, 0, 132, 132}, {200, 0, 132, 132}},
+       "the square of frames[0], 132 x 132 at (0, 1), reaches outside the sheet's 264 x 132 "
+       "image, and so does 1 more frame" +
+           tail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write("list.json", frame_list(c.frames));
+    const SpriteManager sprites(path, nullptr, nullptr, 132);
+    const std::optional<std::string> warning = sprites.image_bounds_warning(264, 132);
+    if (c.expected.empty()) {
+      EXPECT_EQ(warning, std::nullopt);
+    } else {
+      EXPECT_EQ(warning, path + ": " + c.expected);
+    }
+  }
+  // Only the list read last is looked at: its frames are counted from 0 again.
+  SpriteManager sprites(write("a.json", frame_list({{0, 0, 132, 132}})), nullptr, nullptr, 132);
+  const std::string second = write("b.json", frame_list({{0, 0, 132, 132}, {140, 0, 132, 132}}));
+  sprites.load_spritemap(second);
+  EXPECT_EQ(sprites.image_bounds_warning(264, 132),
+            second +
+                ": the square of frames[1], 132 x 132 at (140, 0), reaches outside the "
+                "sheet's 264 x 132 image" +
+                tail);
 }
 
 TEST_F(SpriteManagerTest, UnreadableListThrowsFromTheConstructor) {

@@ -168,10 +168,12 @@ TEST_F(TileManagerTest, UnusableAtlasesThrowAndLeaveTheTableAsItWas) {
        R"(SubTexture 1 ("a") "x" is not an integer: "- 3")"},
       {"too large", R"(<A><SubTexture name="a" x="2147483648" y="0" width="1" height="1"/></A>)",
        R"(SubTexture 1 ("a") "x" does not fit in 32 bits: "2147483648")"},
-      {"zero width", R"(<A><SubTexture name="a" x="0" y="0" width="0" height="1"/></A>)",
-       R"(SubTexture 1 ("a") has a size that is not positive: 0 x 1)"},
-      {"negative height", R"(<A><SubTexture name="a" x="0" y="0" width="1" height="-4"/></A>)",
-       R"(SubTexture 1 ("a") has a size that is not positive: 1 x -4)"},
+      {"left edge of a negative width overflows",
+       R"(<A><SubTexture name="a" x="-2147483648" y="0" width="-1" height="1"/></A>)",
+       R"(SubTexture 1 ("a") reaches beyond pixel -2147483648)"},
+      {"top edge of a negative height overflows",
+       R"(<A><SubTexture name="a" x="0" y="-5" width="1" height="-2147483644"/></A>)",
+       R"(SubTexture 1 ("a") reaches beyond pixel -2147483648)"},
       {"right edge overflows",
        R"(<A><SubTexture name="a" x="2147483000" y="0" width="648" height="1"/></A>)",
        R"(SubTexture 1 ("a") reaches beyond pixel 2147483647)"},
@@ -198,6 +200,59 @@ TEST_F(TileManagerTest, UnusableAtlasesThrowAndLeaveTheTableAsItWas) {
     EXPECT_THAT(tiles.get_tile_names(), ElementsAre("keep"));
     EXPECT_EQ(tiles.tile_positions.size(), 1u);
     EXPECT_EQ(tiles.get_tile_rect("keep"), (Rect{1, 2, 3, 4}));
+  }
+}
+
+TEST_F(TileManagerTest, SizesOfZeroOrLessAreStoredUnchanged) {
+  const TileManager tiles(write("atlas.xml", R"(<A>
+  <SubTexture name="flat" x="0" y="0" width="0" height="1"/>
+  <SubTexture name="upside" x="5" y="6" width="1" height="-4"/>
+  <SubTexture name="both" x="-2147483648" y="2147483647" width="0" height="-2147483648"/>
+</A>)"),
+                          nullptr, nullptr, 132);
+  EXPECT_THAT(tiles.get_tile_names(), ElementsAre("flat", "upside", "both"));
+  EXPECT_EQ(tiles.get_tile_rect("flat"), (Rect{0, 0, 0, 1}));
+  EXPECT_EQ(tiles.get_tile_rect("upside"), (Rect{5, 6, 1, -4}));
+  EXPECT_EQ(tiles.get_tile_rect("both"), (Rect{-2147483648, 2147483647, 0, -2147483648}));
+}
+
+TEST_F(TileManagerTest, WarnsOnceForTilesReachingOutsideTheImage) {
+  struct Case {
+    const char* name;
+    std::string tiles;     // SubTexture elements
+    std::string expected;  // the line after "<atlas>: "; empty: no warning
+  };
+  const auto tile = [](const char* name, int x, int y, int w, int h) {
+    return "<SubTexture name=\"" + std::string(name) + "\" x=\"" + std::to_string(x) + "\" y=\"" +
+           std::to_string(y) + "\" width=\"" + std::to_string(w) + "\" height=\"" +
+           std::to_string(h) + "\"/>";
+  };
+  const std::string tail = "; they draw in part or not at all";
+  const Case cases[] = {
+      {"all inside, touching every edge", tile("a", 0, 0, 400, 266) + tile("b", 399, 265, 1, 1),
+       ""},
+      {"empty tiles are not counted", tile("a", 500, 500, 0, 9) + tile("b", -9, 0, 9, -1), ""},
+      {"one past the right edge", tile("in", 0, 0, 4, 4) + tile("wide.png", 300, 0, 101, 10),
+       R"(SubTexture 2 ("wide"), 101 x 10 at (300, 0), reaches outside the sheet's 400 x 266 )"
+       "image" +
+           tail},
+      {"the first named, the others counted",
+       tile("neg", -1, 0, 4, 4) + tile("in", 0, 0, 4, 4) + tile("low", 0, 263, 4, 4) +
+           tile("far", 1000, 1000, 4, 4),
+       R"(SubTexture 1 ("neg"), 4 x 4 at (-1, 0), reaches outside the sheet's 400 x 266 image, )"
+       "and so do 2 more tiles" +
+           tail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write("atlas.xml", "<A>" + c.tiles + "</A>");
+    const TileManager tiles(path, nullptr, nullptr, 132);
+    const std::optional<std::string> warning = tiles.image_bounds_warning(400, 266);
+    if (c.expected.empty()) {
+      EXPECT_EQ(warning, std::nullopt);
+    } else {
+      EXPECT_EQ(warning, path + ": " + c.expected);
+    }
   }
 }
 

@@ -1,12 +1,11 @@
 #include "opengl_utils/font_metrics.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <vector>
 
 #include "errors.h"
+#include "read_file.h"
 
 namespace durmalt::gl {
 namespace {
@@ -47,10 +46,8 @@ int scale_up(long units, int pixel_size, long units_per_em) {
 
 }  // namespace
 
-FontMetrics read_font_metrics(const std::string& path, int pixel_size) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LoadError(path, "cannot open the font file");
-  const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+FontMetrics read_font_metrics(const std::string& path, std::string_view file, int pixel_size) {
+  const Bytes data(file.begin(), file.end());
 
   const auto head = find_table(data, "head");
   const auto hhea = find_table(data, "hhea");
@@ -65,6 +62,10 @@ FontMetrics read_font_metrics(const std::string& path, int pixel_size) {
   const long desc = static_cast<std::int16_t>(*descender);
   return FontMetrics{scale_up(asc, pixel_size, *units_per_em),
                      scale_up(asc - desc, pixel_size, *units_per_em)};
+}
+
+FontMetrics read_font_metrics(const std::string& path, int pixel_size) {
+  return read_font_metrics(path, detail::read_file(path), pixel_size);
 }
 
 }  // namespace durmalt::gl

@@ -5,6 +5,7 @@
 #include <durmalt/config.h>
 
 #include <string>
+#include <string_view>
 
 namespace durmalt::gl {
 
@@ -16,7 +17,10 @@ struct DURMALT_OPENGL_API FontMetrics {
 
 /// Reads the font's units per em ("head") and its ascender and descender ("hhea") from the
 /// TrueType/OpenType file at `path` and scales them to `pixel_size`. Throws LoadError(path, ...)
-/// when the file cannot be read or lacks those tables.
+/// when the file cannot be read (the messages of detail::read_file) or lacks those tables.
 DURMALT_OPENGL_API FontMetrics read_font_metrics(const std::string& path, int pixel_size);
+/// read_font_metrics of the font file whose bytes are `file`; `path` names it in errors.
+DURMALT_OPENGL_API FontMetrics read_font_metrics(const std::string& path, std::string_view file,
+                                                 int pixel_size);
 
 }  // namespace durmalt::gl

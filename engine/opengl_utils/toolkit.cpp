@@ -3,10 +3,12 @@
 #include <X11/Xlib.h>
 
 #include <SFML/OpenGL.hpp>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "errors.h"
+#include "read_file.h"
 
 namespace durmalt::gl {
 
@@ -120,9 +122,16 @@ sf::RenderWindow& GlWindow::target() {
 }
 
 sf::Texture load_image(const std::string& path) {
+  const std::string bytes = detail::read_file(path);
+  const int limit = static_cast<int>(sf::Texture::getMaximumSize());
+  if (const auto size = detail::png_size(bytes);
+      size && (size->first > static_cast<std::uint32_t>(limit) ||
+               size->second > static_cast<std::uint32_t>(limit))) {
+    throw detail::image_too_large(path, size->first, size->second, limit, limit);
+  }
   ErrorCapture errors;
   sf::Texture texture;
-  if (!texture.loadFromFile(path)) {
+  if (!texture.loadFromMemory(bytes.data(), bytes.size())) {
     const std::string why = errors.reason();
     throw LoadError(path, "cannot load the image" + (why.empty() ? "" : ": " + why));
   }

@@ -88,8 +88,10 @@ class DURMALT_OPENGL_API GlWindow {
   bool exit_requested_ = false;
 };
 
-/// Loads the image file at `path` into a texture (nearest-pixel sampling, not repeated). Throws
-/// LoadError(path, "cannot load the image: <SFML's reason>").
+/// Loads the image file at `path` into a texture (nearest-pixel sampling, not repeated). The file
+/// is read by detail::read_file (a regular file of bounded size, else its LoadError), and a PNG
+/// larger than the largest texture is refused from its header, before it is decoded. Throws
+/// LoadError(path, "cannot load the image: <SFML's reason>") for an image SFML cannot use.
 DURMALT_OPENGL_API sf::Texture load_image(const std::string& path);
 
 /// The part (x, y, w, h) of an image, in the image's pixels from its top-left corner.

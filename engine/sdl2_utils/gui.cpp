@@ -3,9 +3,10 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-#include <limits>
+#include <algorithm>
 
 #include "errors.h"
+#include "read_file.h"
 
 namespace durmalt {
 
@@ -25,12 +26,13 @@ TexturePtr TextureFactory::from_text(TTF_Font* font, const std::string& text, Co
 namespace gui_detail {
 
 FontTable open_fonts(const std::string& font_file) {
-  std::size_t length = 0;
-  SdlMemoryPtr bytes(SDL_LoadFile(font_file.c_str(), &length));
-  if (!bytes) throw LoadError(font_file, std::string("cannot open the font: ") + SDL_GetError());
-  if (length > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    throw LoadError(font_file, "cannot open the font: the file is too large");
-  }
+  // Checked and bounded like every data file: a folder, a FIFO or a device is refused here.
+  const std::string file = detail::read_file(font_file);
+  const std::size_t length = file.size();  // at most detail::kMaxDataFileBytes, so an int
+  if (length == 0) throw LoadError(font_file, "cannot open the font: the file is empty");
+  SdlMemoryPtr bytes(SDL_malloc(length));
+  if (!bytes) throw LoadError(font_file, "cannot open the font: out of memory");
+  std::copy_n(file.data(), length, static_cast<char*>(bytes.get()));
   // One reader per font, each over the same bytes; a font frees its reader when it is closed.
   FontTable::Fonts fonts;
   for (int size = 10; size <= 69; ++size) {

@@ -1,0 +1,113 @@
+#include "read_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace durmalt::detail {
+
+namespace {
+
+/// Owns one open file descriptor.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+LoadError read_failure(const std::string& path, int error) {
+  return LoadError(path, std::string("cannot read file (") + std::strerror(error) + ")");
+}
+
+LoadError too_large(const std::string& path, std::size_t size, std::size_t limit) {
+  return LoadError(path, "the file is " + std::to_string(size) + " bytes, more than the limit of " +
+                             std::to_string(limit));
+}
+
+}  // namespace
+
+std::string read_file(const std::string& path, std::size_t limit) {
+  // Looked at before it is opened: opening a FIFO waits for a writer, and opening some devices
+  // has effects of its own.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) throw LoadError(path, "no such file");
+    throw read_failure(path, errno);
+  }
+  if (!S_ISREG(status.st_mode)) throw LoadError(path, "not a regular file");
+
+  // O_NONBLOCK: should the name have been replaced by a FIFO since, the open does not wait; the
+  // check after it refuses what is open then.
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) throw read_failure(path, errno);
+  if (::fstat(file.get(), &status) != 0) throw read_failure(path, errno);
+  if (!S_ISREG(status.st_mode)) throw LoadError(path, "not a regular file");
+  const auto size = static_cast<std::size_t>(status.st_size);
+  if (size > limit) throw too_large(path, size, limit);
+
+  // Read to the end, not to the size seen: the file may grow meanwhile, but never past `limit`.
+  std::string bytes(size, '\0');
+  std::size_t done = 0;
+  while (true) {
+    if (done == bytes.size()) {
+      if (bytes.size() > limit) throw too_large(path, bytes.size(), limit);
+      bytes.resize(bytes.size() + std::max<std::size_t>(4096, bytes.size() / 2));
+    }
+    const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw read_failure(path, errno);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  if (done > limit) throw too_large(path, done, limit);
+  bytes.resize(done);
+  return bytes;
+}
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02x",
+                        static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += hex;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
+}  // namespace durmalt::detail
