@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth xdotool x11-utils
   libgl1-mesa-dri mesa-utils libx11-dev
+  zlib1g-dev libzstd-dev
   clang-format clang-tidy
   clang-14 libclang-rt-14-dev valgrind
 )

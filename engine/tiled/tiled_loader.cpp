@@ -1,0 +1,222 @@
+// load_tiled_map, and the checks that every map and tileset passes whatever its format.
+#include <algorithm>
+#include <string>
+#include <system_error>
+
+#include "errors.h"
+#include "read_file.h"
+#include "tiled/tiled_map.h"
+#include "tiled/tiled_readers.h"
+#include "tiled/tiled_text.h"
+
+namespace durmalt::tiled {
+namespace detail {
+namespace {
+
+enum class Format { Xml, Json, Unknown };
+
+Format sniff(std::string_view text) {
+  // A UTF-8 byte order mark may precede either.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return Format::Unknown;
+  if (text[first] == '<') return Format::Xml;
+  if (text[first] == '{') return Format::Json;
+  return Format::Unknown;
+}
+
+std::string error_path(const Tileset& tileset, const TiledMap& map) {
+  return tileset.source.empty() ? map.path.string() : tileset.source.string();
+}
+
+// Valid GIDs of one tileset, for the check of every cell. An image tileset's tiles are the
+// range [first, end); a collection's are checked one by one.
+class GidChecker {
+ public:
+  explicit GidChecker(const TiledMap& map) : map_(map) {}
+
+  bool valid(std::uint32_t gid) {
+    const std::uint32_t index = gid_index(gid);
+    if (index == 0 || (index >= first_ && index < end_)) return true;
+    const TileRef ref = map_.tile(gid);
+    if (!ref || !ref.tileset->has_tile(ref.id)) return false;
+    if (ref.tileset->image) {
+      first_ = ref.tileset->first_gid;
+      end_ = first_ + static_cast<std::uint32_t>(ref.tileset->tile_count);
+    }
+    return true;
+  }
+
+ private:
+  const TiledMap& map_;
+  std::uint32_t first_ = 0;
+  std::uint32_t end_ = 0;
+};
+
+std::string gid_problem(std::uint32_t gid) {
+  return "GID " + std::to_string(gid_index(gid)) + " names no tile of any tileset";
+}
+
+void check_layers(const std::vector<Layer>& layers, const TiledMap& map, GidChecker& checker) {
+  for (const Layer& layer : layers) {
+    if (const TileLayer* tiles = layer.tile_layer()) {
+      for (const Chunk& chunk : tiles->chunks) {
+        for (std::size_t i = 0; i < chunk.gids.size(); ++i) {
+          if (checker.valid(chunk.gids[i])) continue;
+          const auto w = static_cast<std::size_t>(chunk.width);
+          throw LoadError(map.path.string(),
+                          describe("tile layer", layer.name, layer.id) + ": cell (" +
+                              std::to_string(chunk.x + static_cast<std::int64_t>(i % w)) + ", " +
+                              std::to_string(chunk.y + static_cast<std::int64_t>(i / w)) +
+                              "): " + gid_problem(chunk.gids[i]));
+        }
+      }
+    } else if (const ObjectLayer* objects = layer.object_layer()) {
+      for (const MapObject& object : objects->objects) {
+        if (checker.valid(object.gid)) continue;
+        throw LoadError(map.path.string(), describe("object layer", layer.name, layer.id) + ": " +
+                                               describe("object", object.name, object.id) + ": " +
+                                               gid_problem(object.gid));
+      }
+    } else if (const GroupLayer* group = layer.group()) {
+      check_layers(group->layers, map, checker);
+    }
+  }
+}
+
+void set_effective(std::vector<Layer>& layers, bool visible, double opacity, PointF offset) {
+  for (Layer& layer : layers) {
+    layer.effective_visible = visible && layer.visible;
+    layer.effective_opacity = opacity * layer.opacity;
+    layer.effective_offset = {offset.x + layer.offset.x, offset.y + layer.offset.y};
+    if (auto* group = std::get_if<GroupLayer>(&layer.content)) {
+      set_effective(group->layers, layer.effective_visible, layer.effective_opacity,
+                    layer.effective_offset);
+    }
+  }
+}
+
+void check_image(const TileImage& image, const std::string& path, const std::string& what) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(image.source, ec)) {
+    throw LoadError(path, what + ": image " + quote(image.source.string()) + " not found");
+  }
+}
+
+}  // namespace
+
+std::string describe_tileset(const Tileset& tileset) {
+  return describe("tileset", tileset.name, 0);
+}
+
+void check_tileset(Tileset& tileset, const std::string& path) {
+  const std::string what = describe_tileset(tileset);
+  auto fail = [&](const std::string& problem) { throw LoadError(path, what + ": " + problem); };
+  if (tileset.tile_width <= 0) {
+    fail("tile width " + std::to_string(tileset.tile_width) + " is not positive");
+  }
+  if (tileset.tile_height <= 0) {
+    fail("tile height " + std::to_string(tileset.tile_height) + " is not positive");
+  }
+  if (tileset.margin < 0) fail("margin " + std::to_string(tileset.margin) + " is negative");
+  if (tileset.spacing < 0) fail("spacing " + std::to_string(tileset.spacing) + " is negative");
+  if (tileset.image) {
+    const auto fit = [&](int image_size, int tile_size) {
+      const std::int64_t room =
+          std::int64_t{image_size} - 2 * std::int64_t{tileset.margin} + tileset.spacing;
+      return static_cast<int>(
+          std::max<std::int64_t>(room / (tile_size + std::int64_t{tileset.spacing}), 0));
+    };
+    if (tileset.columns <= 0) tileset.columns = fit(tileset.image->width, tileset.tile_width);
+    if (tileset.tile_count < 0) {
+      tileset.tile_count = static_cast<int>(std::min<std::int64_t>(
+          std::int64_t{tileset.columns} * fit(tileset.image->height, tileset.tile_height),
+          kGidIndexMask));
+    }
+  } else {
+    tileset.columns = 0;
+    if (tileset.tile_count < 0) tileset.tile_count = static_cast<int>(tileset.tiles.size());
+  }
+  if (tileset.tile_count > static_cast<int>(kGidIndexMask)) {
+    fail("tile count " + std::to_string(tileset.tile_count) + " is too large");
+  }
+  std::stable_sort(tileset.tiles.begin(), tileset.tiles.end(),
+                   [](const Tile& a, const Tile& b) { return a.id < b.id; });
+  for (std::size_t i = 0; i < tileset.tiles.size(); ++i) {
+    const Tile& tile = tileset.tiles[i];
+    if (tile.id < 0 || tile.id > static_cast<int>(kGidIndexMask)) {
+      fail("tile id " + std::to_string(tile.id) + " is out of range");
+    }
+    if (i > 0 && tileset.tiles[i - 1].id == tile.id) {
+      fail("tile " + std::to_string(tile.id) + " is listed twice");
+    }
+  }
+  for (const Tile& tile : tileset.tiles) {
+    for (std::size_t f = 0; f < tile.animation.size(); ++f) {
+      const Frame& frame = tile.animation[f];
+      const std::string where =
+          "tile " + std::to_string(tile.id) + ": animation frame " + std::to_string(f + 1);
+      if (!tileset.has_tile(frame.tile_id)) {
+        fail(where + " names tile " + std::to_string(frame.tile_id) +
+             ", which the tileset does not have");
+      }
+      if (frame.duration_ms < 0) {
+        fail(where + " has a negative duration " + std::to_string(frame.duration_ms));
+      }
+    }
+  }
+}
+
+void finish_map(TiledMap& map) {
+  const std::string path = map.path.string();
+  std::stable_sort(map.tilesets.begin(), map.tilesets.end(),
+                   [](const Tileset& a, const Tileset& b) { return a.first_gid < b.first_gid; });
+  for (std::size_t i = 1; i < map.tilesets.size(); ++i) {
+    if (map.tilesets[i].first_gid == map.tilesets[i - 1].first_gid) {
+      throw LoadError(path, describe_tileset(map.tilesets[i - 1]) + " and " +
+                                describe_tileset(map.tilesets[i]) + " both start at GID " +
+                                std::to_string(map.tilesets[i].first_gid));
+    }
+  }
+  GidChecker checker(map);
+  check_layers(map.layers, map, checker);
+  set_effective(map.layers, true, 1.0, {});
+  for (const Tileset& tileset : map.tilesets) {
+    const std::string where = error_path(tileset, map);
+    if (tileset.image) check_image(*tileset.image, where, describe_tileset(tileset));
+    for (const Tile& tile : tileset.tiles) {
+      if (tile.image) {
+        check_image(*tile.image, where,
+                    describe_tileset(tileset) + ": tile " + std::to_string(tile.id));
+      }
+    }
+  }
+}
+
+Tileset load_tileset_file(const std::filesystem::path& file) {
+  const std::string text = durmalt::detail::read_text_file(file.string());
+  switch (sniff(text)) {
+    case Format::Xml:
+      return parse_tsx_text(text, file);
+    case Format::Json:
+    case Format::Unknown:
+      break;
+  }
+  throw LoadError(file.string(), "not a TSX tileset (XML)");
+}
+
+}  // namespace detail
+
+TiledMap load_tiled_map(const std::filesystem::path& path) {
+  const std::string text = durmalt::detail::read_text_file(path.string());
+  switch (detail::sniff(text)) {
+    case detail::Format::Xml:
+      return detail::parse_tmx_text(text, path);
+    case detail::Format::Json:
+    case detail::Format::Unknown:
+      break;
+  }
+  throw LoadError(path.string(), "not a TMX map (XML)");
+}
+
+}  // namespace durmalt::tiled

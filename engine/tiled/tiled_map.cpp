@@ -1,0 +1,167 @@
+// The queries of the Tiled map model: properties, tiles, cells, and the isometric projection.
+#include "tiled/tiled_map.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace durmalt::tiled {
+
+const PropertyValue* find_property(const Properties& properties, std::string_view name) {
+  for (const auto& property : properties) {
+    if (property.name == name) return &property.value;
+  }
+  return nullptr;
+}
+
+std::optional<bool> bool_property(const Properties& properties, std::string_view name) {
+  const PropertyValue* value = find_property(properties, name);
+  if (value == nullptr || value->type != PropertyType::Bool) return std::nullopt;
+  return value->boolean;
+}
+
+std::optional<std::int64_t> int_property(const Properties& properties, std::string_view name) {
+  const PropertyValue* value = find_property(properties, name);
+  if (value == nullptr ||
+      (value->type != PropertyType::Int && value->type != PropertyType::Object)) {
+    return std::nullopt;
+  }
+  return value->integer;
+}
+
+std::optional<double> float_property(const Properties& properties, std::string_view name) {
+  const PropertyValue* value = find_property(properties, name);
+  if (value == nullptr ||
+      (value->type != PropertyType::Float && value->type != PropertyType::Int)) {
+    return std::nullopt;
+  }
+  return value->number;
+}
+
+std::optional<std::string> string_property(const Properties& properties, std::string_view name) {
+  const PropertyValue* value = find_property(properties, name);
+  if (value == nullptr ||
+      (value->type != PropertyType::String && value->type != PropertyType::File &&
+       value->type != PropertyType::Color)) {
+    return std::nullopt;
+  }
+  return value->text;
+}
+
+const Tile* Tileset::tile(int id) const {
+  const auto it = std::lower_bound(tiles.begin(), tiles.end(), id,
+                                   [](const Tile& t, int wanted) { return t.id < wanted; });
+  return it != tiles.end() && it->id == id ? &*it : nullptr;
+}
+
+bool Tileset::has_tile(int id) const {
+  if (id < 0) return false;
+  if (image) return id < tile_count;
+  const Tile* data = tile(id);
+  return data != nullptr && data->image.has_value();
+}
+
+Rect Tileset::tile_rect(int id) const {
+  if (!has_tile(id)) return {};
+  if (!image) return tile(id)->rect;
+  const int per_row = std::max(columns, 1);
+  return {margin + (id % per_row) * (tile_width + spacing),
+          margin + (id / per_row) * (tile_height + spacing), tile_width, tile_height};
+}
+
+int Tileset::animated_tile(int id, std::int64_t time_ms) const {
+  const Tile* data = tile(id);
+  if (data == nullptr || data->animation.empty()) return id;
+  std::int64_t total = 0;
+  for (const Frame& frame : data->animation) total += frame.duration_ms;
+  if (total <= 0) return data->animation.front().tile_id;
+  std::int64_t t = std::max<std::int64_t>(time_ms, 0) % total;
+  for (const Frame& frame : data->animation) {
+    if (t < frame.duration_ms) return frame.tile_id;
+    t -= frame.duration_ms;
+  }
+  return data->animation.back().tile_id;
+}
+
+std::uint32_t Chunk::at(int cell_x, int cell_y) const {
+  const std::int64_t i = std::int64_t{cell_x} - x;
+  const std::int64_t j = std::int64_t{cell_y} - y;
+  if (i < 0 || j < 0 || i >= width || j >= height) return 0;
+  return gids[static_cast<std::size_t>(j * width + i)];
+}
+
+std::uint32_t TileLayer::at(int x, int y) const {
+  for (const Chunk& chunk : chunks) {
+    if (const std::int64_t i = std::int64_t{x} - chunk.x, j = std::int64_t{y} - chunk.y;
+        i >= 0 && j >= 0 && i < chunk.width && j < chunk.height) {
+      return chunk.gids[static_cast<std::size_t>(j * chunk.width + i)];
+    }
+  }
+  return 0;
+}
+
+std::size_t TileLayer::cell_bytes() const {
+  std::size_t bytes = 0;
+  for (const Chunk& chunk : chunks) bytes += chunk.gids.capacity() * sizeof(std::uint32_t);
+  return bytes;
+}
+
+std::size_t TileLayer::cell_count() const {
+  std::size_t cells = 0;
+  for (const Chunk& chunk : chunks) cells += chunk.gids.size();
+  return cells;
+}
+
+TileRef TiledMap::tile(std::uint32_t gid) const {
+  const std::uint32_t index = gid_index(gid);
+  if (index == 0) return {};
+  const auto it = std::upper_bound(
+      tilesets.begin(), tilesets.end(), index,
+      [](std::uint32_t wanted, const Tileset& set) { return wanted < set.first_gid; });
+  if (it == tilesets.begin()) return {};
+  const Tileset& set = *std::prev(it);
+  return {&set, static_cast<int>(index - set.first_gid)};
+}
+
+namespace {
+
+void collect_leaves(const std::vector<Layer>& layers, std::vector<const Layer*>& out) {
+  for (const Layer& layer : layers) {
+    if (const GroupLayer* group = layer.group()) {
+      collect_leaves(group->layers, out);
+    } else {
+      out.push_back(&layer);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<const Layer*> TiledMap::leaf_layers() const {
+  std::vector<const Layer*> out;
+  collect_leaves(layers, out);
+  return out;
+}
+
+PointF TiledMap::projected_to_cell(PointF projected) const {
+  return {projected.x / tile_height, projected.y / tile_height};
+}
+
+PointF TiledMap::cell_to_screen(PointF cell) const {
+  const double origin_x = height * tile_width / 2.0;
+  return {(cell.x - cell.y) * tile_width / 2.0 + origin_x, (cell.x + cell.y) * tile_height / 2.0};
+}
+
+PointF TiledMap::projected_to_screen(PointF projected) const {
+  return cell_to_screen(projected_to_cell(projected));
+}
+
+CellPos TiledMap::object_cell(const MapObject& object) const {
+  const PointF cell = projected_to_cell({object.x, object.y});
+  return {static_cast<int>(std::floor(cell.x)), static_cast<int>(std::floor(cell.y))};
+}
+
+PointF TiledMap::object_screen_position(const MapObject& object) const {
+  return projected_to_screen({object.x, object.y});
+}
+
+}  // namespace durmalt::tiled

@@ -1,0 +1,71 @@
+// The readers behind load_tiled_map: TMX/TSX (XML) and TMJ/TSJ (JSON) text to a TiledMap or a
+// Tileset, the decoding of a tile layer's data, and the checks every map passes whatever its
+// format. Internal to the library; public here so that the fuzz harnesses and the tests can call
+// each reader on its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tiled/tiled_map.h"
+
+namespace durmalt::tiled::detail {
+
+/// The most cells one tile layer, or one chunk, may have; larger maps are refused before
+/// anything is allocated for them (4 bytes a cell: 256 MiB).
+inline constexpr std::int64_t kMaxLayerCells = std::int64_t{1} << 26;
+/// The most cells all tile layers of one map may have together.
+inline constexpr std::int64_t kMaxMapCells = std::int64_t{1} << 28;
+/// The deepest nesting of groups accepted (a top-level layer is at depth 1).
+inline constexpr int kMaxGroupDepth = 64;
+
+/// How a layer's `data` is written.
+enum class Encoding { Csv, Base64, Xml };
+/// How base64 layer data is compressed.
+enum class Compression { None, Zlib, Gzip, Zstd };
+
+/// Decodes the text of one layer's (or chunk's) data into exactly `cells` GIDs, flags kept and
+/// the fourth flag bit cleared (Encoding::Xml is not decoded here: its cells are elements).
+/// Throws LoadError(path, "<element>: <problem>") for text that is not CSV of unsigned 32-bit
+/// numbers, bad base64, a stream that does not decompress, or any number of cells other than
+/// `cells`; decompression stops as soon as the stream gives more than it needs, so nothing
+/// beyond `cells` GIDs is ever allocated. `cells` must be at most kMaxLayerCells.
+std::vector<std::uint32_t> decode_layer_data(std::string_view text, Encoding encoding,
+                                             Compression compression, std::size_t cells,
+                                             const std::string& path, const std::string& element);
+
+/// Reads the text of a TMX map. `path` names the file in errors and is the folder base for its
+/// external tilesets and images, which are read from disk. Throws LoadError; see load_tiled_map.
+TiledMap parse_tmx_text(std::string_view text, const std::filesystem::path& path);
+/// Reads the text of a TMJ map, as parse_tmx_text.
+TiledMap parse_tmj_text(std::string_view text, const std::filesystem::path& path);
+/// Reads the text of a TSX tileset file (first_gid is left at 1, `source` is set to `path`),
+/// and checks it as a map's tileset is checked (see check_tileset).
+Tileset parse_tsx_text(std::string_view text, const std::filesystem::path& path);
+/// Reads the text of a TSJ tileset file, as parse_tsx_text.
+Tileset parse_tsj_text(std::string_view text, const std::filesystem::path& path);
+
+/// Reads the external tileset file `file` (TSX or TSJ, chosen by content). Throws LoadError
+/// naming `file` when it is missing or bad.
+Tileset load_tileset_file(const std::filesystem::path& file);
+
+/// Completes and checks one tileset as read: fills columns and tile_count from the image size
+/// where the file left them out, sorts its tiles, and throws LoadError(path, ...) naming the
+/// tileset for non-positive tile sizes, negative margin or spacing, an animation frame naming a
+/// tile the set does not have, or a tile id listed twice. Image files are not looked at here.
+void check_tileset(Tileset& tileset, const std::string& path);
+
+/// The checks and derived values every map goes through after reading, whatever its format:
+/// tilesets sorted by first_gid and distinct, every GID of a cell or a tile object naming a
+/// tile, the effective visibility, opacity and offset of every layer, and finally that every
+/// image file exists. Throws LoadError naming the map file (or the tileset file for its image).
+void finish_map(TiledMap& map);
+
+/// A one-line description of a tileset for messages: `tileset "name"`.
+std::string describe_tileset(const Tileset& tileset);
+
+}  // namespace durmalt::tiled::detail
