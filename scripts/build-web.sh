@@ -185,8 +185,8 @@ dep sdl2-ttf libsdl2-ttf -DSDL2TTF_VENDORED=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_
 
 log "building durmalt for the web"
 emcmake cmake -S "$root" -B "$web/durmalt" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DDURMALT_WEB_DEPS="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
   "${cmake_args[@]}" >/dev/null
 cmake --build "$web/durmalt" -j "$jobs"
-log "done: open build-web/out/engine_demo/index.html or build-web/out/grid_explorer/index.html"
-log "through a web server (see the README)"
+log "done: the pages are build-web/durmalt/web/engine_demo/index.html and .../grid_explorer/index.html;"
+log "serve build-web/durmalt/web over HTTP to open them (see the README)"
