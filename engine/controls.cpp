@@ -14,6 +14,7 @@
 
 #include "errors.h"
 #include "graphics_backend.h"
+#include "input_events.h"
 #include "read_file.h"
 
 namespace durmalt {
@@ -140,6 +141,10 @@ void UserControls::handle_events(const std::string& mapping, const std::string& 
   run();
 }
 
+void UserControls::handle_input(const std::string& mapping, const InputEvent& event) {
+  if (const std::optional<std::string> name = binding_string(event)) handle_events(mapping, *name);
+}
+
 void UserControls::scroll_up() { scroll(0, kScrollStep); }
 void UserControls::scroll_down() { scroll(0, -kScrollStep); }
 void UserControls::scroll_left() { scroll(kScrollStep, 0); }
@@ -166,6 +171,13 @@ int UserControls::report_unknown_actions(std::ostream& err) const {
     std::vector<std::pair<std::string, std::string>> sorted(bindings.begin(), bindings.end());
     std::sort(sorted.begin(), sorted.end());
     for (const auto& [event, action] : sorted) {
+      if (!is_known_event_string(event)) {
+        err << binding_file_path(conf_dir_, set_name + std::string(kJsonSuffix)) << ": "
+            << detail::quoted(event) << " names no key, mouse button or wheel direction; "
+            << "it does nothing\n";
+        ++reported;
+        continue;
+      }
       if (has_action(action)) continue;
       err << binding_file_path(conf_dir_, set_name + std::string(kJsonSuffix)) << ": "
           << detail::quoted(event) << " is bound to " << detail::quoted(action)

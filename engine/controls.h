@@ -1,6 +1,8 @@
 // Key bindings read from JSON files, and dispatch of event strings to named actions.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -8,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "input_events.h"
 #include "types.h"
 
 namespace durmalt {
@@ -23,7 +26,7 @@ using BindingConfigs = std::map<std::string, BindingSet>;
 /// that is "", null or false binds nothing; of two equal members the later wins. `path` only
 /// names the file in errors: LoadError(path, ...) when the text is not valid JSON (with line and
 /// column), its top level is not an object, or a value is neither a string nor "", null or false.
-BindingSet parse_binding_text(std::string_view text, const std::string& path);
+DURMALT_CORE_API BindingSet parse_binding_text(std::string_view text, const std::string& path);
 
 /// Reads every "*.json" entry of `conf_dir` (case-sensitive ending) into binding sets.
 /// Each file is one JSON object from event string to action name; a value that is "", null or
@@ -31,14 +34,14 @@ BindingSet parse_binding_text(std::string_view text, const std::string& path);
 /// Throws LoadError naming the folder or file when the folder cannot be listed, a file cannot be
 /// read, is not valid JSON (with line and column), its top level is not an object, or a value is
 /// neither a string nor "", null or false.
-BindingConfigs read_binding_files(const std::string& conf_dir);
+DURMALT_CORE_API BindingConfigs read_binding_files(const std::string& conf_dir);
 
 /// Key-binding controls, a base class of the game engine (its host).
 ///
 /// The host provides the backend, the map and the pointer setter through the three hooks below,
 /// and may add its own no-argument operations to the action table with register_action. Actions
 /// are found by name in that table only; nothing else is reachable from a binding file.
-class UserControls {
+class DURMALT_CORE_API UserControls {
  public:
   /// Prints "UserControls init" on `out`, then loads every binding file of `conf_dir`.
   /// Throws LoadError for a binding file that cannot be used (see read_binding_files).
@@ -61,21 +64,35 @@ class UserControls {
   /// action, if any, runs once. An unknown set, event or action does nothing.
   void handle_events(const std::string& mapping, const std::string& event);
 
+  /// Handles one typed event with the binding set named `mapping`, through its binding string
+  /// (see binding_string: "keydown:<key>", "mousedown:left", "wheel:up", "QUIT", ...), as
+  /// handle_events does. Events without a binding string (text, resize, focus) do nothing.
+  /// With poll_input() every event of a frame reaches the bindings:
+  ///
+  ///     for (const durmalt::InputEvent& e : backend.poll_input()) controls.handle_input("game",
+  ///     e);
+  void handle_input(const std::string& mapping, const InputEvent& event);
+
   /// The library's actions: move the view 10 pixels and rebuild the background from the map
   /// with the tile sheet "tiles". scroll_up moves the map down (view_offset_y += 10),
   /// scroll_down up, scroll_left right (view_offset_x += 10), scroll_right left.
   void scroll_up();
+  /// Moves the map up 10 pixels (view_offset_y -= 10) and rebuilds the background.
   void scroll_down();
+  /// Moves the map right 10 pixels (view_offset_x += 10) and rebuilds the background.
   void scroll_left();
+  /// Moves the map left 10 pixels (view_offset_x -= 10) and rebuilds the background.
   void scroll_right();
 
   /// Adds or replaces a named action that a binding file can reach.
   void register_action(const std::string& name, std::function<void()> action);
   /// Whether a binding file can reach an action of this name.
   bool has_action(const std::string& name) const;
-  /// Writes one line to `err` for every bound action name that reaches no action, naming the
-  /// file, the event and the action. Such bindings are ignored when their event arrives.
-  /// Returns how many it reported. The host calls it once, after registering its actions.
+  /// Writes one line to `err` for every binding that can never run: its event string names no
+  /// key, mouse button or wheel direction (see is_known_event_string; the line names the file
+  /// and the event), or its action name reaches no action (the line names the file, the event
+  /// and the action). Such bindings are ignored when their event arrives. Returns how many it
+  /// reported. The host calls it once, after registering its actions.
   int report_unknown_actions(std::ostream& err) const;
 
  protected:

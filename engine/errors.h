@@ -1,6 +1,8 @@
 // The exception that every durmalt loader throws for bad data or a missing file.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -9,10 +11,12 @@ namespace durmalt {
 
 /// A file that cannot be used. what() is one line of the form "<path>: <what is wrong>", ready
 /// to be printed as it is; path() is the file (or folder) concerned.
-class LoadError : public std::runtime_error {
+class DURMALT_CORE_API LoadError : public std::runtime_error {
  public:
+  /// The error for the file `path`; what() gives "<path>: <problem>".
   LoadError(const std::string& path, const std::string& problem)
       : std::runtime_error(path + ": " + problem), path_(path) {}
+  /// The file (or folder) that cannot be used, as the loader was given it.
   const std::string& path() const noexcept { return path_; }
 
  private:

@@ -1,10 +1,15 @@
 // The interface through which the engine, the controls and the entities use a backend.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "input_events.h"
 #include "isogeometry.h"
 #include "types.h"
 
@@ -18,7 +23,7 @@ namespace durmalt {
 ///
 /// Loading operations throw LoadError naming the file when an image, atlas or frame list cannot
 /// be used. Drawing operations given an unknown sheet or tile name draw nothing.
-class GraphicsBackend : public IsometricGeometry {
+class DURMALT_CORE_API GraphicsBackend : public IsometricGeometry {
  public:
   virtual ~GraphicsBackend() = default;
 
@@ -38,7 +43,24 @@ class GraphicsBackend : public IsometricGeometry {
   virtual std::uint64_t get_perf_counter() = 0;
   /// At most one event string for input that arrived since the last call ("QUIT",
   /// "keydown:<key>", "keyup:<key>", "MOUSEMOTION:<x>:<y>"), or nothing. Drains the rest.
+  /// Every event it drained, reported or not, is kept as a typed value in input_events() until
+  /// the next call.
   virtual std::optional<std::string> handle_events() = 0;
+
+  /// Every event that the last handle_events() call drained from the window's queue, as typed
+  /// values in arrival order: nothing is dropped, however many arrived since the frame before.
+  /// Empty before the first call.
+  const std::vector<InputEvent>& input_events() const { return input_events_; }
+  /// Drains the window's queue (handle_events(), whose event string is then dropped) and returns
+  /// every event of it in arrival order. Call it once a frame:
+  ///
+  ///     for (const durmalt::InputEvent& event : backend.poll_input()) {
+  ///       if (std::holds_alternative<durmalt::CloseRequestEvent>(event)) running = false;
+  ///     }
+  const std::vector<InputEvent>& poll_input() {
+    handle_events();
+    return input_events_;
+  }
   /// Fills the whole window with `color`.
   virtual void clear_screen(Color color) = 0;
   /// Fills the whole window with opaque black.
@@ -71,10 +93,56 @@ class GraphicsBackend : public IsometricGeometry {
   /// square at screen position (x, y), darkened by `occlusion` (0 = none); returns the next
   /// frame index. For an unknown sheet draws nothing and returns `frame` unchanged.
   virtual int render_sprite(const std::string& name, int x, int y, int frame, double occlusion) = 0;
+  /// Draws the tile of `cell` from the named tile sheet where the background shows cell `at`:
+  /// the tile's bottom-right corner on the bottom-right corner of the cell's box (see
+  /// IsometricGeometry), darkened by the cell's occlusion. Draws nothing for an unknown sheet or
+  /// tile. Both backends of the library draw it; the default (for test doubles) draws nothing.
+  virtual void render_cell_tile(const std::string& spritesheet_name, const MapCell& cell,
+                                CellPos at) {
+    (void)spritesheet_name;
+    (void)cell;
+    (void)at;
+  }
+
+  // GUI primitives, from which gui.h composes texts, dialogs and buttons with the same layout in
+  // both backends. The defaults (for test doubles) draw nothing and measure nothing.
+
+  /// The size (width, height) in pixels of the area texts and dialogs are laid out in: the
+  /// window's drawable area, following resizes.
+  virtual std::pair<int, int> window_size() const { return {0, 0}; }
+  /// Fills `area` with `fill` when one is given, then outlines it one pixel wide (its outermost
+  /// pixels) with `outline` when one is given.
+  virtual void draw_box(const Rect& area, std::optional<Color> outline, std::optional<Color> fill) {
+    (void)area;
+    (void)outline;
+    (void)fill;
+  }
+  /// The size in pixels of `text` (UTF-8) drawn at `point_size` with the backend's font: its
+  /// width, and the font's line height. (0, 0) for an empty text or a size the backend cannot
+  /// draw (the SDL2 backend has sizes 10..69).
+  virtual std::pair<int, int> text_size(const std::string& text, int point_size) const {
+    (void)text;
+    (void)point_size;
+    return {0, 0};
+  }
+  /// Draws `text` at `point_size` in `color` with its top-left corner at `top_left`. Nothing for
+  /// an empty text or a size the backend cannot draw.
+  virtual void draw_label(const std::string& text, int point_size, ScreenPos top_left,
+                          Color color) {
+    (void)text;
+    (void)point_size;
+    (void)top_left;
+    (void)color;
+  }
+
   /// render_sprite without darkening.
   int render_sprite(const std::string& name, int x, int y, int frame) {
     return render_sprite(name, x, y, frame, 0.0);
   }
+
+ protected:
+  /// What handle_events() drained last; each backend refills it at every call.
+  std::vector<InputEvent> input_events_;
 };
 
 }  // namespace durmalt

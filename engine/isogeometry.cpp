@@ -31,6 +31,24 @@ CellPos IsometricGeometry::inv_iso_transform(int screen_x, int screen_y) const {
                  static_cast<int>(floor_div64(2 * sy - sx + 2 * ox, cell_size))};
 }
 
+ScreenPos IsometricGeometry::cell_to_screen(CellPos cell) const {
+  return iso_transform(cell.x, cell.y);
+}
+
+ScreenPos IsometricGeometry::cell_center(CellPos cell) const {
+  const ScreenPos corner = iso_transform(cell.x, cell.y);
+  const int half = floor_div(cell_size, 2);
+  return ScreenPos{corner.x + half, corner.y + half};
+}
+
+CellPos IsometricGeometry::screen_to_cell(ScreenPos position) const {
+  // In 64 bits: a pointer far out and a large offset must not overflow.
+  const std::int64_t u = std::int64_t{position.x} - view_offset_x;
+  const std::int64_t v = std::int64_t{position.y} - view_offset_y;
+  return CellPos{static_cast<int>(floor_div64(2 * v + u, cell_size) - 1),
+                 static_cast<int>(floor_div64(2 * v - u, cell_size))};
+}
+
 double IsometricGeometry::get_distance(CellPos position1, CellPos position2) const {
   const double dx = static_cast<double>(position2.x) - position1.x;
   const double dy = static_cast<double>(position2.y) - position1.y;

@@ -1,6 +1,8 @@
 // Grid arithmetic and the 2:1 isometric ("diamond") projection.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,19 +25,19 @@ namespace durmalt {
 /// find_neighbors, min_steps_to_target, near_wall and calculate_coordinates. They default to an
 /// empty 0 x 0 grid; a host that uses those operations sets them, with battlefield holding
 /// `height` rows of `width` cells.
-class IsometricGeometry {
+class DURMALT_CORE_API IsometricGeometry {
  public:
   /// Kept for games that pad cells horizontally by it; no operation of the library reads it.
   static constexpr int CELL_PADDING_X = 1;
 
   /// One cell of the battlefield: whether it can be walked on (false = wall).
   struct GridCell {
-    bool walkable = true;
+    bool walkable = true;  ///< false for a wall
   };
   /// A pointer event for calculate_coordinates: a window position in pixels.
   struct PointerEvent {
-    int x = 0;
-    int y = 0;
+    int x = 0;  ///< pixels right of the window's left edge
+    int y = 0;  ///< pixels below the window's top edge
   };
 
   int cell_size = 132;      ///< width of a cell's diamond in pixels, > 0
@@ -50,6 +52,29 @@ class IsometricGeometry {
 
   /// Screen position of cell (x, y) at the current cell size and view offsets.
   ScreenPos iso_transform(int x, int y) const;
+
+  // Placement. Every cell has a box: a cell_size x cell_size square of window pixels whose
+  // top-left corner is cell_to_screen(cell). Everything the library draws for a cell is placed
+  // in that box:
+  //  - sprites (render_sprite at cell_to_screen) fill it;
+  //  - the cell's diamond, which the cursor outlines, is centred in it (cell_size wide,
+  //    cell_size/2 tall), and screen_to_cell finds the cell whose diamond holds a point;
+  //  - the background and render_cell_tile put a tile's bottom-right corner on the box's
+  //    bottom-right corner;
+  //  - render_tile(x, y) puts a tile's bottom-left corner on the bottom-left corner of the box
+  //    of cell (x - 1, y - 1), half a box higher; for tiles as wide as a cell that is
+  //    render_cell_tile of cell (x - 1, y - 1).
+
+  /// The top-left corner of the box of `cell`, view offsets included: iso_transform(x, y).
+  ScreenPos cell_to_screen(CellPos cell) const;
+  /// The centre of the diamond of `cell`: cell_to_screen + (cell_size / 2, cell_size / 2).
+  /// screen_to_cell(cell_center(c)) is c.
+  ScreenPos cell_center(CellPos cell) const;
+  /// The cell whose diamond holds the window pixel `position`, view offsets included (the cell
+  /// the cursor outlines for a pointer there). Not clamped to any map: outside the map it is the
+  /// cell the grid would have there. Points on a diamond's edge belong to one of the cells that
+  /// share it, always the same one.
+  CellPos screen_to_cell(ScreenPos position) const;
   /// The cell for a screen position, without any shift by the view offsets (view_offset_y is not
   /// read). The cursor shifts the pointer first; see SDL2Wrapper::draw_cursor.
   CellPos inv_iso_transform(int screen_x, int screen_y) const;

@@ -3,6 +3,8 @@
 #include <SFML/OpenGL.hpp>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -31,16 +33,80 @@ sf::Color shade(double occlusion) {
 
 }  // namespace
 
-OpenGLWrapper::OpenGLWrapper() : window(kWidth, kHeight, kTitle) {
-  window.set_handlers([this] { on_draw(); }, [this] { on_close(); });
-  {
-    gl::ErrorCapture errors;
-    if (!font_.loadFromFile(kFontPath)) {
-      const std::string why = errors.reason();
-      throw LoadError(kFontPath, "cannot load the font" + (why.empty() ? "" : ": " + why));
+namespace {
+
+WindowOptions default_window() {
+  WindowOptions options;
+  options.font_file = OpenGLWrapper::kFontPath;
+  return options;
+}
+
+/// The options as the window is opened: checked, the size clamped to the desktop, the font
+/// chosen, and Mesa told to draw in software when asked (before the window's context exists).
+WindowOptions prepared(WindowOptions options) {
+  check_window_options(options);
+  if (gl::display_available()) {
+    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+    if (desktop.width > 0 && desktop.height > 0) {
+      options.width = std::min(options.width, static_cast<int>(desktop.width));
+      options.height = std::min(options.height, static_cast<int>(desktop.height));
     }
   }
-  font_metrics_ = gl::read_font_metrics(kFontPath, kStatusFontSize);
+  if (options.font_file.empty()) options.font_file = default_font_file();
+  if (options.software_rendering) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  return options;
+}
+
+KeyEvent key_event(const sf::Event::KeyEvent& key, bool down, bool repeat) {
+  return KeyEvent{down, gl::sdl_key_name(key.code), gl::hid_scancode(key.code),
+                  KeyModifiers{key.shift, key.control, key.alt, key.system}, repeat};
+}
+
+MouseButton button_of(sf::Mouse::Button button) {
+  switch (button) {
+    case sf::Mouse::Left:
+      return MouseButton::left;
+    case sf::Mouse::Middle:
+      return MouseButton::middle;
+    case sf::Mouse::Right:
+      return MouseButton::right;
+    case sf::Mouse::XButton1:
+      return MouseButton::x1;
+    case sf::Mouse::XButton2:
+      return MouseButton::x2;
+    default:
+      return MouseButton::unknown;
+  }
+}
+
+std::uint64_t now_ms() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+}  // namespace
+
+OpenGLWrapper::OpenGLWrapper() : OpenGLWrapper(default_window()) {}
+
+OpenGLWrapper::OpenGLWrapper(const WindowOptions& options) : OpenGLWrapper(prepared(options), 0) {}
+
+OpenGLWrapper::OpenGLWrapper(const WindowOptions& options, int /*prepared*/)
+    : window(static_cast<unsigned>(options.width), static_cast<unsigned>(options.height),
+             options.title, options.resizable, options.fullscreen, options.vsync),
+      resizable_(options.resizable || options.fullscreen) {
+  window.set_handlers([this] { on_draw(); }, [this] { on_close(); });
+  const std::string& font_file = options.font_file;
+  {
+    gl::ErrorCapture errors;
+    if (!font_.loadFromFile(font_file)) {
+      const std::string why = errors.reason();
+      throw LoadError(font_file, "cannot load the font" + (why.empty() ? "" : ": " + why));
+    }
+  }
+  font_metrics_ = gl::read_font_metrics(font_file, kStatusFontSize);
+  font_file_ = font_file;
+  metrics_[kStatusFontSize] = font_metrics_;
 }
 
 OpenGLWrapper::~OpenGLWrapper() = default;
@@ -49,10 +115,83 @@ void OpenGLWrapper::on_draw() { window.clear(); }
 
 void OpenGLWrapper::on_close() { running = false; }
 
+void OpenGLWrapper::keep_typed(const sf::Event& event) {
+  switch (event.type) {
+    case sf::Event::Closed:
+      input_events_.emplace_back(CloseRequestEvent{});
+      break;
+    case sf::Event::KeyPressed:
+    case sf::Event::KeyReleased: {
+      const bool down = event.type == sf::Event::KeyPressed;
+      bool repeat = false;
+      const auto code = event.key.code;
+      if (code >= 0 && code < sf::Keyboard::KeyCount) {
+        // SFML reports a held key's repeats as further presses; a press of a key already down
+        // is one.
+        const auto index = static_cast<std::size_t>(code);
+        repeat = down && keys_down_[index];
+        keys_down_[index] = down;
+      }
+      input_events_.emplace_back(key_event(event.key, down, repeat));
+      break;
+    }
+    case sf::Event::TextEntered: {
+      const sf::Uint32 c = event.text.unicode;
+      if (c < 0x20 || c == 0x7F) break;  // control characters arrive as keys only
+      std::string text;
+      sf::Utf8::encode(c, std::back_inserter(text));
+      input_events_.emplace_back(TextEvent{std::move(text)});
+      break;
+    }
+    case sf::Event::MouseMoved:
+      input_events_.emplace_back(MouseMotionEvent{ScreenPos{event.mouseMove.x, event.mouseMove.y}});
+      break;
+    case sf::Event::MouseButtonPressed:
+    case sf::Event::MouseButtonReleased: {
+      const bool down = event.type == sf::Event::MouseButtonPressed;
+      const MouseButton button = button_of(event.mouseButton.button);
+      const ScreenPos at{event.mouseButton.x, event.mouseButton.y};
+      const int clicks = down ? clicks_.press(button, at, now_ms()) : clicks_.last_count(button);
+      input_events_.emplace_back(MouseButtonEvent{down, button, at, clicks});
+      break;
+    }
+    case sf::Event::MouseWheelScrolled: {
+      // SFML counts up and left as positive; a WheelEvent counts up and right.
+      const ScreenPos at{event.mouseWheelScroll.x, event.mouseWheelScroll.y};
+      const float delta = event.mouseWheelScroll.delta;
+      if (event.mouseWheelScroll.wheel == sf::Mouse::VerticalWheel) {
+        input_events_.emplace_back(WheelEvent{0.0f, delta, at});
+      } else {
+        input_events_.emplace_back(WheelEvent{-delta, 0.0f, at});
+      }
+      break;
+    }
+    case sf::Event::Resized: {
+      const auto w = static_cast<float>(event.size.width);
+      const auto h = static_cast<float>(event.size.height);
+      // One window pixel stays one drawing unit: the view grows with the window.
+      window.target().setView(sf::View(sf::FloatRect(0.0f, 0.0f, w, h)));
+      input_events_.emplace_back(WindowResizeEvent{static_cast<int>(event.size.width),
+                                                   static_cast<int>(event.size.height)});
+      break;
+    }
+    case sf::Event::GainedFocus:
+      input_events_.emplace_back(WindowFocusEvent{true});
+      break;
+    case sf::Event::LostFocus:
+      input_events_.emplace_back(WindowFocusEvent{false});
+      break;
+    default:
+      break;
+  }
+}
+
 std::optional<std::string> OpenGLWrapper::handle_events() {
   window.tick();
+  input_events_.clear();
   std::optional<std::string> first;
-  window.dispatch_events([&first](const sf::Event& event) {
+  window.dispatch_events([this, &first](const sf::Event& event) {
+    keep_typed(event);
     if (first) return;  // only the first input event of a batch counts
     switch (event.type) {
       case sf::Event::KeyPressed:
@@ -157,6 +296,20 @@ void OpenGLWrapper::render_tile(const std::string& spritesheet_name, const MapCe
                   shade(cell.occlusion.value_or(0.0)));
 }
 
+void OpenGLWrapper::render_cell_tile(const std::string& spritesheet_name, const MapCell& cell,
+                                     CellPos at) {
+  if (!cell.tile) return;
+  const auto atlas = tile_managers.find(spritesheet_name);
+  const auto image = spritesheets.find(spritesheet_name);
+  if (atlas == tile_managers.end() || image == spritesheets.end()) return;
+  const auto rect = atlas->second.get_tile_rect(*cell.tile);
+  if (!rect) return;
+  const ScreenPos box = cell_to_screen(at);
+  gl::draw_sprite(window.target(), image->second, *rect,
+                  Rect{box.x + cell_size - rect->w, box.y + cell_size - rect->h, rect->w, rect->h},
+                  shade(cell.occlusion.value_or(0.0)));
+}
+
 void OpenGLWrapper::create_background(const Map& map, const std::string& spritesheet_name) {
   const std::size_t columns = map.empty() ? 0 : map.front().size();
   const double sqrt2 = std::sqrt(2.0);
@@ -170,9 +323,15 @@ void OpenGLWrapper::create_background(const Map& map, const std::string& sprites
     // The background is only ever drawn unscaled at the window's top-left corner, so only the
     // part that the window covers is made: a map of any size costs one window's worth of
     // texture and blits, and never exceeds the largest texture the driver can make.
-    const sf::Vector2u window_size = window.target().getSize();
-    const int kept_w = std::min(width, static_cast<int>(std::max(window_size.x, kWidth)));
-    const int kept_h = std::min(height, static_cast<int>(std::max(window_size.y, kHeight)));
+    sf::Vector2u window_size = window.target().getSize();
+    if (resizable_) {
+      // The window may grow up to the desktop's size: keep that much.
+      const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+      window_size.x = std::max(window_size.x, desktop.width);
+      window_size.y = std::max(window_size.y, desktop.height);
+    }
+    const int kept_w = std::min(width, static_cast<int>(window_size.x));
+    const int kept_h = std::min(height, static_cast<int>(window_size.y));
     gl::ErrorCapture errors;
     if (!background->create(static_cast<unsigned>(kept_w), static_cast<unsigned>(kept_h))) {
       throw std::runtime_error("cannot create the background image of " + std::to_string(kept_w) +
@@ -249,16 +408,82 @@ CellPos OpenGLWrapper::draw_cursor() {
 }
 
 int OpenGLWrapper::text_width(const std::string& text) const {
+  return text_width(text, kStatusFontSize);
+}
+
+int OpenGLWrapper::text_width(const std::string& text, int point_size) const {
+  const auto size = static_cast<unsigned>(point_size);
   const sf::String chars = sf::String::fromUtf8(text.begin(), text.end());
   float x = 0.0f;
   sf::Uint32 previous = 0;
   for (std::size_t i = 0; i < chars.getSize(); ++i) {
     const sf::Uint32 c = chars[i];
-    x += font_.getKerning(previous, c, kStatusFontSize);
-    x += font_.getGlyph(c, kStatusFontSize, false).advance;
+    x += font_.getKerning(previous, c, size);
+    x += font_.getGlyph(c, size, false).advance;
     previous = c;
   }
   return static_cast<int>(std::ceil(x));
+}
+
+const gl::FontMetrics& OpenGLWrapper::metrics(int point_size) const {
+  auto it = metrics_.find(point_size);
+  if (it == metrics_.end()) {
+    it = metrics_.emplace(point_size, gl::read_font_metrics(font_file_, point_size)).first;
+  }
+  return it->second;
+}
+
+namespace {
+
+bool drawable_size(int point_size) { return point_size >= 10 && point_size <= 69; }
+
+sf::Color to_sf(Color c) { return sf::Color(c.r, c.g, c.b, c.a); }
+
+void fill_rect(sf::RenderTarget& target, int x, int y, int w, int h, sf::Color color) {
+  sf::RectangleShape shape(sf::Vector2f(static_cast<float>(w), static_cast<float>(h)));
+  shape.setPosition(static_cast<float>(x), static_cast<float>(y));
+  shape.setFillColor(color);
+  target.draw(shape);
+}
+
+}  // namespace
+
+std::pair<int, int> OpenGLWrapper::window_size() const {
+  const sf::Vector2u size = window.size();
+  return {static_cast<int>(size.x), static_cast<int>(size.y)};
+}
+
+void OpenGLWrapper::draw_box(const Rect& area, std::optional<Color> outline,
+                             std::optional<Color> fill) {
+  if (area.w <= 0 || area.h <= 0) return;
+  sf::RenderWindow& target = window.target();
+  if (fill) fill_rect(target, area.x, area.y, area.w, area.h, to_sf(*fill));
+  if (outline) {
+    // The outermost pixels, as SDL's renderer outlines a rectangle.
+    const sf::Color c = to_sf(*outline);
+    fill_rect(target, area.x, area.y, area.w, 1, c);
+    fill_rect(target, area.x, area.y + area.h - 1, area.w, 1, c);
+    fill_rect(target, area.x, area.y, 1, area.h, c);
+    fill_rect(target, area.x + area.w - 1, area.y, 1, area.h, c);
+  }
+}
+
+std::pair<int, int> OpenGLWrapper::text_size(const std::string& text, int point_size) const {
+  if (text.empty() || !drawable_size(point_size)) return {0, 0};
+  return {text_width(text, point_size), metrics(point_size).height};
+}
+
+void OpenGLWrapper::draw_label(const std::string& text, int point_size, ScreenPos top_left,
+                               Color color) {
+  if (text.empty() || !drawable_size(point_size)) return;
+  // SFML puts the baseline characterSize pixels below the text's position; SDL2_ttf's text
+  // image has it `ascent` pixels below its top.
+  sf::Text label(sf::String::fromUtf8(text.begin(), text.end()), font_,
+                 static_cast<unsigned>(point_size));
+  label.setFillColor(to_sf(color));
+  label.setPosition(static_cast<float>(top_left.x),
+                    static_cast<float>(top_left.y + metrics(point_size).ascent - point_size));
+  window.target().draw(label);
 }
 
 Rect OpenGLWrapper::status_box(const std::string& text) const {

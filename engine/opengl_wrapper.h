@@ -1,19 +1,25 @@
 // The OpenGL backend: the engine's window, input, drawing and frame timing on SFML.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <SFML/Graphics.hpp>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
+#include "errors.h"
 #include "graphics_backend.h"
 #include "opengl_utils/font_metrics.h"
 #include "opengl_utils/toolkit.h"
 #include "spritemanager.h"
 #include "tilemanager.h"
+#include "window_options.h"
 
 namespace durmalt {
 
@@ -27,18 +33,25 @@ namespace durmalt {
 /// sheet images, their atlases and frame lists, the background image and the font all belong to
 /// the backend. quit() only asks the loop to end; everything is released by the destructor, the
 /// images before the window.
-class OpenGLWrapper final : public GraphicsBackend {
+class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
  public:
-  static constexpr unsigned kWidth = 800;
-  static constexpr unsigned kHeight = 600;
-  static constexpr const char* kTitle = "My Game";
-  static constexpr const char* kFontPath = "assets/decterm.ttf";
-  static constexpr int kStatusFontSize = 20;
+  static constexpr unsigned kWidth = 800;                         ///< the window's width, pixels
+  static constexpr unsigned kHeight = 600;                        ///< the window's height, pixels
+  static constexpr const char* kTitle = "My Game";                ///< the window's title
+  static constexpr const char* kFontPath = "assets/decterm.ttf";  ///< the font, from the cwd
+  static constexpr int kStatusFontSize = 20;                      ///< the status line's point size
 
   /// Opens the 800 x 600 window "My Game", registers on_draw and on_close with it and loads the
   /// status font assets/decterm.ttf. Throws std::runtime_error "cannot open the OpenGL window:
   /// ..." without a display or GL context, LoadError naming the font when it cannot be loaded.
   OpenGLWrapper();
+  /// Opens the window that `options` describe (see WindowOptions): its title, size (clamped to
+  /// the desktop), resizing, fullscreen, vertical sync, font (default_font_file() when empty)
+  /// and, with software_rendering, Mesa's software rasteriser (LIBGL_ALWAYS_SOFTWARE is set for
+  /// the process; it takes effect only when no OpenGL context existed before). After a resize
+  /// one drawing unit stays one window pixel. Throws std::invalid_argument for a width or height
+  /// below 1, and otherwise fails as the default constructor.
+  explicit OpenGLWrapper(const WindowOptions& options);
   ~OpenGLWrapper() override;
   OpenGLWrapper(const OpenGLWrapper&) = delete;
   OpenGLWrapper& operator=(const OpenGLWrapper&) = delete;
@@ -53,7 +66,8 @@ class OpenGLWrapper final : public GraphicsBackend {
   /// has been closed (on that call and every later one); otherwise the first key press, key
   /// release or mouse motion of the batch as "keydown:<key>", "keyup:<key>" (the key's SDL name,
   /// lower-cased; "" for a key SDL has no name for) or "MOUSEMOTION:<x>:<y>"; otherwise nothing.
-  /// The rest of the batch is dropped.
+  /// The rest of the batch gets no string, but every key, text, mouse, wheel, resize, focus and
+  /// close event of it is kept in input_events(), in arrival order.
   std::optional<std::string> handle_events() override;
 
   using GraphicsBackend::clear_screen;
@@ -82,6 +96,8 @@ class OpenGLWrapper final : public GraphicsBackend {
   /// pixel (x, y), unscaled. Nothing for an unknown sheet or a tile its atlas lacks.
   void render_tile(const std::string& spritesheet_name, const std::string& tile_name, int x, int y);
   void render_tile(const std::string& spritesheet_name, const MapCell& cell, int x, int y) override;
+  void render_cell_tile(const std::string& spritesheet_name, const MapCell& cell,
+                        CellPos at) override;
 
   /// Pictures every cell's tile as the SDL2 backend does, on a black image of surface_width x
   /// surface_height, of which only the part that the window shows is made (from its top-left
@@ -92,6 +108,16 @@ class OpenGLWrapper final : public GraphicsBackend {
   CellPos draw_cursor() override;
   void update_status(const std::string& text) override;
   void save_screenshot(const std::string& path) override;
+
+  // GUI primitives of GraphicsBackend (see gui.h), with the SDL2 backend's text metrics.
+  // Point sizes 10..69, as the SDL2 backend's.
+
+  /// The window's drawable size.
+  std::pair<int, int> window_size() const override;
+  void draw_box(const Rect& area, std::optional<Color> outline, std::optional<Color> fill) override;
+  std::pair<int, int> text_size(const std::string& text, int point_size) const override;
+  void draw_label(const std::string& text, int point_size, ScreenPos top_left,
+                  Color color) override;
 
   std::uint64_t get_perf_counter() override;
   double get_frame_time(std::uint64_t perf_counter) override;
@@ -106,7 +132,7 @@ class OpenGLWrapper final : public GraphicsBackend {
   /// size of the rendered text (th being the font's line height).
   Rect status_box(const std::string& text) const;
 
-  gl::GlWindow window;
+  gl::GlWindow window;  ///< the one window; owned, closed by the destructor
   /// True from construction; false once the close notification has been handled.
   bool running = true;
   /// Image sheets (load_tilesheet, or load_spritesheet of a non-".json" path): name to image.
@@ -115,14 +141,25 @@ class OpenGLWrapper final : public GraphicsBackend {
   std::unordered_map<std::string, TileManager> tile_managers;
   /// Animated sheets: name to frame list, and name to image.
   std::unordered_map<std::string, SpriteManager> sprite_managers;
-  std::unordered_map<std::string, sf::Texture> sprite_images;
-  /// Width and height of the background image as the map covers it (the image kept is cut to
-  /// the window); 0 until the first create_background.
+  std::unordered_map<std::string, sf::Texture> sprite_images;  ///< animated sheets' images
+  /// Width of the background image as the map covers it (the image kept is cut to the window);
+  /// 0 until the first create_background.
   int surface_width = 0;
-  int surface_height = 0;
+  int surface_height = 0;  ///< height of the background image, as surface_width
 
  private:
+  OpenGLWrapper(const WindowOptions& options, int prepared);
   int text_width(const std::string& text) const;
+  int text_width(const std::string& text, int point_size) const;
+  const gl::FontMetrics& metrics(int point_size) const;
+
+  std::string font_file_;
+  mutable std::unordered_map<int, gl::FontMetrics> metrics_;  // by point size, read once
+  void keep_typed(const sf::Event& event);
+
+  bool resizable_ = false;  // the window may change its size (resizable or fullscreen)
+  std::array<bool, sf::Keyboard::KeyCount> keys_down_{};  // for the repeat flag
+  ClickCounter clicks_;
 
   std::unique_ptr<sf::RenderTexture> background_;
   sf::Font font_;

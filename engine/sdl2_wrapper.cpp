@@ -52,9 +52,82 @@ std::optional<std::string> event_string(const SDL_Event& event) {
   }
 }
 
+KeyModifiers modifiers_of(Uint16 mod) {
+  return KeyModifiers{(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0,
+                      (mod & KMOD_GUI) != 0};
+}
+
+MouseButton button_of(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return MouseButton::left;
+    case SDL_BUTTON_MIDDLE:
+      return MouseButton::middle;
+    case SDL_BUTTON_RIGHT:
+      return MouseButton::right;
+    case SDL_BUTTON_X1:
+      return MouseButton::x1;
+    case SDL_BUTTON_X2:
+      return MouseButton::x2;
+    default:
+      return MouseButton::unknown;
+  }
+}
+
+/// The typed value of one event, or nothing for a kind that games are not told about.
+std::optional<InputEvent> typed_event(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      return CloseRequestEvent{};
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      return KeyEvent{
+          event.type == SDL_KEYDOWN, to_lower_utf8(SDL_GetKeyName(event.key.keysym.sym)),
+          static_cast<int>(event.key.keysym.scancode), modifiers_of(event.key.keysym.mod),
+          event.type == SDL_KEYDOWN && event.key.repeat != 0};
+    case SDL_TEXTINPUT:
+      return TextEvent{std::string(event.text.text)};
+    case SDL_MOUSEMOTION:
+      return MouseMotionEvent{ScreenPos{event.motion.x, event.motion.y}};
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      return MouseButtonEvent{event.type == SDL_MOUSEBUTTONDOWN, button_of(event.button.button),
+                              ScreenPos{event.button.x, event.button.y},
+                              std::max<int>(event.button.clicks, 1)};
+    case SDL_MOUSEWHEEL: {
+      const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+      // The pointer's place: the wheel event of SDL 2.26 carries it, older ones do not.
+      return WheelEvent{event.wheel.preciseX * flip, event.wheel.preciseY * flip,
+                        ScreenPos{event.wheel.mouseX, event.wheel.mouseY}};
+    }
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          return WindowResizeEvent{event.window.data1, event.window.data2};
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          return WindowFocusEvent{true};
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          return WindowFocusEvent{false};
+        default:
+          // SDL_WINDOWEVENT_CLOSE of the only window is followed by SDL_QUIT, which reports it.
+          return std::nullopt;
+      }
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 SDL2Wrapper::SDL2Wrapper() : SDL2Wrapper("assets/decterm.ttf") {}
+
+SDL2Wrapper::SDL2Wrapper(const std::string& font_file) : SDL2Wrapper(font_options(font_file)) {}
+
+WindowOptions SDL2Wrapper::font_options(const std::string& font_file) {
+  WindowOptions options;
+  options.font_file = font_file;
+  return options;
+}
 
 namespace {
 
@@ -69,7 +142,9 @@ const char* const kNoDisplay =
 
 }  // namespace
 
-SDL2Wrapper::SDL2Wrapper(const std::string& font_file) {
+SDL2Wrapper::SDL2Wrapper(const WindowOptions& options) {
+  check_window_options(options);
+  const std::string font_file = options.font_file.empty() ? default_font_file() : options.font_file;
   // No X or Wayland display and no driver named: say so before SDL's probes print their own
   // complaints.
 #ifndef __EMSCRIPTEN__  // in a web page the canvas is the display
@@ -92,20 +167,39 @@ SDL2Wrapper::SDL2Wrapper(const std::string& font_file) {
   view_offset_x = 400;
   view_offset_y = 200;
 
-  window.reset(SDL_CreateWindow("My Game", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                view_size.first, view_size.second, SDL_WINDOW_SHOWN));
+  // A window larger than the display is made as large as the display's usable area.
+  int width = options.width;
+  int height = options.height;
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    width = std::min(width, usable.w);
+    height = std::min(height, usable.h);
+  }
+  Uint32 flags = SDL_WINDOW_SHOWN;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  resizable_ = options.resizable || options.fullscreen;
+  window.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                SDL_WINDOWPOS_UNDEFINED, width, height, flags));
   if (!window) {
     throw std::runtime_error(std::string("cannot open the window (SDL: ") + SDL_GetError() + ")");
   }
   SDL_ShowWindow(window.get());
+  SDL_GetWindowSize(window.get(), &width, &height);
+  view_size = {width, height};
+  target_size = view_size;
 
-  renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED));
-  if (!renderer) {
+  const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  if (!options.software_rendering) {
+    renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | vsync));
+  }
+  if (!renderer && !options.software_rendering) {
     // Machines without a GPU driver still get a picture, only slower.
     std::fprintf(stderr, "no accelerated renderer (SDL: %s); drawing in software\n",
                  SDL_GetError());
-    renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
   }
+  if (!renderer)
+    renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE | vsync));
   if (!renderer) {
     throw std::runtime_error(std::string("cannot make the window's renderer (SDL: ") +
                              SDL_GetError() + ")");
@@ -137,15 +231,30 @@ void SDL2Wrapper::quit() {
 
 std::optional<std::string> SDL2Wrapper::handle_events() {
   SDL_PumpEvents();
+  input_events_.clear();
   std::optional<std::string> result;
-  // Take everything that is waiting, so that no event stays behind for the next frame.
+  bool quit_requested = false;
+  // Take everything that is waiting, so that no event stays behind for the next frame; every
+  // event is kept as a typed value, and a quit anywhere in the batch is what is reported.
   std::array<SDL_Event, 64> batch;
   int taken = 0;
   do {
     taken = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
                            SDL_FIRSTEVENT, SDL_LASTEVENT);
-    for (int i = 0; i < taken && !result; ++i) result = event_string(batch[i]);
+    for (int i = 0; i < taken; ++i) {
+      const SDL_Event& event = batch[static_cast<std::size_t>(i)];
+      if (event.type == SDL_QUIT) quit_requested = true;
+      if (!result) result = event_string(event);
+      std::optional<InputEvent> typed = typed_event(event);
+      if (!typed) continue;
+      if (const auto* resize = std::get_if<WindowResizeEvent>(&*typed)) {
+        view_size = {resize->width, resize->height};
+        target_size = view_size;
+      }
+      input_events_.push_back(std::move(*typed));
+    }
   } while (taken == static_cast<int>(batch.size()));
+  if (quit_requested) return "QUIT";
   return result;
 }
 
@@ -243,6 +352,22 @@ void SDL2Wrapper::render_tile(const std::string& spritesheet_name, const MapCell
   SDL_SetTextureColorMod(texture, saved.r, saved.g, saved.b);
 }
 
+void SDL2Wrapper::render_cell_tile(const std::string& spritesheet_name, const MapCell& cell,
+                                   CellPos at) {
+  if (!cell.tile) return;
+  const auto sheet = tile_managers.find(spritesheet_name);
+  if (sheet == tile_managers.end()) return;
+  const std::optional<Rect> tile = sheet->second.get_tile_rect(*cell.tile);
+  if (!tile) return;
+  SDL_Texture* texture = sheet->second.get_tilesheet_texture();
+  const ScreenPos box = cell_to_screen(at);
+  const SDL_Rect src = to_sdl(*tile);
+  const SDL_Rect dst{box.x + cell_size - tile->w, box.y + cell_size - tile->h, tile->w, tile->h};
+  const ColorMod saved = apply_texture_color_mdod(texture, cell.occlusion.value_or(0.0));
+  SDL_RenderCopy(renderer.get(), texture, &src, &dst);
+  SDL_SetTextureColorMod(texture, saved.r, saved.g, saved.b);
+}
+
 void SDL2Wrapper::create_background(const Map& map, const std::string& spritesheet_name) {
   const auto sheet = tile_managers.find(spritesheet_name);
   if (sheet == tile_managers.end()) return;
@@ -267,6 +392,15 @@ void SDL2Wrapper::create_background(const Map& map, const std::string& spriteshe
   int output_h = 0;
   if (SDL_GetRendererOutputSize(renderer.get(), &output_w, &output_h) != 0) {
     std::tie(output_w, output_h) = view_size;
+  }
+  // A window that can change its size may grow to the display's size: keep that much.
+  if (resizable_) {
+    SDL_Rect display{0, 0, 0, 0};
+    const int index = SDL_GetWindowDisplayIndex(window.get());
+    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) == 0) {
+      output_w = std::max(output_w, display.w);
+      output_h = std::max(output_h, display.h);
+    }
   }
   const int kept_w = std::min(surface_width, std::max(output_w, view_size.first));
   const int kept_h = std::min(surface_height, std::max(output_h, view_size.second));
@@ -356,6 +490,31 @@ void SDL2Wrapper::save_screenshot(const std::string& path) {
   if (IMG_SavePNG(shot.get(), path.c_str()) != 0) {
     throw LoadError(path, std::string("cannot write the picture: ") + IMG_GetError());
   }
+}
+
+// ---- GUI primitives ----
+
+void SDL2Wrapper::draw_box(const Rect& area, std::optional<Color> outline,
+                           std::optional<Color> fill) {
+  if (area.w <= 0 || area.h <= 0) return;
+  if (fill) draw_rectangle(area.x, area.y, area.w, area.h, "box", kRed, *fill);
+  if (outline) draw_rectangle(area.x, area.y, area.w, area.h, "box", *outline);
+}
+
+std::pair<int, int> SDL2Wrapper::text_size(const std::string& text, int point_size) const {
+  TTF_Font* sized = font(point_size);
+  if (sized == nullptr || text.empty()) return {0, 0};
+  int w = 0;
+  int h = 0;
+  if (TTF_SizeUTF8(sized, text.c_str(), &w, &h) != 0) return {0, 0};
+  return {w, TTF_FontHeight(sized)};
+}
+
+void SDL2Wrapper::draw_label(const std::string& text, int point_size, ScreenPos top_left,
+                             Color color) {
+  TTF_Font* sized = font(point_size);
+  if (sized == nullptr || text.empty()) return;
+  draw_text(text, sized, TextPosition{top_left.x, top_left.y}, color);
 }
 
 // ---- What SDL2Gui needs of its host ----

@@ -1,33 +1,38 @@
 // The SDL2 backend: window, renderer, input, frame timing, sheets, background and cursor.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
+#include "errors.h"
 #include "graphics_backend.h"
 #include "sdl2_utils/gui.h"
 #include "sdl2_utils/sdl_ptr.h"
 #include "sdl2_utils/texture_factory.h"
 #include "spritemanager.h"
 #include "tilemanager.h"
+#include "window_options.h"
 
 namespace durmalt {
 
 /// A texture's colour modulation (red, green, blue), as saved by apply_texture_color_mdod.
-struct ColorMod {
-  Uint8 r = 255;
-  Uint8 g = 255;
-  Uint8 b = 255;
+struct DURMALT_SDL2_API ColorMod {
+  Uint8 r = 255;  ///< red factor, 255 = unchanged
+  Uint8 g = 255;  ///< green factor, 255 = unchanged
+  Uint8 b = 255;  ///< blue factor, 255 = unchanged
+  /// Equal when all three factors are.
   friend bool operator==(const ColorMod&, const ColorMod&) = default;
 };
 
-/// The SDL2 backend. Construction starts SDL (video and events), opens the 800 x 600 window
-/// "My Game" with a hardware-accelerated renderer (no vertical sync) and opens the font at the
-/// 60 point sizes 10..69. It owns every SDL object it makes; quit() (or the destructor) releases
-/// them and shuts SDL2_ttf and SDL down.
+/// The SDL2 backend. Construction starts SDL (video and events), opens the window (by default
+/// the 800 x 600 window "My Game" with a hardware-accelerated renderer, no vertical sync; see
+/// WindowOptions) and opens the font at the 60 point sizes 10..69. It owns every SDL object it
+/// makes; quit() (or the destructor) releases them and shuts SDL2_ttf and SDL down.
 ///
 /// The text, box and dialog drawing comes from SDL2Gui; the view it centres on is target_size
 /// (the IsometricGeometry fields `width` and `height` are the grid's, not the view's).
@@ -44,7 +49,7 @@ struct ColorMod {
 /// cell (x, y) where the background would.
 ///
 /// Single-threaded: every call, construction included, must come from the same thread.
-class SDL2Wrapper final : public GraphicsBackend, public SDL2Gui<SDL2Wrapper> {
+class DURMALT_SDL2_API SDL2Wrapper final : public GraphicsBackend, public SDL2Gui<SDL2Wrapper> {
  public:
   /// Opens the backend with the font "assets/decterm.ttf" relative to the working directory.
   SDL2Wrapper();
@@ -54,6 +59,15 @@ class SDL2Wrapper final : public GraphicsBackend, public SDL2Gui<SDL2Wrapper> {
   /// renderer cannot be made, and LoadError(font_file, ...) when the font cannot be opened.
   /// Whatever was set up before the failure is released again, SDL shut down included.
   explicit SDL2Wrapper(const std::string& font_file);
+  /// Opens the backend with the window that `options` describe (see WindowOptions): its title,
+  /// size (clamped to the display's usable area), resizing, fullscreen, vertical sync, font
+  /// (default_font_file() when empty) and renderer (software when asked, else accelerated with
+  /// a fall-back to software). view_size and target_size are the window's size as opened, and
+  /// follow every resize that handle_events() drains.
+  ///
+  /// Throws std::invalid_argument for a width or height below 1, and otherwise fails as the
+  /// constructor taking a font file.
+  explicit SDL2Wrapper(const WindowOptions& options);
   ~SDL2Wrapper() override;
   SDL2Wrapper(const SDL2Wrapper&) = delete;
   SDL2Wrapper& operator=(const SDL2Wrapper&) = delete;
@@ -63,9 +77,13 @@ class SDL2Wrapper final : public GraphicsBackend, public SDL2Gui<SDL2Wrapper> {
 
   // Window, input and frame timing.
 
-  /// The first quit, key or mouse-motion event waiting in SDL's queue as an event string, or
-  /// nothing. Key strings are "keydown:"/"keyup:" and SDL's key name, lower-cased as a whole;
-  /// "MOUSEMOTION:<x>:<y>" is not lower-cased. Every other waiting event is dropped.
+  /// Drains SDL's queue. Returns "QUIT" when a quit request is anywhere in it (a close
+  /// outranks the input of the same frame); otherwise the first key or mouse-motion event as an
+  /// event string, or nothing. Key strings are "keydown:"/"keyup:" and SDL's key name,
+  /// lower-cased as a whole; "MOUSEMOTION:<x>:<y>" is not lower-cased. No other event gets a
+  /// string, but every key, text, mouse, wheel, window-size, focus and quit event of the queue
+  /// is kept in input_events(), in arrival order. A window-size event also sets view_size and
+  /// target_size.
   std::optional<std::string> handle_events() override;
   void clear_screen(Color color) override;
   void present_renderer() override;
@@ -97,6 +115,8 @@ class SDL2Wrapper final : public GraphicsBackend, public SDL2Gui<SDL2Wrapper> {
   ColorMod apply_texture_color_mdod(SDL_Texture* texture, double occlusion);
   int render_sprite(const std::string& name, int x, int y, int frame, double occlusion) override;
   void render_tile(const std::string& spritesheet_name, const MapCell& cell, int x, int y) override;
+  void render_cell_tile(const std::string& spritesheet_name, const MapCell& cell,
+                        CellPos at) override;
   /// Pictures every cell's tile at the current view offsets on a black background of
   /// surface_width x surface_height = round(cell_size * columns * sqrt 2) x
   /// round(cell_size / 2 * rows * sqrt 2) pixels (columns of the first row), makes it the
@@ -116,6 +136,15 @@ class SDL2Wrapper final : public GraphicsBackend, public SDL2Gui<SDL2Wrapper> {
   /// Reads the current render target (the window, or a texture made the target) and writes it
   /// as a 24-bit PNG file.
   void save_screenshot(const std::string& path) override;
+
+  // GUI primitives of GraphicsBackend (see gui.h). Point sizes 10..69, as the font table.
+
+  /// target_size.
+  std::pair<int, int> window_size() const override { return target_size; }
+  void draw_box(const Rect& area, std::optional<Color> outline, std::optional<Color> fill) override;
+  std::pair<int, int> text_size(const std::string& text, int point_size) const override;
+  void draw_label(const std::string& text, int point_size, ScreenPos top_left,
+                  Color color) override;
 
   // What SDL2Gui needs of its host beyond the fields below.
 
@@ -147,6 +176,10 @@ class SDL2Wrapper final : public GraphicsBackend, public SDL2Gui<SDL2Wrapper> {
   int w_offset = 0;  ///< the view's offset for the GUI, pixels: shifts the dialog's image left
   int h_offset = 0;  ///< and up, and get_view_center right and down
   ButtonCoords button_cursor{0, 0};  ///< the highlighted button
+
+ private:
+  static WindowOptions font_options(const std::string& font_file);
+  bool resizable_ = false;  // the window may change its size (resizable or fullscreen)
 };
 
 }  // namespace durmalt

@@ -2,6 +2,8 @@
 // Only forward declarations here: code that includes this header needs no SDL headers.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <memory>
 
 struct SDL_Surface;
@@ -9,11 +11,15 @@ struct SDL_Texture;
 
 namespace durmalt {
 
-struct SurfaceDeleter {
-  void operator()(SDL_Surface* surface) const noexcept;  // SDL_FreeSurface
+/// Releases a surface of SurfacePtr.
+struct DURMALT_CORE_API SurfaceDeleter {
+  /// SDL_FreeSurface(surface).
+  void operator()(SDL_Surface* surface) const noexcept;
 };
-struct TextureDeleter {
-  void operator()(SDL_Texture* texture) const noexcept;  // SDL_DestroyTexture
+/// Releases a texture of TexturePtr.
+struct DURMALT_CORE_API TextureDeleter {
+  /// SDL_DestroyTexture(texture).
+  void operator()(SDL_Texture* texture) const noexcept;
 };
 
 /// A surface owned by exactly one holder; released with SDL_FreeSurface.

@@ -1,6 +1,8 @@
 // One animated sprite sheet: its image handles and the cell-sized frame squares.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,8 +16,9 @@ namespace durmalt {
 /// Reads the text of one frame list into one cell_size square per frame, in list order.
 /// `json_path` only names the file in errors, which are those of loading (see SpriteManager).
 /// The result is never empty.
-std::vector<Rect> parse_frame_list_text(std::string_view text, const std::string& json_path,
-                                        int cell_size);
+DURMALT_CORE_API std::vector<Rect> parse_frame_list_text(std::string_view text,
+                                                         const std::string& json_path,
+                                                         int cell_size);
 
 /// An animated sheet: the image as surface and texture (owned from construction on) and one
 /// cell_size square per frame, centred on the frame's rectangle (floor division).
@@ -25,7 +28,7 @@ std::vector<Rect> parse_frame_list_text(std::string_view text, const std::string
 /// JSON (with line and column), has no "frames" array, an element lacks "frame" or one of its
 /// four integers, a value is not an integer (or does not fit 32 bits), or "frames" is empty.
 /// Nothing is kept of a failed list.
-class SpriteManager {
+class DURMALT_CORE_API SpriteManager {
  public:
   /// Takes ownership of both handles (either may be null, for a backend that has none) and
   /// reads the frame list at `path`; `cell_size` (pixels, > 0) is the side of every frame

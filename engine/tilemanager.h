@@ -1,6 +1,8 @@
 // One tile sheet: its image handles and the named tile rectangles of its XML atlas.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +19,8 @@ namespace durmalt {
 /// document order, repeated names included. `xml_path` only names the file in errors, which are
 /// those of loading (see TileManager). Every returned rectangle has w > 0, h > 0, and x + w and
 /// y + h within int.
-std::vector<std::pair<std::string, Rect>> parse_atlas_text(std::string_view text,
-                                                           const std::string& xml_path);
+DURMALT_CORE_API std::vector<std::pair<std::string, Rect>> parse_atlas_text(
+    std::string_view text, const std::string& xml_path);
 
 /// A tile sheet: the sheet image as a surface (the source of blits) and a texture (the source of
 /// drawing), both owned from construction on, and the tile table read from the atlas.
@@ -32,7 +34,7 @@ std::vector<std::pair<std::string, Rect>> parse_atlas_text(std::string_view text
 /// (with the byte offset), or a SubTexture lacks an attribute or has a value that is not an
 /// integer, or a rectangle whose width or height is not positive or whose right/bottom edge
 /// passes 2^31-1 (naming the element by its number and name). Nothing is kept of a failed atlas.
-class TileManager {
+class DURMALT_CORE_API TileManager {
  public:
   /// Takes ownership of both handles (either may be null, for a backend that has none) and
   /// reads the atlas at `path`. `cell_size` is the map cell size in pixels that the backend

@@ -1,6 +1,8 @@
 // Shared value types of durmalt: positions, rectangles, colours and map cells.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -11,34 +13,38 @@
 namespace durmalt {
 
 /// A map cell position: x is the column, y the row.
-struct CellPos {
-  int x = 0;
-  int y = 0;
+struct DURMALT_CORE_API CellPos {
+  int x = 0;  ///< column, 0 at the map's first column
+  int y = 0;  ///< row, 0 at the map's first row
+  /// Equal when both coordinates are.
   friend bool operator==(const CellPos&, const CellPos&) = default;
 };
 
 /// A screen position in whole pixels from the window's top-left corner, y downwards.
-struct ScreenPos {
-  int x = 0;
-  int y = 0;
+struct DURMALT_CORE_API ScreenPos {
+  int x = 0;  ///< pixels right of the window's left edge
+  int y = 0;  ///< pixels below the window's top edge
+  /// Equal when both coordinates are.
   friend bool operator==(const ScreenPos&, const ScreenPos&) = default;
 };
 
 /// A rectangle in pixels: top-left corner (x, y), width w, height h.
-struct Rect {
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
+struct DURMALT_CORE_API Rect {
+  int x = 0;  ///< left edge, pixels
+  int y = 0;  ///< top edge, pixels
+  int w = 0;  ///< width, pixels
+  int h = 0;  ///< height, pixels
+  /// Equal when all four values are.
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 /// A colour, each channel 0 to 255.
-struct Color {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-  std::uint8_t a = 255;
+struct DURMALT_CORE_API Color {
+  std::uint8_t r = 0;    ///< red
+  std::uint8_t g = 0;    ///< green
+  std::uint8_t b = 0;    ///< blue
+  std::uint8_t a = 255;  ///< opacity: 0 transparent, 255 opaque
+  /// Equal when all four channels are.
   friend bool operator==(const Color&, const Color&) = default;
 };
 
@@ -47,10 +53,10 @@ struct Color {
 ///  - wall: marks a wall cell; the drawing code never reads it.
 ///  - occlusion: darkening fraction 0..1, written by the per-cell drawing path just before the
 ///    cell is drawn; readers take 0 while it is absent.
-struct MapCell {
-  std::optional<std::string> tile;
-  bool wall = false;
-  std::optional<double> occlusion;
+struct DURMALT_CORE_API MapCell {
+  std::optional<std::string> tile;  ///< the tile's name in the sheet "tiles"; none: no tile
+  bool wall = false;                ///< a wall cell; the drawing code never reads it
+  std::optional<double> occlusion;  ///< darkening 0..1 for the per-cell path; none reads as 0
 };
 
 /// A map: a list of rows, indexed row first (map[y][x]).
@@ -58,7 +64,7 @@ using Map = std::vector<std::vector<MapCell>>;
 
 /// The demo's built-in map: 8 rows of 10 cells of "landscapeTiles_067", with four walls of
 /// "landscapeTiles_066" at (0, 2), (5, 2), (9, 3) and (9, 7). Every call returns a fresh copy.
-Map builtin_map();
+DURMALT_CORE_API Map builtin_map();
 
 /// Integer division rounded towards negative infinity, also for negative operands.
 /// `b` must not be 0.
@@ -87,6 +93,6 @@ inline int frame_delay_ms(double frame_time, int target) {
 
 /// Lower-cases UTF-8 text: every letter that has a simple lower-case form in Unicode, not only
 /// A to Z (so "ÄÖ" gives "äö", "Σ" gives "σ"). Bytes that are not valid UTF-8 are kept as they are.
-std::string to_lower_utf8(std::string_view text);
+DURMALT_CORE_API std::string to_lower_utf8(std::string_view text);
 
 }  // namespace durmalt

@@ -1,6 +1,8 @@
 // Which map cells can show in a window-sized part of a pre-rendered background.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <cstdint>
 #include <utility>
 
@@ -11,7 +13,7 @@ namespace durmalt {
 /// Where the tiles of one sheet can lie relative to their cell's screen position
 /// (iso_transform): the union of every tile's destination rectangle, as offsets from (iso_x,
 /// iso_y). The right and bottom edges are exclusive.
-struct TileReach {
+struct DURMALT_CORE_API TileReach {
   int left = 0;
   int top = 0;
   int right = 0;
@@ -24,7 +26,7 @@ struct TileReach {
 /// x + y in [min_sum, max_sum]; so the candidates of a whole map are found in time that grows
 /// with the area, not with the map. Every cell whose tile touches the area is in it; a few
 /// whose tile only comes near it may be too.
-class VisibleCells {
+class DURMALT_CORE_API VisibleCells {
  public:
   VisibleCells(const IsometricGeometry& view, TileReach reach, int area_width, int area_height);
 

@@ -20,39 +20,22 @@
 #include <unistd.h>
 
 #include "controls.h"
+#include "fake_backend.h"
 #include "fuzz_check.h"
 #include "graphics_backend.h"
 
 namespace {
 
-using durmalt::CellPos;
-using durmalt::Color;
 using durmalt::Map;
-using durmalt::MapCell;
 
 // Every operation does nothing but count the background rebuilds.
-class MinimalBackend final : public durmalt::GraphicsBackend {
+class MinimalBackend final : public durmalt::testing::NullBackend {
  public:
   int backgrounds = 0;
-  void load_tilesheet(const std::string&, const std::string&) override {}
-  void load_spritesheet(const std::string&, const std::string&) override {}
   void create_background(const Map&, const std::string& sheet) override {
     fuzz::check(sheet == "tiles", "the background is rebuilt from the sheet \"tiles\"");
     ++backgrounds;
   }
-  std::uint64_t get_perf_counter() override { return 0; }
-  std::optional<std::string> handle_events() override { return std::nullopt; }
-  void clear_screen(Color) override {}
-  void render_background() override {}
-  CellPos draw_cursor() override { return {}; }
-  void update_status(const std::string&) override {}
-  void present_renderer() override {}
-  void save_screenshot(const std::string&) override {}
-  double get_frame_time(std::uint64_t) override { return 0; }
-  void delay_frame(double, int) override {}
-  void quit() override {}
-  void render_tile(const std::string&, const MapCell&, int, int) override {}
-  int render_sprite(const std::string&, int, int, int frame, double) override { return frame; }
 };
 
 // An empty binding folder of this process, so that get_config can run.

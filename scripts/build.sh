@@ -1,8 +1,27 @@
 #!/usr/bin/env bash
-# Installs the dependencies (when missing), configures and builds durmalt into build/.
-# Extra arguments go to the CMake configure step (e.g. -DDURMALT_WERROR=ON).
+# Installs the dependencies (when missing), configures build/ and builds the given targets
+# (everything when none is given): `bash scripts/build.sh engine_demo`. With --configure-only it
+# stops after configuring.
+#
+# build/ always has the same configuration (RelWithDebInfo, warnings as errors, ccache when it
+# is installed), so the demo, the tests and the tools share every compiled file: whichever
+# command runs second compiles only what the first did not need. Configure runs only for a new
+# folder; later CMake changes are picked up by the build itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja "$@" >/dev/null
-cmake --build build
+
+# The benchmarks build into build-bench/ (scripts/bench.sh), with Release flags.
+flags=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDURMALT_WERROR=ON -DDURMALT_BUILD_BENCHMARKS=OFF)
+if command -v ccache >/dev/null; then
+  flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+if [[ ! -f build/build.ninja ]]; then
+  echo "build: configuring build/"
+  cmake -S . -B build "${flags[@]}"
+fi
+[[ ${1:-} == --configure-only ]] && exit 0
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+echo "build: building ${*:-everything}"
+cmake --build build "${targets[@]}"

@@ -4,7 +4,8 @@
 #
 #   scripts/fuzz.sh [SECONDS] [HARNESS...]
 #
-# SECONDS per harness, default 60; HARNESS among bindings, atlas, frame_list, events (default all).
+# SECONDS per harness, default 60; HARNESS among bindings, atlas, frame_list, events, tmx, tsx,
+# tmj, layer_data (default all).
 # Each run starts from the stored seeds fuzz/corpus/<harness>/ and keeps what it learns in
 # build-fuzz/corpus/<harness>/ (never in the source tree). A finding stops the script with status 1
 # and leaves the input as build-fuzz/artifacts/<harness>-crash-...; turn it into a regression test
@@ -14,7 +15,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 harnesses=("$@")
-((${#harnesses[@]})) || harnesses=(bindings atlas frame_list events)
+((${#harnesses[@]})) || harnesses=(bindings atlas frame_list events tmx tsx tmj layer_data)
 
 bash scripts/install-deps.sh
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -27,6 +28,9 @@ for name in "${harnesses[@]}"; do
   echo "== $name: ${seconds} s"
   dict=fuzz/json.dict
   [[ $name == atlas ]] && dict=fuzz/atlas.dict
+  [[ $name == tmx || $name == tsx ]] && dict=fuzz/tiled_xml.dict
+  [[ $name == tmj ]] && dict=fuzz/tiled_json.dict
+  [[ $name == layer_data ]] && dict=fuzz/layer_data.dict
   status=0
   # shellcheck disable=SC2086
   "build-fuzz/fuzz/${name}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 -dict="$dict" \

@@ -4,15 +4,16 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   nlohmann-json3-dev libpugixml-dev libsfml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core xvfb xauth xdotool x11-utils
+  fonts-dejavu-core fontconfig xvfb xauth xdotool x11-utils
   libgl1-mesa-dri mesa-utils libx11-dev
   zlib1g-dev libzstd-dev
-  clang-format clang-tidy
+  clang-format clang-tidy doxygen
   clang-14 libclang-rt-14-dev valgrind
+  tiled
 )
 
 missing=()

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. Window tests run in a virtual X display (Xvfb) when
-# no display is set.
+# Builds everything into build/ (the same folder and flags as scripts/run-demo.sh) and runs
+# every test, as many at once as there are cores; the window tests take turns on the display.
+# Window tests run in a virtual X display (Xvfb) when no display is set. Extra arguments go to
+# ctest (e.g. -R controls, -L core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh -DDURMALT_WERROR=ON "$@"
-if [[ -n "${DISPLAY:-}" ]]; then
-  ctest --test-dir build --output-on-failure
-else
-  xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ctest --test-dir build --output-on-failure
-fi
+bash scripts/build.sh
+run=()
+[[ -z "${DISPLAY:-}" ]] && run=(xvfb-run -a -s "-screen 0 1024x768x24 -noreset")
+"${run[@]}" ctest --test-dir build --output-on-failure -j "$(nproc)" "$@"

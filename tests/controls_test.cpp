@@ -15,19 +15,20 @@
 #include <vector>
 
 #include "errors.h"
+#include "fake_backend.h"
 #include "graphics_backend.h"
 
 namespace durmalt {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ElementsAre;
-using testing::IsEmpty;
-using testing::Pair;
-using testing::UnorderedElementsAre;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Pair;
+using ::testing::UnorderedElementsAre;
 
-// Records what the controls do to a backend; draws nothing.
-class RecordingBackend final : public GraphicsBackend {
+// Records the background rebuilds the controls ask for; draws nothing.
+class RecordingBackend final : public testing::NullBackend {
  public:
   struct Rebuild {
     const Map* map;
@@ -37,25 +38,9 @@ class RecordingBackend final : public GraphicsBackend {
   };
   std::vector<Rebuild> rebuilds;
 
-  void load_tilesheet(const std::string&, const std::string&) override {}
-  void load_spritesheet(const std::string&, const std::string&) override {}
   void create_background(const Map& map, const std::string& spritesheet_name) override {
     rebuilds.push_back({&map, spritesheet_name, view_offset_x, view_offset_y});
   }
-  std::uint64_t get_perf_counter() override { return 0; }
-  std::optional<std::string> handle_events() override { return std::nullopt; }
-  using GraphicsBackend::clear_screen;
-  void clear_screen(Color) override {}
-  void render_background() override {}
-  CellPos draw_cursor() override { return {}; }
-  void update_status(const std::string&) override {}
-  void present_renderer() override {}
-  void save_screenshot(const std::string&) override {}
-  double get_frame_time(std::uint64_t) override { return 0.0; }
-  void delay_frame(double, int) override {}
-  void quit() override {}
-  void render_tile(const std::string&, const MapCell&, int, int) override {}
-  int render_sprite(const std::string&, int, int, int frame, double) override { return frame; }
 };
 
 // A host like the game engine: owns a backend and a map, records every call it receives in
@@ -88,7 +73,7 @@ class Host final : public UserControls {
 };
 
 // A fresh, empty folder per test, removed afterwards.
-class ControlsTest : public testing::Test {
+class ControlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static int counter = 0;
@@ -400,4 +385,43 @@ TEST_F(ControlsTest, ReportsBindingsThatReachNoAction) {
 }
 
 }  // namespace
+TEST_F(ControlsTest, UnknownKeyAndButtonNamesAreReportedOnOneLineEach) {
+  write("keymap_game.json", R"({"keydown:up": "scroll_up", "keydown:uup": "scroll_up",
+                                "mousedown:left": "beep", "mousedown:middel": "beep",
+                                "wheel:up": "beep", "wheel:sideways": "beep",
+                                "keydown:z": "fly"})");
+  Host host(dir());
+  std::ostringstream err;
+  EXPECT_EQ(host.report_unknown_actions(err), 4);
+  const std::string file = dir() + "/keymap_game.json: ";
+  EXPECT_EQ(err.str(),
+            file +
+                "\"keydown:uup\" names no key, mouse button or wheel direction; it does "
+                "nothing\n" +
+                file + "\"keydown:z\" is bound to \"fly\", which is no action; it does nothing\n" +
+                file + "\"mousedown:middel\" names no key, mouse button or wheel direction; " +
+                "it does nothing\n" + file +
+                "\"wheel:sideways\" names no key, mouse button or wheel direction; it does "
+                "nothing\n");
+}
+
+TEST_F(ControlsTest, TypedEventsReachTheirBindingsButtonsAndWheelIncluded) {
+  write("keymap_game.json", R"({"keydown:up": "scroll_up", "mousedown:left": "beep",
+                                "mouseup:right": "beep", "wheel:down": "scroll_down",
+                                "QUIT": "beep"})");
+  Host host(dir());
+  host.handle_input("keymap_game", KeyEvent{true, "up", 82, {}, false});
+  EXPECT_EQ(host.backend.view_offset_y, 210);
+  host.handle_input("keymap_game", WheelEvent{0.0f, -1.0f, {5, 5}});
+  EXPECT_EQ(host.backend.view_offset_y, 200);
+  host.handle_input("keymap_game", MouseButtonEvent{true, MouseButton::left, {1, 2}, 1});
+  host.handle_input("keymap_game", MouseButtonEvent{false, MouseButton::left, {1, 2}, 1});
+  host.handle_input("keymap_game", MouseButtonEvent{false, MouseButton::right, {1, 2}, 1});
+  host.handle_input("keymap_game", TextEvent{"q"});
+  host.handle_input("keymap_game", MouseMotionEvent{{7, 9}});
+  host.handle_input("keymap_game", CloseRequestEvent{});
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"beep", "beep", "set_cursor", "beep"}));
+  EXPECT_EQ(host.cursors, (std::vector<std::pair<int, int>>{{7, 9}}));
+}
+
 }  // namespace durmalt

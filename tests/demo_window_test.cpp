@@ -1,13 +1,9 @@
 // The real engine_demo program in the test run's X display: its start-up line, its window, what
 // real pointer moves and key presses do to the picture, closing it as a window manager does, and
-// failed start-ups. The picture is read back from the X server (demo_x11_probe grab).
+// failed start-ups. The picture is read back from the X server (x11_probe grab).
 #include <SDL.h>
 #include <SDL_image.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "types.h"
 
 namespace {
@@ -35,150 +32,26 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const std::string kProgram = DURMALT_BINARY_DIR "/engine_demo/engine_demo";
-const std::string kProbe = DURMALT_BINARY_DIR "/engine_demo/demo_x11_probe";
+const std::string kProbe = DURMALT_BINARY_DIR "/tests/support/x11_probe";
 const std::string kSourceDir = DURMALT_SOURCE_DIR;
 
 // ---- the program as a child process ----
 
-// engine_demo started with `args` in the working directory `dir`, its stdout and stderr read
-// through pipes. A program still running when the object goes is killed.
-class DemoProcess {
+using durmalt::testing::x_client;
+
+// Returns `program` after a pause that lets the X server finish with clients that have just
+// ended (see x_client).
+const std::string& after_x_settles(const std::string& program) {
+  std::this_thread::sleep_for(200ms);
+  return program;
+}
+
+// engine_demo started with `args` in the working directory `dir`.
+class DemoProcess : public durmalt::testing::ChildProcess {
  public:
-  DemoProcess(const std::vector<std::string>& args, const std::string& dir) {
-    // Lets the X server finish with clients that have just ended (see x_client).
-    std::this_thread::sleep_for(200ms);
-    int out[2];
-    int err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-      close(out[0]);
-      close(err[0]);
-      close(out[1]);
-      close(err[1]);
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(kProgram.c_str()));
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(kProgram.c_str(), argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    out_fd_ = out[0];
-    err_fd_ = err[0];
-    fcntl(out_fd_, F_SETFL, O_NONBLOCK);
-    fcntl(err_fd_, F_SETFL, O_NONBLOCK);
-  }
-  ~DemoProcess() {
-    if (!status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(out_fd_);
-    close(err_fd_);
-  }
-  DemoProcess(const DemoProcess&) = delete;
-  DemoProcess& operator=(const DemoProcess&) = delete;
-
-  // The first line the program writes to stdout, without its newline; nothing on timeout or when
-  // stdout closes first.
-  std::optional<std::string> first_stdout_line(std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
-    while (Clock::now() < end) {
-      const auto newline = out_.find('\n');
-      if (newline != std::string::npos) return out_.substr(0, newline);
-      pollfd p{out_fd_, POLLIN, 0};
-      if (poll(&p, 1, 50) > 0 && !drain(out_fd_, out_)) return std::nullopt;
-    }
-    return std::nullopt;
-  }
-
-  // The exit status once the program has ended; nothing when it is still running at the timeout
-  // or ended by a signal.
-  std::optional<int> wait_exit(std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
-    while (!status_) {
-      int status = 0;
-      drain(out_fd_, out_);
-      drain(err_fd_, err_);
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = status;
-        break;
-      }
-      if (Clock::now() >= end) break;
-      std::this_thread::sleep_for(20ms);
-    }
-    if (!status_) return std::nullopt;
-    drain(out_fd_, out_);
-    drain(err_fd_, err_);
-    if (!WIFEXITED(*status_)) return std::nullopt;
-    return WEXITSTATUS(*status_);
-  }
-
-  // Whether the program has ended by a signal (an abort) by now.
-  bool ended_by_signal() {
-    wait_exit(0ms);
-    return status_ && WIFSIGNALED(*status_);
-  }
-  bool running() {
-    wait_exit(0ms);
-    return !status_;
-  }
-
-  const std::string& err_text() const { return err_; }
-  const std::string& out_text() const { return out_; }
-
- private:
-  // Appends what can be read now; false at end of file.
-  static bool drain(int fd, std::string& into) {
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n > 0) {
-        into.append(buffer, static_cast<std::size_t>(n));
-        continue;
-      }
-      return n != 0;
-    }
-  }
-
-  pid_t pid_ = -1;
-  int out_fd_ = -1;
-  int err_fd_ = -1;
-  std::string out_;
-  std::string err_;
-  std::optional<int> status_;
+  DemoProcess(const std::vector<std::string>& args, const std::string& dir)
+      : ChildProcess(after_x_settles(kProgram), args, dir) {}
 };
-
-// Runs a shell command; its exit status and what it wrote to stdout.
-std::pair<int, std::string> shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {-1, out};
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-// Runs a short-lived X client (xdotool, demo_x11_probe) until it succeeds, at most five times.
-// Xvfb sometimes drops a new connection that arrives while it is still closing the previous
-// client's (the client then cannot open the display); a pause after every client and a retry
-// keep the test independent of that race. A failed attempt has sent nothing to the display.
-std::pair<int, std::string> x_client(const std::string& command) {
-  std::pair<int, std::string> result;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    result = shell(command + " 2>/dev/null");
-    std::this_thread::sleep_for(30ms);
-    if (result.first == 0) break;
-  }
-  return result;
-}
 
 // ---- pictures ----
 

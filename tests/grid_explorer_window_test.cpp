@@ -4,11 +4,7 @@
 // compared with the tile sheet and the knight's sheets.
 #include <SDL.h>
 #include <SDL_image.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +19,7 @@
 #include <vector>
 
 #include "../examples/grid_explorer/layout.h"
+#include "child_process.h"
 #include "errors.h"
 #include "isogeometry.h"
 #include "spritemanager.h"
@@ -46,98 +43,14 @@ constexpr int kTolerance = 3;  // renderers may round a darkened channel either 
 
 // ---- the program as a child process ----
 
-// grid_explorer started with `args` in the folder `dir`; stdout and stderr are collected. A
-// program still running when the object goes is killed.
-class Explorer {
+using durmalt::testing::shell;
+
+// grid_explorer started with `args` in the folder `dir`.
+class Explorer : public durmalt::testing::ChildProcess {
  public:
-  Explorer(const std::vector<std::string>& args, const std::string& dir) {
-    int out[2];
-    int err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-      close(out[0]);
-      close(err[0]);
-      close(out[1]);
-      close(err[1]);
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(kProgram.c_str(), argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    out_fd_ = out[0];
-    err_fd_ = err[0];
-    fcntl(out_fd_, F_SETFL, O_NONBLOCK);
-    fcntl(err_fd_, F_SETFL, O_NONBLOCK);
-  }
-  ~Explorer() {
-    if (!status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(out_fd_);
-    close(err_fd_);
-  }
-  Explorer(const Explorer&) = delete;
-  Explorer& operator=(const Explorer&) = delete;
-
-  // The exit status once the program has ended; nothing when it still runs at the timeout or
-  // was ended by a signal.
-  std::optional<int> wait_exit(std::chrono::milliseconds timeout = 120s) {
-    const auto end = Clock::now() + timeout;
-    while (!status_ && Clock::now() < end) {
-      drain(out_fd_, out_);
-      drain(err_fd_, err_);
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = status;
-        break;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    if (!status_) return std::nullopt;
-    drain(out_fd_, out_);
-    drain(err_fd_, err_);
-    if (!WIFEXITED(*status_)) return std::nullopt;
-    return WEXITSTATUS(*status_);
-  }
-
-  const std::string& err_text() const { return err_; }
-  const std::string& out_text() const { return out_; }
-
- private:
-  static void drain(int fd, std::string& into) {
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
-      into.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
-  pid_t pid_ = -1;
-  int out_fd_ = -1;
-  int err_fd_ = -1;
-  std::string out_;
-  std::string err_;
-  std::optional<int> status_;
+  Explorer(const std::vector<std::string>& args, const std::string& dir)
+      : ChildProcess(kProgram, args, dir) {}
 };
-
-// Runs a shell command; its exit status and its stdout.
-std::pair<int, std::string> shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {-1, out};
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 // ---- pictures ----
 
@@ -241,34 +154,41 @@ double frame_match(const Picture& shot, const KnightSheet& sheet, int frame, Scr
   return opaque == 0 ? 0.0 : static_cast<double>(same) / opaque;
 }
 
-// The course's geometry as the program sets it up.
-durmalt::IsometricGeometry course_geometry() {
+// The course the program reads, from its map in the source tree.
+const ge::Course& the_course() {
+  static const ge::Course course = ge::load_course(kSourceDir + "/" + ge::kCourseFile);
+  return course;
+}
+
+// The geometry of `course` as the program sets it up.
+durmalt::IsometricGeometry course_geometry(const ge::Course& course = the_course()) {
   durmalt::IsometricGeometry grid;
   grid.view_offset_x = ge::kViewOffsetX;
   grid.view_offset_y = ge::kViewOffsetY;
-  ge::set_course(grid);
+  ge::set_course(grid, course);
   return grid;
 }
 
 // Checks every tile of the course that nothing drawn later can cover at its probe pixel: a floor
 // tile at the left of its top face, a wall at its top face, each the sheet's colour darkened by
 // its distance from the knight's cell.
-void expect_course_lit_from(const Picture& shot, CellPos knight) {
+void expect_course_lit_from(const Picture& shot, CellPos knight,
+                            const ge::Course& course = the_course()) {
   const Sheets sheets;
-  const durmalt::IsometricGeometry grid = course_geometry();
+  const durmalt::IsometricGeometry grid = course_geometry(course);
   int probed = 0;
-  for (int y = 0; y < ge::kRows; ++y) {
-    for (int x = 0; x < ge::kColumns; ++x) {
+  for (int y = 0; y < course.rows; ++y) {
+    for (int x = 0; x < course.columns; ++x) {
       const CellPos cell{x, y};
-      const bool wall = ge::is_wall(cell);
+      const bool wall = course.wall(cell);
       // The left of a floor tile's face lies under a wall on the next row or on the next row
       // and column (66 pixels lower, a wall rises 66 pixels above the floor), and under the
       // knight on the next row.
       const CellPos below{x, y + 1};
-      if (!wall && (ge::is_wall(below) || ge::is_wall({x + 1, y + 1}) || below == knight)) {
+      if (!wall && (course.wall(below) || course.wall({x + 1, y + 1}) || below == knight)) {
         continue;
       }
-      const std::string tile = wall ? ge::kWallTile : ge::kFloorTile;
+      const std::string& tile = course.tile(cell);
       const Rect r = sheets.tile_rect(tile);
       const CellPos anchor = ge::tile_anchor(cell);
       const ScreenPos point = grid.iso_transform(anchor.x, anchor.y);
@@ -357,6 +277,41 @@ TEST_F(GridExplorerWindow, StartsOnTheCourseWithTheKnightAtHomeAndFarTilesDarker
     EXPECT_EQ(shot.at(b.rect.x + b.rect.w - 4, b.rect.y + 4), (Color{225, 225, 225, 255}))
         << b.label;
   }
+}
+
+// "--course" plays another map: its walls, wherever the map puts them, are drawn and no others.
+TEST_F(GridExplorerWindow, TheWallsFollowTheCourseMap) {
+  const std::vector<std::string> rows{"#......", ".......", "..#.#..", "......#", "#..#..."};
+  std::ifstream in(kSourceDir + "/" + ge::kCourseFile);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The committed course with the cells of `rows`, its picture named by an absolute path.
+  const std::string relative = "\"../../assets/";
+  for (auto at = text.find(relative); at != std::string::npos; at = text.find(relative, at)) {
+    text.replace(at, relative.size(), "\"" + kSourceDir + "/assets/");
+  }
+  const std::string data_start = "<data encoding=\"csv\">";
+  const auto from = text.find(data_start) + data_start.size();
+  const auto to = text.find("</data>");
+  ASSERT_LT(from, to);
+  std::string csv;
+  for (const std::string& row : rows) {
+    for (char c : row) csv += std::string(csv.empty() ? "" : ",") + (c == '#' ? "2" : "1");
+  }
+  text.replace(from, to - from, csv);
+  const fs::path file = shot_.string() + ".tmx";
+  std::ofstream(file) << text;
+  const ge::Course course = ge::load_course(file);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 7; ++x) {
+      ASSERT_EQ(course.wall({x, y}),
+                rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#');
+    }
+  }
+
+  const Picture shot = run({"--course", file.string(), "--no-dialog", "--frames", "4"});
+  expect_course_lit_from(shot, ge::kHome, course);
+  std::error_code ec;
+  if (!HasFailure()) fs::remove(file, ec);
 }
 
 // "--walk-to 6 0" sets off before the first frame; each cell takes 4 frames, so the 14th frame
@@ -519,7 +474,27 @@ struct StartupCase {
   std::vector<std::string> copied;
   int status;
   std::string stderr_start;
+  // Files written into the working folder: (path, text).
+  std::vector<std::pair<std::string, std::string>> written = {};
 };
+
+// A 2 x 2 course of the sheet's floor with a wall on the knight's home cell (1, 1).
+const char* const kHomeWallCourse = R"(<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.8" orientation="isometric" width="2" height="2" tilewidth="132" tileheight="66">
+ <tileset firstgid="1" name="course" tilewidth="132" tileheight="165" tilecount="2" columns="0">
+  <tile id="0" x="134" y="0" width="132" height="99">
+   <properties><property name="sheet_tile" value="landscapeTiles_067"/></properties>
+   <image width="400" height="266" source="assets/tiles/landscapeTiles_sheet.png"/>
+  </tile>
+  <tile id="1" x="0" y="0" width="132" height="165">
+   <properties><property name="sheet_tile" value="landscapeTiles_066"/>
+    <property name="wall" type="bool" value="true"/></properties>
+   <image width="400" height="266" source="assets/tiles/landscapeTiles_sheet.png"/>
+  </tile>
+ </tileset>
+ <layer id="1" name="course" width="2" height="2"><data encoding="csv">1,1,1,2</data></layer>
+</map>
+)";
 
 class GridExplorerStartup : public testing::TestWithParam<StartupCase> {};
 
@@ -533,6 +508,7 @@ TEST_P(GridExplorerStartup, FailsWithOneLineOnStderr) {
     fs::create_directories((dir / path).parent_path());
     fs::copy(fs::path(kSourceDir) / path, dir / path, fs::copy_options::recursive);
   }
+  for (const auto& [path, text] : c.written) std::ofstream(dir / path) << text;
   Explorer program(c.args, dir.string());
   EXPECT_EQ(program.wait_exit(), c.status) << program.err_text();
   const std::string& err = program.err_text();
@@ -564,16 +540,43 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     2,
                     "grid_explorer: unknown argument \"--opengl\" (usage: "},
-        StartupCase{"NoBindings", {}, {}, 1, "conf/grid_explorer: cannot open folder ("},
-        StartupCase{"NoFont", {}, {"conf/grid_explorer"}, 1, "assets/decterm.ttf: "},
-        StartupCase{"NoTileSheet",
+        StartupCase{"CourseWithoutFile",
+                    {"--course"},
                     {},
-                    {"conf/grid_explorer", "assets/decterm.ttf"},
+                    2,
+                    "grid_explorer: --course needs a file name after it (usage: "},
+        StartupCase{"NoBindings", {}, {}, 1, "conf/grid_explorer: cannot open folder ("},
+        StartupCase{
+            "NoCourse", {}, {"conf/grid_explorer"}, 1, "examples/grid_explorer/course.tmx: "},
+        // The course names the sheet's picture; without it the course cannot be used.
+        StartupCase{
+            "NoTileSheet",
+            {},
+            {"conf/grid_explorer", "examples/grid_explorer/course.tmx", "assets/decterm.ttf"},
+            1,
+            "examples/grid_explorer/course.tmx: tileset \"course\": tile 0: image "
+            "\"assets/tiles/landscapeTiles_sheet.png\" not found"},
+        StartupCase{
+            "CourseOfOtherCells",
+            {"--course", "tests/maps/sheet.tmx"},
+            {"conf/grid_explorer", "tests/maps"},
+            1,
+            "tests/maps/sheet.tmx: the course's cells are 32 x 16, the explorer's 132 x 66"},
+        StartupCase{"HomeIsAWall",
+                    {"--course", "home_wall.tmx"},
+                    {"conf/grid_explorer", "assets/tiles"},
                     1,
-                    "assets/tiles/landscapeTiles_sheet.png: cannot load the image: "},
+                    "home_wall.tmx: the knight's home cell (1, 1) must be floor",
+                    {{"home_wall.tmx", kHomeWallCourse}}},
+        StartupCase{"NoFont",
+                    {},
+                    {"conf/grid_explorer", "examples/grid_explorer/course.tmx", "assets/tiles"},
+                    1,
+                    "assets/decterm.ttf: "},
         StartupCase{"NoKnight",
                     {},
-                    {"conf/grid_explorer", "assets/decterm.ttf", "assets/tiles"},
+                    {"conf/grid_explorer", "examples/grid_explorer/course.tmx",
+                     "assets/decterm.ttf", "assets/tiles"},
                     1,
                     "assets/KnightBasic/Idle/knight_idle_dir1.png: cannot load the image: "}),
     [](const testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });

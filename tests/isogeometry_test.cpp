@@ -116,6 +116,43 @@ TEST(InvIsoTransform, CentreOfEveryCellMapsBackAtAnyScroll) {
   }
 }
 
+TEST(ScreenToCell, IsTheCursorsCellAndTheInverseOfTheBoxAtAnyScroll) {
+  for (const auto& [ox, oy] : {std::pair{400, 200}, std::pair{-30, 770}, std::pair{0, 0}}) {
+    for (const int size : {132, 64, 33}) {
+      IsometricGeometry g = demo_geometry();
+      g.cell_size = size;
+      g.view_offset_x = ox;
+      g.view_offset_y = oy;
+      SCOPED_TRACE("offsets " + std::to_string(ox) + ", " + std::to_string(oy) + ", size " +
+                   std::to_string(size));
+      for (int y = -4; y < 12; ++y) {
+        for (int x = -4; x < 14; ++x) {
+          const CellPos cell{x, y};
+          ASSERT_EQ(g.cell_to_screen(cell), g.iso_transform(x, y));
+          ASSERT_EQ(g.screen_to_cell(g.cell_center(cell)), cell);
+          const ScreenPos box = g.cell_to_screen(cell);
+          ASSERT_EQ(g.cell_center(cell), (ScreenPos{box.x + size / 2, box.y + size / 2}));
+        }
+      }
+      // Any pixel: the cell the cursor outlines for a pointer there.
+      for (int py = -50; py < 650; py += 7) {
+        for (int px = -50; px < 850; px += 5) {
+          ASSERT_EQ(g.screen_to_cell({px, py}), cell_under_pointer(g, px, py)) << px << ", " << py;
+        }
+      }
+    }
+  }
+}
+
+TEST(ScreenToCell, DoesNotOverflowAtTheEdgesOfInt) {
+  IsometricGeometry g = demo_geometry();
+  g.view_offset_x = -2147483647 - 1;
+  g.view_offset_y = 2147483647;
+  // (2^31 - 1) - (-2^31) = 2^32 - 1 pixels right of the origin, 2^32 - 1 above it.
+  const CellPos far = g.screen_to_cell({2147483647, -2147483647 - 1});
+  EXPECT_EQ(far, (CellPos{-32537633, -97612894}));
+}
+
 TEST(Distance, EuclideanAndComponents) {
   const IsometricGeometry g = demo_geometry();
   EXPECT_DOUBLE_EQ(g.get_distance({0, 0}, {3, 4}), 5.0);

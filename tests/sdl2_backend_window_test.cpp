@@ -221,7 +221,6 @@ TEST_F(EventTest, OnlyTheFirstReportedEventOfABatchCountsAndTheRestIsDropped) {
   push(window_event);
   push(motion(120, 45));
   push(key(SDL_KEYDOWN, SDLK_UP));
-  push(of_type(SDL_QUIT));
   EXPECT_EQ(backend->handle_events(), std::optional<std::string>("MOUSEMOTION:120:45"));
   EXPECT_EQ(backend->handle_events(), std::nullopt);
 
@@ -236,6 +235,31 @@ TEST_F(EventTest, OnlyTheFirstReportedEventOfABatchCountsAndTheRestIsDropped) {
 
   for (int i = 0; i < 5; ++i) push(of_type(user_type));
   EXPECT_EQ(backend->handle_events(), std::nullopt);
+}
+
+TEST_F(EventTest, AQuitAnywhereInTheBatchIsWhatIsReported) {
+  // Closing the window while the pointer moves over it, or during a held key: the close must not
+  // be lost behind the input of the same frame.
+  struct Case {
+    const char* name;
+    std::vector<SDL_Event> batch;
+  };
+  std::vector<SDL_Event> long_batch;
+  for (int i = 0; i < 150; ++i) long_batch.push_back(motion(i, i));
+  long_batch.push_back(of_type(SDL_QUIT));
+  long_batch.push_back(key(SDL_KEYDOWN, SDLK_UP));
+  const Case cases[] = {
+      {"behind_a_motion", {motion(120, 45), of_type(SDL_QUIT)}},
+      {"behind_keys", {key(SDL_KEYDOWN, SDLK_UP), key(SDL_KEYDOWN, SDLK_UP), of_type(SDL_QUIT)}},
+      {"first", {of_type(SDL_QUIT), motion(1, 2)}},
+      {"behind_more_than_one_chunk", long_batch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const SDL_Event& e : c.batch) push(e);
+    EXPECT_EQ(backend->handle_events(), std::optional<std::string>("QUIT"));
+    EXPECT_EQ(backend->handle_events(), std::nullopt);  // one report; nothing left behind
+  }
 }
 
 // ---- clearing, timing, screenshots ----

@@ -1,64 +1,44 @@
-// Loading Tiled isometric maps: what the model holds for each TMX construct, and the one-line
-// errors of bad maps.
+// Loading Tiled isometric maps: what the model holds for each construct of TMX and TMJ, the same
+// model from both (checked against Tiled's own TMJ export), and the one-line errors of bad maps.
 #include "tiled/tiled_map.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "errors.h"
+#include "tiled_fixtures.h"
 
 namespace durmalt::tiled {
 namespace {
 
 namespace fs = std::filesystem;
+using detail::Compression;
 using testing::ElementsAre;
+using tiled_fixtures::base64;
+using tiled_fixtures::compressed;
+using tiled_fixtures::raw_bytes;
 
-// A folder of its own per test, with the files a map names.
-class TiledMapTest : public testing::Test {
+class TiledMapTest : public tiled_fixtures::FolderTest {
  protected:
   void SetUp() override {
-    static int counter = 0;
-    dir_ = fs::temp_directory_path() /
-           ("durmalt_tiled_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    FolderTest::SetUp();
     write("tiles.png", "not read by the loader");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path write(const std::string& name, const std::string& text) const {
-    const fs::path path = dir_ / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
   }
   TiledMap load(const std::string& text, const std::string& name = "map.tmx") const {
     return load_tiled_map(write(name, text));
   }
-  // The message of the LoadError that loading `text` throws, with the folder replaced by "DIR".
-  std::string error_of(const std::string& text, const std::string& name = "map.tmx") const {
-    try {
-      load(text, name);
-    } catch (const LoadError& error) {
-      std::string message = error.what();
-      const std::string folder = dir_.string();
-      for (auto at = message.find(folder); at != std::string::npos; at = message.find(folder)) {
-        message.replace(at, folder.size(), "DIR");
-      }
-      return message;
-    }
-    return "(loaded)";
+  std::string error_of_map(const std::string& text, const std::string& name = "map.tmx") const {
+    return error_of([&] { load(text, name); });
   }
-  const fs::path& dir() const { return dir_; }
-
- private:
-  fs::path dir_;
 };
 
 // A 4 x 3 map with one 64 x 32 tileset of 8 tiles (4 columns) cut from tiles.png.
@@ -130,6 +110,25 @@ TEST_F(TiledMapTest, ReadsACsvMapWithOneTileset) {
   EXPECT_EQ(tiles->cell_bytes(), 12 * sizeof(std::uint32_t));
 }
 
+TEST_F(TiledMapTest, ReadsTheOldestDataFormOfOneElementPerCell) {
+  std::string cells;
+  for (int i = 0; i < 12; ++i) {
+    cells += i == 4
+                 ? "<tile/>"
+                 : "<tile gid=\"" + std::to_string(i % 8 + 1 + (i == 5 ? 0x80000000u : 0)) + "\"/>";
+  }
+  const TiledMap map = load(
+      map_with("<layer name=\"old\" width=\"4\" height=\"3\"><data>" + cells + "</data></layer>"));
+  const TileLayer& tiles = *map.layers.at(0).tile_layer();
+  EXPECT_EQ(tiles.at(3, 0), 4u);
+  EXPECT_EQ(tiles.at(0, 1), 0u) << "a tile without a gid is empty";
+  EXPECT_EQ(tiles.at(1, 1), 6u | kFlipHorizontal);
+  EXPECT_EQ(tiles.at(3, 2), 4u);
+  EXPECT_EQ(error_of_map(map_with(
+                "<layer name=\"old\" width=\"4\" height=\"3\"><data><tile/></data></layer>")),
+            "DIR/map.tmx: tile layer \"old\": data holds 1 cells, the layer needs 12");
+}
+
 TEST_F(TiledMapTest, ProjectsObjectSpaceToCellsAndScreen) {
   TiledMap map;
   map.width = 4;
@@ -148,7 +147,614 @@ TEST_F(TiledMapTest, ProjectsObjectSpaceToCellsAndScreen) {
   object.y = 40;
   EXPECT_EQ(map.object_cell(object), (CellPos{2, 1}));
   EXPECT_EQ(map.object_screen_position(object), (PointF{96 + 1.25 * 32, 3.75 * 16}));
+  object.x = -1;
+  object.y = -33;
+  EXPECT_EQ(map.object_cell(object), (CellPos{-1, -2})) << "cells round towards -infinity";
 }
+
+TEST(TiledModel, FindsTilesetsByTheHighestFirstGidNotAbove) {
+  TiledMap map;
+  map.tilesets.resize(2);
+  map.tilesets[0].first_gid = 1;
+  map.tilesets[1].first_gid = 10;
+  struct Case {
+    std::uint32_t gid;
+    int set;  // -1: none
+    int id;
+  };
+  for (const Case c :
+       {Case{0, -1, 0}, Case{1, 0, 0}, Case{9, 0, 8}, Case{10, 1, 0},
+        Case{kFlipHorizontal | kFlipDiagonal | 12, 1, 2}, Case{kFlipVertical, -1, 0}}) {
+    const TileRef ref = map.tile(c.gid);
+    if (c.set < 0) {
+      EXPECT_FALSE(ref) << c.gid;
+    } else {
+      EXPECT_EQ(ref.tileset, &map.tilesets[static_cast<std::size_t>(c.set)]) << c.gid;
+      EXPECT_EQ(ref.id, c.id) << c.gid;
+    }
+  }
+}
+
+TEST(TiledModel, CutsTilesWithMarginAndSpacingAndPlaysAnimations) {
+  Tileset set;
+  set.tile_width = 64;
+  set.tile_height = 32;
+  set.margin = 2;
+  set.spacing = 1;
+  set.columns = 4;
+  set.tile_count = 8;
+  set.image = TileImage{};
+  EXPECT_EQ(set.tile_rect(0), (Rect{2, 2, 64, 32}));
+  EXPECT_EQ(set.tile_rect(5), (Rect{2 + 65, 2 + 33, 64, 32}));
+  EXPECT_EQ(set.tile_rect(8), (Rect{})) << "beyond tile_count";
+  EXPECT_EQ(set.tile_rect(-1), (Rect{}));
+
+  Tile tile;
+  tile.id = 2;
+  tile.animation = {{2, 100}, {3, 250}, {5, 50}};
+  set.tiles = {tile};
+  struct Case {
+    std::int64_t time;
+    int shown;
+  };
+  for (const Case c : {Case{-5, 2}, Case{0, 2}, Case{99, 2}, Case{100, 3}, Case{349, 3},
+                       Case{350, 5}, Case{399, 5}, Case{400, 2}, Case{400 * 1000 + 120, 3}}) {
+    EXPECT_EQ(set.animated_tile(2, c.time), c.shown) << "at " << c.time << " ms";
+  }
+  EXPECT_EQ(set.animated_tile(1, 120), 1) << "a still tile";
+}
+
+// ---------------------------------------------------------------------------------------------
+// A map that uses every construct Tiled 1.8 writes for isometric maps: an external tileset in
+// another folder, an image collection, every layer kind nested in groups, every object shape,
+// every property type. Its images are real BMPs so that Tiled itself can export it.
+
+std::string rich_tsx() {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<tileset version="1.8" tiledversion="1.8.2" name="ground" tilewidth="64" tileheight="32"
+         spacing="1" margin="2" tilecount="8" columns="4">
+ <tileoffset x="0" y="4"/>
+ <properties>
+  <property name="kind" value="terrain"/>
+ </properties>
+ <image source="../art/ground.bmp" trans="ff00ff" width="263" height="69"/>
+ <tile id="1" type="wall">
+  <properties>
+   <property name="wall" type="bool" value="true"/>
+  </properties>
+ </tile>
+ <tile id="2">
+  <animation>
+   <frame tileid="2" duration="100"/>
+   <frame tileid="3" duration="250"/>
+  </animation>
+ </tile>
+ <wangsets/>
+</tileset>
+)";
+}
+
+// Walls, 3 x 2: zlib base64.
+const std::vector<std::uint32_t> kWalls = {0, 2, 0, 9 | kFlipVertical, 0, 12};
+
+std::string rich_tmx() {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.8" tiledversion="1.8.2" orientation="isometric" renderorder="right-down"
+     width="3" height="2" tilewidth="64" tileheight="32" infinite="0" backgroundcolor="#203040"
+     nextlayerid="7" nextobjectid="8">
+ <editorsettings><export format="json"/></editorsettings>
+ <properties>
+  <property name="count" type="int" value="-7"/>
+  <property name="dark" type="bool" value="true"/>
+  <property name="music" type="file" value="../sound/theme.ogg"/>
+  <property name="notes">line one
+line two</property>
+  <property name="speed" type="float" value="1.25"/>
+  <property name="target" type="object" value="3"/>
+  <property name="tint" type="color" value="#80ff0000"/>
+  <property name="title" value="Rich"/>
+ </properties>
+ <tileset firstgid="1" source="../sets/ground.tsx"/>
+ <tileset firstgid="9" name="props" tilewidth="32" tileheight="48" tilecount="2" columns="0"
+          objectalignment="bottom">
+  <grid orientation="orthogonal" width="1" height="1"/>
+  <tile id="0">
+   <image width="32" height="48" source="../art/tree.bmp"/>
+  </tile>
+  <tile id="3">
+   <properties>
+    <property name="weight" type="float" value="2.5"/>
+   </properties>
+   <image width="16" height="16" source="../art/rock.bmp"/>
+  </tile>
+ </tileset>
+ <layer id="1" name="Ground" width="3" height="2" offsetx="4" offsety="-2">
+  <properties>
+   <property name="floor" type="bool" value="true"/>
+  </properties>
+  <data encoding="csv">
+1,2,3,
+2147483652,1073741829,536870918
+</data>
+ </layer>
+ <group id="2" name="Upper" opacity="0.5" offsetx="10" offsety="20">
+  <layer id="3" name="Walls" width="3" height="2" opacity="0.5" offsetx="1" offsety="2">
+   <data encoding="base64" compression="zlib">
+   )" + base64(compressed(raw_bytes(kWalls), Compression::Zlib)) +
+         R"(
+   </data>
+  </layer>
+  <group id="4" name="Hidden" visible="0" offsetx="100">
+   <objectgroup id="5" name="Things" color="#00ff00" draworder="index">
+    <object id="1" name="box" type="trigger" x="32" y="16" width="64" height="32" rotation="15"/>
+    <object id="2" name="round" x="8" y="8" width="16" height="16">
+     <ellipse/>
+    </object>
+    <object id="3" name="spot" x="40" y="24">
+     <point/>
+    </object>
+    <object id="4" name="area" x="0" y="0">
+     <polygon points="0,0 32,0 32,32"/>
+    </object>
+    <object id="5" name="path" x="10" y="10" visible="0">
+     <polyline points="0,0 -5.5,7.25"/>
+    </object>
+    <object id="6" name="tree" gid="2147483657" x="48" y="48" width="32" height="48">
+     <properties>
+      <property name="hp" type="int" value="10"/>
+     </properties>
+    </object>
+    <object id="7" name="sign" x="0" y="0" width="64" height="20">
+     <text wrap="1">Hello</text>
+    </object>
+   </objectgroup>
+  </group>
+ </group>
+ <imagelayer id="6" name="Sky">
+  <image source="../art/tree.bmp" width="32" height="48"/>
+ </imagelayer>
+</map>
+)";
+}
+
+// An infinite map: chunks at negative positions, one layer gzip, one zstd, one CSV.
+std::string infinite_tmx() {
+  std::vector<std::uint32_t> chunk(16 * 16, 0);
+  chunk[0] = 1;
+  chunk[17] = 2 | kFlipHorizontal;
+  chunk[255] = 3;
+  std::vector<std::uint32_t> other(16 * 16, 4);
+  std::string csv;
+  for (int i = 0; i < 256; ++i) csv += (i ? "," : "") + std::to_string(i % 3 == 0 ? 5 : 0);
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.8" tiledversion="1.8.2" orientation="isometric" renderorder="right-down"
+     width="10" height="10" tilewidth="64" tileheight="32" infinite="1" nextlayerid="3"
+     nextobjectid="1">
+ <tileset firstgid="1" source="../sets/ground.tsx"/>
+ <layer id="1" name="Far" width="10" height="10">
+  <data encoding="base64" compression="gzip">
+   <chunk x="-32" y="-16" width="16" height="16">)" +
+         base64(compressed(raw_bytes(chunk), Compression::Gzip)) + R"(</chunk>
+   <chunk x="0" y="0" width="16" height="16">)" +
+         base64(compressed(raw_bytes(other), Compression::Gzip)) + R"(</chunk>
+  </data>
+ </layer>
+ <layer id="2" name="Near" width="10" height="10">
+  <data encoding="base64" compression="zstd">
+   <chunk x="16" y="-48" width="16" height="16">)" +
+         base64(compressed(raw_bytes(chunk), Compression::Zstd)) + R"(</chunk>
+  </data>
+ </layer>
+ <layer id="3" name="Dots" width="10" height="10">
+  <data encoding="csv">
+   <chunk x="-16" y="0" width="16" height="16">)" +
+         csv + R"(</chunk>
+  </data>
+ </layer>
+</map>
+)";
+}
+
+class RichMapTest : public TiledMapTest {
+ protected:
+  void SetUp() override {
+    TiledMapTest::SetUp();
+    write("art/ground.bmp", tiled_fixtures::bmp(263, 69));
+    write("art/tree.bmp", tiled_fixtures::bmp(32, 48));
+    write("art/rock.bmp", tiled_fixtures::bmp(16, 16));
+    write("sets/ground.tsx", rich_tsx());
+    rich_ = write("maps/rich.tmx", rich_tmx());
+    infinite_ = write("maps/infinite.tmx", infinite_tmx());
+  }
+  fs::path rich_;
+  fs::path infinite_;
+};
+
+const Layer& child(const Layer& group, std::size_t i) {
+  EXPECT_NE(group.group(), nullptr) << group.name;
+  return group.group()->layers.at(i);
+}
+
+TEST_F(RichMapTest, ReadsTheMapAndItsTilesets) {
+  const TiledMap map = load_tiled_map(rich_);
+  EXPECT_EQ(map.path, rich_);
+  EXPECT_EQ(map.background_color, (Color{0x20, 0x30, 0x40, 0xff}));
+  ASSERT_EQ(map.tilesets.size(), 2u);
+
+  const Tileset& ground = map.tilesets[0];
+  EXPECT_EQ(ground.name, "ground");
+  EXPECT_EQ(ground.source, dir() / "sets/ground.tsx");
+  EXPECT_EQ(ground.first_gid, 1u);
+  EXPECT_EQ(ground.margin, 2);
+  EXPECT_EQ(ground.spacing, 1);
+  EXPECT_EQ(ground.tile_offset, (ScreenPos{0, 4}));
+  ASSERT_TRUE(ground.image);
+  EXPECT_EQ(ground.image->source, dir() / "art/ground.bmp") << "relative to the TSX, not the map";
+  EXPECT_EQ(ground.image->width, 263);
+  EXPECT_EQ(ground.image->transparent, (Color{255, 0, 255, 255}));
+  EXPECT_EQ(ground.tile_rect(7), (Rect{2 + 3 * 65, 2 + 33, 64, 32}));
+  EXPECT_EQ(string_property(ground.properties, "kind"), "terrain");
+  ASSERT_NE(ground.tile(1), nullptr);
+  EXPECT_EQ(ground.tile(1)->class_name, "wall");
+  EXPECT_EQ(bool_property(ground.tile(1)->properties, "wall"), true);
+  EXPECT_EQ(ground.tile(0), nullptr);
+  ASSERT_NE(ground.tile(2), nullptr);
+  ASSERT_EQ(ground.tile(2)->animation.size(), 2u);
+  EXPECT_EQ(ground.tile(2)->animation[1].tile_id, 3);
+  EXPECT_EQ(ground.tile(2)->animation[1].duration_ms, 250);
+  EXPECT_EQ(ground.animated_tile(2, 120), 3);
+
+  const Tileset& props = map.tilesets[1];
+  EXPECT_EQ(props.first_gid, 9u);
+  EXPECT_FALSE(props.image);
+  EXPECT_EQ(props.object_alignment, ObjectAlignment::Bottom);
+  EXPECT_TRUE(props.has_tile(0));
+  EXPECT_FALSE(props.has_tile(1)) << "ids of a collection may have gaps";
+  EXPECT_TRUE(props.has_tile(3));
+  ASSERT_NE(props.tile(3), nullptr);
+  EXPECT_EQ(props.tile(3)->image->source, dir() / "art/rock.bmp");
+  EXPECT_EQ(props.tile_rect(3), (Rect{0, 0, 16, 16}));
+  EXPECT_EQ(float_property(props.tile(3)->properties, "weight"), 2.5);
+  EXPECT_EQ(map.tile(12).tileset, &props);
+  EXPECT_EQ(map.tile(12).id, 3);
+}
+
+TEST_F(RichMapTest, ReadsPropertiesOfEveryType) {
+  const TiledMap map = load_tiled_map(rich_);
+  const Properties& p = map.properties;
+  EXPECT_EQ(int_property(p, "count"), -7);
+  EXPECT_EQ(float_property(p, "count"), -7.0) << "an int reads as a float too";
+  EXPECT_EQ(bool_property(p, "dark"), true);
+  EXPECT_EQ(float_property(p, "speed"), 1.25);
+  EXPECT_EQ(int_property(p, "target"), 3);
+  EXPECT_EQ(string_property(p, "title"), "Rich");
+  EXPECT_EQ(string_property(p, "notes"), "line one\nline two");
+  const PropertyValue* music = find_property(p, "music");
+  ASSERT_NE(music, nullptr);
+  EXPECT_EQ(music->type, PropertyType::File);
+  EXPECT_EQ(music->text, "../sound/theme.ogg");
+  EXPECT_EQ(music->file, dir() / "sound/theme.ogg");
+  const PropertyValue* tint = find_property(p, "tint");
+  ASSERT_NE(tint, nullptr);
+  EXPECT_EQ(tint->type, PropertyType::Color);
+  EXPECT_EQ(tint->color, (Color{255, 0, 0, 0x80}));
+  // A lookup of the wrong type or of no property answers nothing.
+  EXPECT_EQ(bool_property(p, "count"), std::nullopt);
+  EXPECT_EQ(int_property(p, "missing"), std::nullopt);
+}
+
+TEST_F(RichMapTest, ReadsLayersWithTheirEffectiveValues) {
+  const TiledMap map = load_tiled_map(rich_);
+  ASSERT_EQ(map.layers.size(), 2u) << "the image layer is not part of the model";
+
+  const Layer& ground = map.layers[0];
+  EXPECT_EQ(ground.offset, (PointF{4, -2}));
+  EXPECT_EQ(ground.effective_offset, (PointF{4, -2}));
+  EXPECT_EQ(bool_property(ground.properties, "floor"), true);
+  EXPECT_EQ(ground.tile_layer()->at(0, 1), 4u | kFlipHorizontal);
+
+  const Layer& upper = map.layers[1];
+  ASSERT_NE(upper.group(), nullptr);
+  const Layer& walls = child(upper, 0);
+  ASSERT_NE(walls.tile_layer(), nullptr);
+  EXPECT_EQ(walls.tile_layer()->chunks[0].gids, kWalls);
+  EXPECT_DOUBLE_EQ(walls.opacity, 0.5);
+  EXPECT_DOUBLE_EQ(walls.effective_opacity, 0.25) << "opacity multiplies";
+  EXPECT_EQ(walls.effective_offset, (PointF{11, 22})) << "offsets add";
+  EXPECT_TRUE(walls.effective_visible);
+
+  const Layer& hidden = child(upper, 1);
+  EXPECT_FALSE(hidden.visible);
+  const Layer& things = child(hidden, 0);
+  EXPECT_TRUE(things.visible);
+  EXPECT_FALSE(things.effective_visible) << "an invisible group hides its children";
+  EXPECT_EQ(things.effective_offset, (PointF{110, 20}));
+  EXPECT_DOUBLE_EQ(things.effective_opacity, 0.5);
+
+  std::vector<std::string> leaves;
+  for (const Layer* layer : map.leaf_layers()) leaves.push_back(layer->name);
+  EXPECT_THAT(leaves, ElementsAre("Ground", "Walls", "Things"));
+}
+
+TEST_F(RichMapTest, ReadsObjectsOfEveryShape) {
+  const TiledMap map = load_tiled_map(rich_);
+  const ObjectLayer* layer = child(child(map.layers[1], 1), 0).object_layer();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->color, (Color{0, 255, 0, 255}));
+  EXPECT_EQ(layer->draw_order, DrawOrder::Index);
+  ASSERT_EQ(layer->objects.size(), 7u);
+  const auto& o = layer->objects;
+
+  EXPECT_EQ(o[0].id, 1);
+  EXPECT_EQ(o[0].name, "box");
+  EXPECT_EQ(o[0].class_name, "trigger");
+  EXPECT_EQ(o[0].shape, ObjectShape::Rectangle);
+  EXPECT_EQ((PointF{o[0].x, o[0].y}), (PointF{32, 16}));
+  EXPECT_EQ((PointF{o[0].width, o[0].height}), (PointF{64, 32}));
+  EXPECT_EQ(o[0].rotation, 15);
+  EXPECT_EQ(map.object_cell(o[0]), (CellPos{1, 0}));
+  EXPECT_EQ(map.object_screen_position(o[0]), map.cell_to_screen({1, 0.5}));
+
+  EXPECT_EQ(o[1].shape, ObjectShape::Ellipse);
+  EXPECT_EQ(o[2].shape, ObjectShape::Point);
+  EXPECT_EQ(o[3].shape, ObjectShape::Polygon);
+  EXPECT_THAT(o[3].points, ElementsAre(PointF{0, 0}, PointF{32, 0}, PointF{32, 32}));
+  EXPECT_EQ(o[4].shape, ObjectShape::Polyline);
+  EXPECT_THAT(o[4].points, ElementsAre(PointF{0, 0}, PointF{-5.5, 7.25}));
+  EXPECT_FALSE(o[4].visible);
+
+  EXPECT_EQ(o[5].gid, 9u | kFlipHorizontal);
+  EXPECT_EQ(map.tile(o[5].gid).id, 0);
+  EXPECT_EQ(int_property(o[5].properties, "hp"), 10);
+  EXPECT_EQ(o[6].shape, ObjectShape::Text);
+  EXPECT_EQ(o[6].text, "Hello");
+}
+
+TEST_F(RichMapTest, ReadsInfiniteMapsChunkByChunk) {
+  const TiledMap map = load_tiled_map(infinite_);
+  EXPECT_TRUE(map.infinite);
+  ASSERT_EQ(map.layers.size(), 3u);
+  const TileLayer& far = *map.layers[0].tile_layer();
+  ASSERT_EQ(far.chunks.size(), 2u);
+  EXPECT_EQ(far.chunks[0].x, -32);
+  EXPECT_EQ(far.chunks[0].y, -16);
+  EXPECT_EQ(far.at(-32, -16), 1u);
+  EXPECT_EQ(far.at(-31, -15), 2u | kFlipHorizontal);
+  EXPECT_EQ(far.at(-17, -1), 3u);
+  EXPECT_EQ(far.at(-16, -1), 0u) << "between chunks";
+  EXPECT_EQ(far.at(15, 15), 4u);
+  EXPECT_EQ(far.cell_count(), 512u);
+  const TileLayer& near = *map.layers[1].tile_layer();
+  EXPECT_EQ(near.at(17, -47), 2u | kFlipHorizontal);
+  const TileLayer& dots = *map.layers[2].tile_layer();
+  EXPECT_EQ(dots.at(-16, 0), 5u);
+  EXPECT_EQ(dots.at(-15, 0), 0u);
+  EXPECT_EQ(dots.at(-13, 0), 5u);
+}
+
+// The whole model as text, one field a line, for comparing two loads. The map's and the
+// tilesets' own file paths are left out: they differ between a TMX and its TMJ export.
+void dump_properties(std::ostream& out, const Properties& properties, const std::string& indent) {
+  std::vector<const Property*> sorted;
+  for (const Property& p : properties) sorted.push_back(&p);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Property* a, const Property* b) { return a->name < b->name; });
+  for (const Property* p : sorted) {
+    const PropertyValue& v = p->value;
+    out << indent << "property " << p->name << " type " << static_cast<int>(v.type) << " text "
+        << v.text << " int " << v.integer << " number " << v.number << " bool " << v.boolean
+        << " color " << int{v.color.r} << "," << int{v.color.g} << "," << int{v.color.b} << ","
+        << int{v.color.a} << " file " << v.file << "\n";
+    dump_properties(out, v.members, indent + "  ");
+  }
+}
+
+void dump_color(std::ostream& out, const char* what, const std::optional<Color>& c) {
+  out << what << " ";
+  if (c) {
+    out << int{c->r} << "," << int{c->g} << "," << int{c->b} << "," << int{c->a};
+  } else {
+    out << "none";
+  }
+  out << "\n";
+}
+
+void dump_layers(std::ostream& out, const std::vector<Layer>& layers, const std::string& indent) {
+  for (const Layer& l : layers) {
+    out << indent << "layer " << l.id << " " << l.name << " class " << l.class_name << " visible "
+        << l.visible << " opacity " << l.opacity << " offset " << l.offset.x << "," << l.offset.y
+        << " effective " << l.effective_visible << " " << l.effective_opacity << " "
+        << l.effective_offset.x << "," << l.effective_offset.y << "\n";
+    dump_color(out, (indent + " tint").c_str(), l.tint);
+    dump_properties(out, l.properties, indent + " ");
+    if (const TileLayer* t = l.tile_layer()) {
+      for (const Chunk& c : t->chunks) {
+        out << indent << " chunk " << c.x << "," << c.y << " " << c.width << "x" << c.height;
+        for (const std::uint32_t gid : c.gids) out << " " << gid;
+        out << "\n";
+      }
+    } else if (const ObjectLayer* o = l.object_layer()) {
+      dump_color(out, (indent + " color").c_str(), o->color);
+      out << indent << " draworder " << static_cast<int>(o->draw_order) << "\n";
+      for (const MapObject& m : o->objects) {
+        out << indent << " object " << m.id << " " << m.name << " class " << m.class_name << " "
+            << m.x << "," << m.y << " " << m.width << "x" << m.height << " rotation " << m.rotation
+            << " visible " << m.visible << " gid " << m.gid << " shape "
+            << static_cast<int>(m.shape) << " text " << m.text << " points";
+        for (const PointF& p : m.points) out << " " << p.x << "," << p.y;
+        out << "\n";
+        dump_properties(out, m.properties, indent + "  ");
+      }
+    } else {
+      dump_layers(out, l.group()->layers, indent + "  ");
+    }
+  }
+}
+
+std::string dump(const TiledMap& map) {
+  std::ostringstream out;
+  out << "map " << map.width << "x" << map.height << " tiles " << map.tile_width << "x"
+      << map.tile_height << " infinite " << map.infinite << " class " << map.class_name << "\n";
+  dump_color(out, "background", map.background_color);
+  dump_properties(out, map.properties, " ");
+  for (const Tileset& s : map.tilesets) {
+    out << "tileset " << s.first_gid << " " << s.name << " class " << s.class_name << " tile "
+        << s.tile_width << "x" << s.tile_height << " spacing " << s.spacing << " margin "
+        << s.margin << " count " << s.tile_count << " columns " << s.columns << " offset "
+        << s.tile_offset.x << "," << s.tile_offset.y << " alignment "
+        << static_cast<int>(s.object_alignment) << "\n";
+    if (s.image) {
+      out << " image " << s.image->source << " " << s.image->width << "x" << s.image->height
+          << "\n";
+      dump_color(out, " trans", s.image->transparent);
+    }
+    dump_properties(out, s.properties, " ");
+    for (const Tile& t : s.tiles) {
+      out << " tile " << t.id << " class " << t.class_name << " rect " << t.rect.x << ","
+          << t.rect.y << "," << t.rect.w << "," << t.rect.h;
+      for (const Frame& f : t.animation) out << " frame " << f.tile_id << ":" << f.duration_ms;
+      if (t.image)
+        out << " image " << t.image->source << " " << t.image->width << "x" << t.image->height;
+      out << "\n";
+      dump_properties(out, t.properties, "  ");
+    }
+  }
+  dump_layers(out, map.layers, "");
+  return out.str();
+}
+
+// Runs Tiled's exporter; false when it failed (its output is in `log`).
+bool run_tiled(const std::string& arguments, const fs::path& log) {
+  const std::string command =
+      "QT_QPA_PLATFORM=offscreen tiled " + arguments + " >" + log.string() + " 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+TEST_F(RichMapTest, TmjExportedByTiledGivesTheSameModel) {
+  if (std::system("command -v tiled >/dev/null 2>&1") != 0) {
+    if (std::getenv("CI") != nullptr) FAIL() << "tiled is not installed (scripts/install-deps.sh)";
+    GTEST_SKIP() << "tiled is not installed; install it to compare with its TMJ export";
+  }
+  const fs::path log = dir() / "tiled.log";
+  // The maps as TMJ, their tileset as TSJ: the exported maps still name ground.tsx, so a copy
+  // of each is made naming ground.tsj instead.
+  ASSERT_TRUE(run_tiled("--export-tileset json " + (dir() / "sets/ground.tsx").string() + " " +
+                            (dir() / "sets/ground.tsj").string(),
+                        log))
+      << std::ifstream(log).rdbuf();
+  for (const fs::path& tmx : {rich_, infinite_}) {
+    SCOPED_TRACE(tmx.filename().string());
+    fs::path tmj = tmx;
+    tmj.replace_extension(".tmj");
+    ASSERT_TRUE(run_tiled("--export-map json " + tmx.string() + " " + tmj.string(), log))
+        << std::ifstream(log).rdbuf();
+    std::stringstream text;
+    text << std::ifstream(tmj).rdbuf();
+    std::string with_tsj = text.str();
+    const std::string from = "ground.tsx";
+    ASSERT_NE(with_tsj.find(from), std::string::npos);
+    with_tsj.replace(with_tsj.find(from), from.size(), "ground.tsj");
+    fs::path tsj_map = tmx;
+    tsj_map.replace_extension(".tsj.tmj");
+    std::ofstream(tsj_map, std::ios::binary) << with_tsj;
+
+    const std::string expected = dump(load_tiled_map(tmx));
+    ASSERT_THAT(expected, testing::HasSubstr(" chunk ")) << expected;
+    EXPECT_EQ(dump(load_tiled_map(tmj)), expected);
+    const TiledMap with_json_tileset = load_tiled_map(tsj_map);
+    EXPECT_EQ(with_json_tileset.tilesets[0].source, dir() / "sets/ground.tsj");
+    EXPECT_EQ(dump(with_json_tileset), expected);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What Tiled 1.9 and later add (classes, image sub-rectangles), written by hand in both forms.
+
+constexpr const char* kNewerTmx = R"(<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.10" tiledversion="1.10.2" class="Level" orientation="isometric" width="1"
+     height="1" tilewidth="64" tileheight="32" infinite="0">
+ <properties>
+  <property name="spawn" type="class" propertytype="Spawn">
+   <properties>
+    <property name="count" type="int" value="3"/>
+    <property name="inner" type="class" propertytype="Inner">
+     <properties>
+      <property name="on" type="bool" value="true"/>
+     </properties>
+    </property>
+    <property name="label" value="left gate"/>
+   </properties>
+  </property>
+ </properties>
+ <tileset firstgid="1" name="sheet" class="Props" tilewidth="16" tileheight="16" tilecount="1"
+          columns="0">
+  <tile id="0" class="Rock" x="16" y="8" width="16" height="16">
+   <image source="tiles.png" width="64" height="64"/>
+  </tile>
+ </tileset>
+ <layer id="1" name="L" class="Floor" width="1" height="1" tintcolor="#ff8000">
+  <data encoding="csv">1</data>
+ </layer>
+ <objectgroup id="2" name="O">
+  <object id="1" class="Door" gid="1" x="1" y="2" width="16" height="16"/>
+ </objectgroup>
+</map>
+)";
+
+constexpr const char* kNewerTmj = R"({
+ "type": "map", "version": "1.10", "class": "Level", "orientation": "isometric",
+ "width": 1, "height": 1, "tilewidth": 64, "tileheight": 32, "infinite": false,
+ "properties": [
+  {"name": "spawn", "type": "class", "propertytype": "Spawn",
+   "value": {"count": 3, "inner": {"on": true}, "label": "left gate"}}
+ ],
+ "tilesets": [
+  {"firstgid": 1, "name": "sheet", "class": "Props", "tilewidth": 16, "tileheight": 16,
+   "tilecount": 1, "columns": 0,
+   "tiles": [{"id": 0, "class": "Rock", "x": 16, "y": 8, "width": 16, "height": 16,
+              "image": "tiles.png", "imagewidth": 64, "imageheight": 64}]}
+ ],
+ "layers": [
+  {"type": "tilelayer", "id": 1, "name": "L", "class": "Floor", "width": 1, "height": 1,
+   "tintcolor": "#ff8000", "data": [1]},
+  {"type": "objectgroup", "id": 2, "name": "O",
+   "objects": [{"id": 1, "class": "Door", "gid": 1, "x": 1, "y": 2, "width": 16,
+                "height": 16}]}
+ ]
+})";
+
+TEST_F(TiledMapTest, ReadsClassesAndImageRectanglesFromBothForms) {
+  for (const auto& [name, text] :
+       {std::pair{"newer.tmx", kNewerTmx}, std::pair{"newer.tmj", kNewerTmj}}) {
+    SCOPED_TRACE(name);
+    const TiledMap map = load(text, name);
+    EXPECT_EQ(map.class_name, "Level");
+    const PropertyValue* spawn = find_property(map.properties, "spawn");
+    ASSERT_NE(spawn, nullptr);
+    EXPECT_EQ(spawn->type, PropertyType::Class);
+    EXPECT_EQ(spawn->text, "Spawn");
+    EXPECT_EQ(int_property(spawn->members, "count"), 3);
+    EXPECT_EQ(string_property(spawn->members, "label"), "left gate");
+    const PropertyValue* inner = find_property(spawn->members, "inner");
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->type, PropertyType::Class);
+    EXPECT_EQ(bool_property(inner->members, "on"), true);
+
+    const Tileset& set = map.tilesets.at(0);
+    EXPECT_EQ(set.class_name, "Props");
+    ASSERT_NE(set.tile(0), nullptr);
+    EXPECT_EQ(set.tile(0)->class_name, "Rock");
+    EXPECT_EQ(set.tile_rect(0), (Rect{16, 8, 16, 16}));
+    EXPECT_EQ(set.tile(0)->image->width, 64);
+
+    EXPECT_EQ(map.layers.at(0).class_name, "Floor");
+    EXPECT_EQ(map.layers.at(0).tint, (Color{255, 0x80, 0, 255}));
+    EXPECT_EQ(map.layers.at(1).object_layer()->objects.at(0).class_name, "Door");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bad maps: one line naming the file and the element.
 
 struct BadMap {
   const char* name;
@@ -158,52 +764,234 @@ struct BadMap {
 
 void PrintTo(const BadMap& bad, std::ostream* os) { *os << bad.name; }
 
-std::vector<BadMap> bad_maps() {
-  const std::string good_layer = kCsvLayer;
-  auto replace = [](std::string text, const std::string& from, const std::string& to) {
-    return text.replace(text.find(from), from.size(), to);
-  };
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+std::string nested_groups(int depth) {
+  std::string open;
+  std::string close;
+  for (int i = 0; i < depth; ++i) {
+    open += "<group name=\"g" + std::to_string(i) + "\">";
+    close += "</group>";
+  }
+  return open + close;
+}
+
+std::vector<BadMap> bad_tmx_maps() {
+  const std::string layer = kCsvLayer;
+  const std::string good = map_with(kCsvLayer);
+  const std::string animated_set = R"(
+ <tileset firstgid="9" name="water" tilewidth="64" tileheight="32" tilecount="2" columns="2">
+  <image source="tiles.png" width="128" height="32"/>
+  <tile id="1"><animation><frame tileid="0" duration="100"/><frame tileid="2" duration="100"/></animation></tile>
+ </tileset>)";
   return {
-      {"Staggered", replace(map_with(kCsvLayer), "isometric", "staggered"),
+      {"Staggered", replaced(good, "isometric", "staggered"),
        "map: orientation \"staggered\" is not supported (only \"isometric\" maps are)"},
-      {"TooFewCells", map_with(replace(good_layer, ",536870915", "")),
+      {"Hexagonal", replaced(good, "isometric", "hexagonal"),
+       "map: orientation \"hexagonal\" is not supported (only \"isometric\" maps are)"},
+      {"NoOrientation", replaced(good, "orientation=\"isometric\"", ""),
+       "map: orientation \"\" is not supported (only \"isometric\" maps are)"},
+      {"TooFewCells", map_with(replaced(layer, ",536870915", "")),
        "tile layer \"Ground\": data holds 11 cells, the layer needs 12"},
-      {"TooManyCells", map_with(replace(good_layer, ",536870915", ",536870915,1")),
+      {"TooManyCells", map_with(replaced(layer, ",536870915", ",536870915,1")),
        "tile layer \"Ground\": data holds more than the 12 cells the layer needs"},
-      {"NotANumber", map_with(replace(good_layer, "5,6", "5,x")),
+      {"NotANumber", map_with(replaced(layer, "5,6", "5,x")),
        "tile layer \"Ground\": CSV data has something other than a number at cell 6"},
-      {"GidBeyondTilesets", map_with(replace(good_layer, "5,6", "5,9")),
+      {"BadBase64",
+       map_with(
+           R"(<layer id="2" width="4" height="3"><data encoding="base64">AAAA!AAA</data></layer>)"),
+       "tile layer 2: bad base64 (\"!\" is not a base64 digit)"},
+      {"NotCompressed",
+       map_with(
+           R"(<layer name="z" width="4" height="3"><data encoding="base64" compression="zlib">AAAAAAAA</data></layer>)"),
+       "tile layer \"z\": data does not decompress (unknown compression method)"},
+      {"UnknownCompression",
+       map_with(
+           R"(<layer name="z" width="4" height="3"><data encoding="base64" compression="lzma">AAAA</data></layer>)"),
+       "tile layer \"z\": unknown compression \"lzma\""},
+      {"UnknownEncoding",
+       map_with(R"(<layer name="z" width="4" height="3"><data encoding="hex">00</data></layer>)"),
+       "tile layer \"z\": unknown encoding \"hex\""},
+      {"NoData", map_with(R"(<layer name="z" width="4" height="3"/>)"),
+       "tile layer \"z\": no <data>"},
+      {"GidBeyondTilesets", map_with(replaced(layer, "5,6", "5,9")),
        "tile layer \"Ground\": cell (1, 1): GID 9 names no tile of any tileset"},
+      {"FlippedGidBeyondTilesets", map_with(replaced(layer, "5,6", "5,2147483657")),
+       "tile layer \"Ground\": cell (1, 1): GID 9 names no tile of any tileset"},
+      {"TileObjectGidBeyondTilesets",
+       map_with(R"(<objectgroup name="o"><object id="4" gid="99"/></objectgroup>)"),
+       "object layer \"o\": object 4: GID 99 names no tile of any tileset"},
       {"ZeroTileWidth",
-       replace(map_with(kCsvLayer), "tilewidth=\"64\" tileheight=\"32\" infinite",
-               "tilewidth=\"0\" tileheight=\"32\" infinite"),
+       replaced(good, "tilewidth=\"64\" tileheight=\"32\" infinite",
+                "tilewidth=\"0\" tileheight=\"32\" infinite"),
        "map: tile width 0 is not positive"},
       {"NegativeTilesetHeight",
-       replace(map_with(kCsvLayer), "tileheight=\"32\" tilecount", "tileheight=\"-32\" tilecount"),
+       replaced(good, "tileheight=\"32\" tilecount", "tileheight=\"-32\" tilecount"),
        "tileset \"ground\": tile height -32 is not positive"},
-      {"MissingImage", replace(map_with(kCsvLayer), "tiles.png", "gone.png"),
+      {"ZeroMapWidth", replaced(good, "width=\"4\"", "width=\"0\""),
+       "map: width 0 is not positive"},
+      {"MissingImage", replaced(good, "tiles.png", "gone.png"),
        "tileset \"ground\": image \"DIR/gone.png\" not found"},
+      {"MissingTileset", map_with("<tileset firstgid=\"20\" source=\"sets/gone.tsx\"/>"),
+       "tileset \"sets/gone.tsx\": file \"DIR/sets/gone.tsx\" not found"},
+      {"SameFirstGid", map_with(replaced(kTileset, "ground", "other")),
+       "tileset \"ground\" and tileset \"other\" both start at GID 1"},
+      {"FirstGidZero", map_with(replaced(kTileset, "firstgid=\"1\"", "firstgid=\"0\"")),
+       "tileset \"ground\": \"firstgid\" is not a GID from 1 to 268435455: \"0\""},
       {"SizeOverflow",
-       replace(map_with(kCsvLayer), "width=\"4\" height=\"3\"",
-               "width=\"2000000000\" height=\"2000000000\""),
+       replaced(good, "width=\"4\" height=\"3\"", "width=\"2000000000\" height=\"2000000000\""),
        "map: 4000000000000000000 cells are more than the 67108864 a layer may have"},
-      {"WidthNotInteger", replace(map_with(kCsvLayer), "width=\"4\"", "width=\"4.5\""),
+      {"WidthBeyondInt", replaced(good, "width=\"4\"", "width=\"4294967297\""),
+       "map: \"width\" is not an integer: \"4294967297\""},
+      {"WidthNotInteger", replaced(good, "width=\"4\"", "width=\"4.5\""),
        "map: \"width\" is not an integer: \"4.5\""},
-      {"MissingHeight", replace(map_with(kCsvLayer), "height=\"3\"", ""), "map: no \"height\""},
+      {"MissingHeight", replaced(good, "height=\"3\"", ""), "map: no \"height\""},
+      {"AnimationFrameOfNoTile", map_with(animated_set),
+       "tileset \"water\": tile 1: animation frame 2 names tile 2, which the tileset does not "
+       "have"},
+      {"TileListedTwice",
+       map_with(replaced(kTileset, "</tileset>", "<tile id=\"3\"/><tile id=\"3\"/></tileset>")),
+       "tileset \"ground\": tile 3 is listed twice"},
+      {"GroupsTooDeep", map_with(nested_groups(100)),
+       "group \"g63\": groups nested more than 64 deep"},
+      {"OpacityOutOfRange", map_with(R"(<objectgroup name="o" opacity="1.5"/>)"),
+       "object layer \"o\": opacity 1.5 is not within 0 to 1"},
+      {"BadPoint",
+       map_with(
+           R"(<objectgroup name="o"><object id="1"><polygon points="0,0 1;2"/></object></objectgroup>)"),
+       "object layer \"o\": object 1: point \"1;2\" is not \"x,y\""},
+      {"BadIntProperty",
+       map_with(R"(<properties><property name="n" type="int" value="ten"/></properties>)"),
+       "map: property \"n\": \"ten\" is not an int"},
+      {"ChunkPastTheLargestCell",
+       replaced(
+           map_with(
+               R"(<layer name="i"><data encoding="csv"><chunk x="2147483640" y="0" width="16" height="1">0</chunk></data></layer>)"),
+           "infinite=\"0\"", "infinite=\"1\""),
+       "tile layer \"i\": chunk at (2147483640, 0): reaches past the largest cell position"},
       {"NotXml", "<map orientation=\"isometric\"",
        "not well-formed XML at byte 27: Error parsing start element tag"},
       {"WrongRoot", "<tileset/>", "not a TMX map (the root element is \"tileset\", not \"map\")"},
+      {"Empty", "", "neither a TMX (XML) nor a TMJ (JSON) map"},
   };
 }
 
-class BadTiledMapTest : public TiledMapTest, public testing::WithParamInterface<BadMap> {};
+class BadTmxTest : public TiledMapTest, public testing::WithParamInterface<BadMap> {};
 
-TEST_P(BadTiledMapTest, FailsWithOneLineNamingTheFileAndElement) {
-  EXPECT_EQ(error_of(GetParam().text), "DIR/map.tmx: " + GetParam().message);
+TEST_P(BadTmxTest, FailsWithOneLineNamingTheFileAndElement) {
+  EXPECT_EQ(error_of_map(GetParam().text), "DIR/map.tmx: " + GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, BadTiledMapTest, testing::ValuesIn(bad_maps()),
+INSTANTIATE_TEST_SUITE_P(Maps, BadTmxTest, testing::ValuesIn(bad_tmx_maps()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The same faults in TMJ give the same messages.
+std::string tmj_with(const std::string& layers, const std::string& extra = "") {
+  return R"({"type": "map", "orientation": "isometric", "width": 2, "height": 2,
+ "tilewidth": 64, "tileheight": 32, "infinite": false, )" +
+         extra + R"(
+ "tilesets": [{"firstgid": 1, "name": "ground", "tilewidth": 64, "tileheight": 32,
+   "tilecount": 4, "columns": 2, "image": "tiles.png", "imagewidth": 128, "imageheight": 64}],
+ "layers": [)" +
+         layers + "]}";
+}
+
+std::string tmj_nested_groups(int depth) {
+  std::string open;
+  std::string close;
+  for (int i = 0; i < depth; ++i) {
+    open += R"({"type": "group", "name": "g)" + std::to_string(i) + R"(", "layers": [)";
+    close += "]}";
+  }
+  return open + close;
+}
+
+std::vector<BadMap> bad_tmj_maps() {
+  const std::string layer =
+      R"({"type": "tilelayer", "name": "Ground", "width": 2, "height": 2, "data": [1, 2, 3, 4]})";
+  const std::string good = tmj_with(layer);
+  return {
+      {"Staggered", replaced(good, "isometric", "staggered"),
+       "map: orientation \"staggered\" is not supported (only \"isometric\" maps are)"},
+      {"TooFewCells", tmj_with(replaced(layer, ", 4]", "]")),
+       "tile layer \"Ground\": data holds 3 cells, the layer needs 4"},
+      {"GidBeyondTilesets", tmj_with(replaced(layer, "3, 4", "3, 5")),
+       "tile layer \"Ground\": cell (1, 1): GID 5 names no tile of any tileset"},
+      {"NegativeGid", tmj_with(replaced(layer, "3, 4", "3, -4")),
+       "tile layer \"Ground\": GID \"-4\" is not a number from 0 to 4294967295"},
+      {"BadBase64",
+       tmj_with(
+           R"({"type": "tilelayer", "id": 3, "width": 2, "height": 2, "encoding": "base64", "data": "AA#A"})"),
+       "tile layer 3: bad base64 (\"#\" is not a base64 digit)"},
+      {"NotCompressed",
+       tmj_with(
+           R"({"type": "tilelayer", "name": "z", "width": 2, "height": 2, "encoding": "base64", "compression": "gzip", "data": "AAAAAAAA"})"),
+       "tile layer \"z\": data does not decompress (incorrect header check)"},
+      {"DataNotArray", tmj_with(replaced(layer, "[1, 2, 3, 4]", "\"1,2,3,4\"")),
+       "tile layer \"Ground\": \"data\" is not an array of GIDs"},
+      {"ZeroTileHeight",
+       replaced(good, "\"tileheight\": 32, \"infinite\"", "\"tileheight\": 0, \"infinite\""),
+       "map: tile height 0 is not positive"},
+      {"TilesetTileWidth",
+       replaced(good, "\"tilewidth\": 64, \"tileheight\": 32,\n",
+                "\"tilewidth\": -1, \"tileheight\": 32,\n"),
+       "tileset \"ground\": tile width -1 is not positive"},
+      {"MissingImage", replaced(good, "tiles.png", "gone.png"),
+       "tileset \"ground\": image \"DIR/gone.png\" not found"},
+      {"MissingTileset",
+       replaced(good, "{\"firstgid\": 1,", "{\"firstgid\": 1, \"source\": \"gone.tsj\","),
+       "tileset \"gone.tsj\": file \"DIR/gone.tsj\" not found"},
+      {"SizeOverflow",
+       replaced(good, "\"width\": 2, \"height\": 2,",
+                "\"width\": 2000000000, \"height\": 2000000000,"),
+       "map: 4000000000000000000 cells are more than the 67108864 a layer may have"},
+      {"WidthNotInteger", replaced(good, "\"width\": 2,", "\"width\": \"2\","),
+       "map: \"width\" is not an integer: \"\\\"2\\\"\""},
+      {"AnimationFrameOfNoTile",
+       replaced(good, "\"imageheight\": 64",
+                "\"imageheight\": 64, \"tiles\": [{\"id\": 0, \"animation\": [{\"tileid\": 7, "
+                "\"duration\": 10}]}]"),
+       "tileset \"ground\": tile 0: animation frame 1 names tile 7, which the tileset does not "
+       "have"},
+      {"GroupsTooDeep", tmj_with(tmj_nested_groups(100)),
+       "group \"g63\": groups nested more than 64 deep"},
+      {"VisibleNotBool",
+       tmj_with(replaced(layer, "\"width\": 2,", "\"visible\": 1, \"width\": 2,")),
+       "tile layer \"Ground\": \"visible\" is not true or false: \"1\""},
+      {"NotJson", "{\"type\": ",
+       "not valid JSON: parse error at line 1, column 10: syntax error while parsing value - "
+       "unexpected end of input; expected '[', '{', or a literal"},
+  };
+}
+
+class BadTmjTest : public TiledMapTest, public testing::WithParamInterface<BadMap> {};
+
+TEST_P(BadTmjTest, FailsWithOneLineNamingTheFileAndElement) {
+  EXPECT_EQ(error_of_map(GetParam().text, "map.tmj"), "DIR/map.tmj: " + GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, BadTmjTest, testing::ValuesIn(bad_tmj_maps()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TiledMapTest, NamesTheTilesetFileForItsOwnFaults) {
+  write("sets/bad.tsx", R"(<tileset name="bad" tilewidth="64" tileheight="32" tilecount="1"
+ columns="1"><image source="../tiles.png" width="64" height="32"/><tile id="0"><animation>
+ <frame tileid="5" duration="10"/></animation></tile></tileset>)");
+  write("sets/bad.tsj", R"({"name": "bad", "tilewidth": 64, "tileheight": "32"})");
+  write("sets/gone_image.tsx", R"(<tileset name="g" tilewidth="64" tileheight="32"><image
+ source="gone.png" width="64" height="32"/></tileset>)");
+  EXPECT_EQ(error_of_map(map_with("<tileset firstgid=\"20\" source=\"sets/bad.tsx\"/>")),
+            "DIR/sets/bad.tsx: tileset \"bad\": tile 0: animation frame 1 names tile 5, which "
+            "the tileset does not have");
+  EXPECT_EQ(error_of_map(map_with("<tileset firstgid=\"20\" source=\"sets/bad.tsj\"/>")),
+            "DIR/sets/bad.tsj: tileset \"bad\": \"tileheight\" is not an integer: \"\\\"32\\\"\"");
+  EXPECT_EQ(error_of_map(map_with("<tileset firstgid=\"20\" source=\"sets/gone_image.tsx\"/>")),
+            "DIR/sets/gone_image.tsx: tileset \"g\": image \"DIR/sets/gone.png\" not found");
+}
 
 }  // namespace
 }  // namespace durmalt::tiled

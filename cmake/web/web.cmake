@@ -11,10 +11,12 @@ find_package(SDL2_image CONFIG REQUIRED)
 find_package(SDL2_ttf CONFIG REQUIRED)
 # FreeType and libpng read compressed data with the one static zlib built beside them.
 find_package(ZLIB REQUIRED)
-# The name the library links on the desktop (pkg-config), here made of the static libraries.
-add_library(PkgConfig::SDL2 INTERFACE IMPORTED)
-target_link_libraries(PkgConfig::SDL2 INTERFACE
+# The SDL2 backend's dependencies (see the top CMakeLists.txt), here the static libraries.
+add_library(durmalt_web_sdl2 INTERFACE IMPORTED)
+target_link_libraries(durmalt_web_sdl2 INTERFACE
   SDL2_ttf::SDL2_ttf-static SDL2_image::SDL2_image-static SDL2::SDL2-static ZLIB::ZLIB)
+set(DURMALT_SDL2_PUBLIC_TARGETS durmalt_web_sdl2)
+set(DURMALT_SDL2_PRIVATE_TARGETS "")
 
 # durmalt_web_page(TARGET TITLE): TARGET becomes TARGET.js, TARGET.wasm and TARGET.data (conf/
 # and assets/ at the root of the program's file system, where it looks for them from its working

@@ -1,6 +1,8 @@
 // An animated object standing on a map cell.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <string>
 
 #include "../types.h"
@@ -10,7 +12,7 @@ namespace durmalt {
 class GraphicsBackend;
 
 /// What an entity needs of the engine it belongs to.
-class EntityHost {
+class DURMALT_CORE_API EntityHost {
  public:
   virtual ~EntityHost() = default;
   /// The engine's backend; read once, when an entity is constructed.
@@ -23,7 +25,7 @@ class EntityHost {
 /// "<asset>_<action>_dir<direction>", darkened by (distance to the cursor cell) / 4, and not at
 /// all while that occlusion is 0.8 or more (3.2 cells); its frame then pauses.
 /// Holds references to its engine and backend and owns nothing.
-class Entity {
+class DURMALT_CORE_API Entity {
  public:
   /// An entity on cell (x, y) showing `action` in heading `direction`; the fields below say
   /// what each holds. Takes the engine's backend from `engine` now; the engine must outlive the

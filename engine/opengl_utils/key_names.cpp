@@ -98,4 +98,101 @@ std::string sdl_key_name(sf::Keyboard::Key key) {
   }
 }
 
+int hid_scancode(sf::Keyboard::Key key) {
+  using K = sf::Keyboard;
+  if (key >= K::A && key <= K::Z) return 4 + (key - K::A);
+  if (key >= K::Num1 && key <= K::Num9) return 30 + (key - K::Num1);
+  if (key >= K::Numpad1 && key <= K::Numpad9) return 89 + (key - K::Numpad1);
+  if (key >= K::F1 && key <= K::F12) return 58 + (key - K::F1);
+  if (key >= K::F13 && key <= K::F15) return 104 + (key - K::F13);
+  switch (key) {
+    case K::Num0:
+      return 39;
+    case K::Numpad0:
+      return 98;
+    case K::Enter:
+      return 40;
+    case K::Escape:
+      return 41;
+    case K::Backspace:
+      return 42;
+    case K::Tab:
+      return 43;
+    case K::Space:
+      return 44;
+    case K::Hyphen:
+      return 45;
+    case K::Equal:
+      return 46;
+    case K::LBracket:
+      return 47;
+    case K::RBracket:
+      return 48;
+    case K::Backslash:
+      return 49;
+    case K::Semicolon:
+      return 51;
+    case K::Quote:
+      return 52;
+    case K::Tilde:
+      return 53;
+    case K::Comma:
+      return 54;
+    case K::Period:
+      return 55;
+    case K::Slash:
+      return 56;
+    case K::Pause:
+      return 72;
+    case K::Insert:
+      return 73;
+    case K::Home:
+      return 74;
+    case K::PageUp:
+      return 75;
+    case K::Delete:
+      return 76;
+    case K::End:
+      return 77;
+    case K::PageDown:
+      return 78;
+    case K::Right:
+      return 79;
+    case K::Left:
+      return 80;
+    case K::Down:
+      return 81;
+    case K::Up:
+      return 82;
+    case K::Divide:
+      return 84;
+    case K::Multiply:
+      return 85;
+    case K::Subtract:
+      return 86;
+    case K::Add:
+      return 87;
+    case K::Menu:
+      return 101;
+    case K::LControl:
+      return 224;
+    case K::LShift:
+      return 225;
+    case K::LAlt:
+      return 226;
+    case K::LSystem:
+      return 227;
+    case K::RControl:
+      return 228;
+    case K::RShift:
+      return 229;
+    case K::RAlt:
+      return 230;
+    case K::RSystem:
+      return 231;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace durmalt::gl

@@ -55,19 +55,31 @@ std::string ErrorCapture::reason() const {
 
 bool display_available() { return open_display() != nullptr; }
 
-GlWindow::GlWindow(unsigned width, unsigned height, const std::string& title) {
+GlWindow::GlWindow(unsigned width, unsigned height, const std::string& title)
+    : GlWindow(width, height, title, false, false, false) {}
+
+GlWindow::GlWindow(unsigned width, unsigned height, const std::string& title, bool resizable,
+                   bool fullscreen, bool vsync) {
   // Held until SFML has its own connection: an X server whose last client disconnects resets
   // itself and refuses connections meanwhile, and SFML aborts the process when it cannot connect.
   const DisplayPtr probe = open_display();
   if (!probe) throw std::runtime_error("cannot open the OpenGL window: no display");
   ErrorCapture errors;
-  window_ = std::make_unique<sf::RenderWindow>(sf::VideoMode(width, height), title,
-                                               sf::Style::Titlebar | sf::Style::Close);
+  sf::Uint32 style = sf::Style::Titlebar | sf::Style::Close;
+  if (resizable) style |= sf::Style::Resize;
+  sf::VideoMode mode(width, height);
+  if (fullscreen) {
+    style = sf::Style::Fullscreen;
+    mode = sf::VideoMode::getDesktopMode();
+  }
+  window_ = std::make_unique<sf::RenderWindow>(
+      mode, sf::String::fromUtf8(title.begin(), title.end()), style);
   if (!window_->isOpen() || !window_->setActive(true)) {
     const std::string why = errors.text();
     throw std::runtime_error("cannot open the OpenGL window: " +
                              (why.empty() ? std::string("no OpenGL context") : why));
   }
+  window_->setVerticalSyncEnabled(vsync);
 }
 
 void GlWindow::set_handlers(Handler on_draw, Handler on_close) {

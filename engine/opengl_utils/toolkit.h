@@ -3,6 +3,8 @@
 // exit request, image loading, regions and sprites), plus the capture of SFML's error stream.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <SFML/Graphics.hpp>
 #include <functional>
 #include <memory>
@@ -15,7 +17,7 @@ namespace durmalt::gl {
 
 /// Redirects sf::err() into a buffer for its lifetime, so that SFML's complaints become part of
 /// our error messages instead of lines on stderr. Restores the previous stream on destruction.
-class ErrorCapture {
+class DURMALT_OPENGL_API ErrorCapture {
  public:
   ErrorCapture();
   ~ErrorCapture();
@@ -35,18 +37,24 @@ class ErrorCapture {
 
 /// Whether an X display can be opened (DISPLAY set and reachable). SFML aborts the process when
 /// it cannot open one, so this is asked before any window is made.
-bool display_available();
+DURMALT_OPENGL_API bool display_available();
 
 /// One window of the toolkit, drawn into with OpenGL. Owns the sf::RenderWindow; the window stays
 /// open until this object is destroyed.
-class GlWindow {
+class DURMALT_OPENGL_API GlWindow {
  public:
+  /// A notification handler (set_handlers).
   using Handler = std::function<void()>;
+  /// Receives every event of dispatch_events, in arrival order.
   using EventSink = std::function<void(const sf::Event&)>;
 
   /// Opens a window of the given size and caption, not resizable. Throws std::runtime_error
   /// "cannot open the OpenGL window: <cause>" when there is no display or no GL context.
   GlWindow(unsigned width, unsigned height, const std::string& title);
+  /// The same with the window's style: resizable by the user, fullscreen at the desktop's
+  /// resolution, presenting in step with the display's refresh.
+  GlWindow(unsigned width, unsigned height, const std::string& title, bool resizable,
+           bool fullscreen, bool vsync);
 
   /// The handlers that dispatch_events calls: `on_draw` when the window is to be drawn (it
   /// was exposed anew: focus regained or resized), `on_close` when the user asks to close it.
@@ -62,10 +70,13 @@ class GlWindow {
   void swap();
   /// Asks the application loop to end; the backend's frame loop reads exit_requested().
   void exit_loop() { exit_requested_ = true; }
+  /// True once exit_loop was called.
   bool exit_requested() const { return exit_requested_; }
 
   /// The render target, for drawing sprites and shapes; makes the window's context current.
   sf::RenderWindow& target();
+  /// The drawable area's size in pixels.
+  sf::Vector2u size() const { return window_->getSize(); }
   /// The X window of this window (for tools and tests that talk to the display).
   sf::WindowHandle system_handle() const { return window_->getSystemHandle(); }
 
@@ -79,7 +90,7 @@ class GlWindow {
 
 /// Loads the image file at `path` into a texture (nearest-pixel sampling, not repeated). Throws
 /// LoadError(path, "cannot load the image: <SFML's reason>").
-sf::Texture load_image(const std::string& path);
+DURMALT_OPENGL_API sf::Texture load_image(const std::string& path);
 
 /// The part (x, y, w, h) of an image, in the image's pixels from its top-left corner.
 inline sf::IntRect region(const Rect& r) { return sf::IntRect(r.x, r.y, r.w, r.h); }
@@ -88,16 +99,18 @@ inline sf::IntRect region(const Rect& r) { return sf::IntRect(r.x, r.y, r.w, r.h
 /// `tint` (white: unchanged), alpha-blended. Like SDL_RenderCopy, the source is first clipped to
 /// the image (the clipped part is then stretched over the whole destination); nothing is drawn
 /// when the source lies wholly outside the image or either rectangle is empty.
-void draw_sprite(sf::RenderTarget& target, const sf::Texture& texture, const Rect& source,
-                 const Rect& dest, sf::Color tint = sf::Color::White);
+DURMALT_OPENGL_API void draw_sprite(sf::RenderTarget& target, const sf::Texture& texture,
+                                    const Rect& source, const Rect& dest,
+                                    sf::Color tint = sf::Color::White);
 
 /// Draws the whole image at (x, y), unscaled.
-void draw_sprite(sf::RenderTarget& target, const sf::Texture& texture, int x, int y);
+DURMALT_OPENGL_API void draw_sprite(sf::RenderTarget& target, const sf::Texture& texture, int x,
+                                    int y);
 
 /// Copies `source` of `texture` unscaled so that its top-left corner lands at (x, y), like
 /// SDL_BlitSurface: where the source reaches outside the image, it is cut and the destination
 /// moves with the cut, so every pixel keeps its place.
-void blit_sprite(sf::RenderTarget& target, const sf::Texture& texture, const Rect& source, int x,
-                 int y);
+DURMALT_OPENGL_API void blit_sprite(sf::RenderTarget& target, const sf::Texture& texture,
+                                    const Rect& source, int x, int y);
 
 }  // namespace durmalt::gl

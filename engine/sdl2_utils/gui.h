@@ -1,6 +1,8 @@
 // Text, boxes, the status line, dialogs and buttons for the SDL2 backend.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -17,22 +19,26 @@
 namespace durmalt {
 
 /// The bytes of a file read by SDL (SDL_LoadFile); released with SDL_free.
-struct SdlMemoryDeleter {
+struct DURMALT_SDL2_API SdlMemoryDeleter {
+  /// SDL_free(memory).
   void operator()(void* memory) const noexcept { SDL_free(memory); }
 };
+/// Bytes that SDL allocated, owned by exactly one holder; released with SDL_free.
 using SdlMemoryPtr = std::unique_ptr<void, SdlMemoryDeleter>;
 
 /// The open fonts of one TrueType file, by point size, in ascending order of size, together
 /// with the file's bytes, read once: every font reads its glyphs from that one copy, so the
 /// table keeps it until the last of its fonts is closed. Read like a std::map<int, FontPtr>.
-class FontTable {
+class DURMALT_SDL2_API FontTable {
  public:
+  /// The open fonts by point size.
   using Fonts = std::map<int, FontPtr>;
 
   FontTable() = default;
   /// Fonts opened from `file_bytes`, which they read from for as long as they are open.
   FontTable(SdlMemoryPtr file_bytes, Fonts fonts)
       : bytes_(std::move(file_bytes)), fonts_(std::move(fonts)) {}
+  /// Takes the other's fonts and bytes; the other is left empty.
   FontTable(FontTable&&) noexcept = default;
   /// Closes this table's fonts before it lets go of their bytes, then takes the other's.
   FontTable& operator=(FontTable&& other) noexcept {
@@ -51,14 +57,23 @@ class FontTable {
     fonts_.clear();
     bytes_.reset();
   }
+  /// The font of point size `size`; throws std::out_of_range when the table has none.
   const FontPtr& at(int size) const { return fonts_.at(size); }
+  /// The number of open fonts.
   std::size_t size() const noexcept { return fonts_.size(); }
+  /// True when no font is open.
   bool empty() const noexcept { return fonts_.empty(); }
+  /// 1 when a font of point size `size` is open, else 0.
   std::size_t count(int size) const { return fonts_.count(size); }
+  /// The entry of point size `size`, or end().
   Fonts::const_iterator find(int size) const { return fonts_.find(size); }
+  /// The first entry, smallest size first.
   Fonts::const_iterator begin() const noexcept { return fonts_.begin(); }
+  /// Past the last entry.
   Fonts::const_iterator end() const noexcept { return fonts_.end(); }
+  /// The first entry, largest size first.
   Fonts::const_reverse_iterator rbegin() const noexcept { return fonts_.rbegin(); }
+  /// Past the last entry, largest size first.
   Fonts::const_reverse_iterator rend() const noexcept { return fonts_.rend(); }
 
  private:
@@ -69,17 +84,17 @@ class FontTable {
 
 /// Where draw_text puts a text: each coordinate is the pixel of the text's top-left corner, or,
 /// when empty, the value that centres the text on the drawing target along that axis.
-struct TextPosition {
-  std::optional<int> x;
-  std::optional<int> y;
+struct DURMALT_SDL2_API TextPosition {
+  std::optional<int> x;  ///< the left edge in pixels; none: centred horizontally
+  std::optional<int> y;  ///< the top edge in pixels; none: centred vertically
 };
 /// Centred both ways on the drawing target.
 inline constexpr TextPosition center{};
 
 /// The parts of a dialog beyond its title; an empty text, a null image or an empty list is
 /// absent and not drawn.
-struct DialogOptions {
-  std::string subtitle;
+struct DURMALT_SDL2_API DialogOptions {
+  std::string subtitle;                          ///< drawn below the centre; empty: none
   SDL_Texture* image = nullptr;                  ///< not owned; drawn through the host's draw_image
   std::vector<std::vector<std::string>> scores;  ///< the first five entries are shown
 };
@@ -98,18 +113,19 @@ namespace gui_detail {
 /// memory. Needs SDL2_ttf initialised. Throws LoadError(font_file, "cannot open the font: "
 /// <SDL's reason>) when the file cannot be read or a size cannot be opened; whatever was
 /// opened before is closed again.
-FontTable open_fonts(const std::string& font_file);
+DURMALT_SDL2_API FontTable open_fonts(const std::string& font_file);
 /// The font of point size `size`, or null when the table has none.
-TTF_Font* find_font(const FontTable& fonts, int size);
+DURMALT_SDL2_API TTF_Font* find_font(const FontTable& fonts, int size);
 /// The width and height of a texture in pixels.
-std::pair<int, int> texture_size(SDL_Texture* texture);
+DURMALT_SDL2_API std::pair<int, int> texture_size(SDL_Texture* texture);
 /// The top-left corner of a tw x th text at `position` on a target of `target` (width, height):
 /// a centred coordinate is target/2 - text/2, each halved with floor division.
-ScreenPos place_text(TextPosition position, int tw, int th, std::pair<int, int> target);
+DURMALT_SDL2_API ScreenPos place_text(TextPosition position, int tw, int th,
+                                      std::pair<int, int> target);
 /// Copies the whole texture unscaled with its top-left corner at (x, y).
-void copy_whole(SDL_Renderer* renderer, SDL_Texture* texture, int x, int y);
+DURMALT_SDL2_API void copy_whole(SDL_Renderer* renderer, SDL_Texture* texture, int x, int y);
 /// The texts of a score entry joined with " - ".
-std::string join_entry(const std::vector<std::string>& entry);
+DURMALT_SDL2_API std::string join_entry(const std::vector<std::string>& entry);
 }  // namespace gui_detail
 
 /// Text and box drawing, mixed into its host by inheritance (SDL2Gui<Host> is a base of Host).

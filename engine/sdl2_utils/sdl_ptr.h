@@ -2,6 +2,8 @@
 // and guards for the library-wide init/quit pairs of SDL and SDL2_ttf.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -11,13 +13,19 @@
 
 namespace durmalt {
 
-struct WindowDeleter {
+/// Releases a window of WindowPtr.
+struct DURMALT_SDL2_API WindowDeleter {
+  /// SDL_DestroyWindow(window).
   void operator()(SDL_Window* window) const noexcept { SDL_DestroyWindow(window); }
 };
-struct RendererDeleter {
+/// Releases a renderer of RendererPtr.
+struct DURMALT_SDL2_API RendererDeleter {
+  /// SDL_DestroyRenderer(renderer).
   void operator()(SDL_Renderer* renderer) const noexcept { SDL_DestroyRenderer(renderer); }
 };
-struct FontDeleter {
+/// Closes a font of FontPtr.
+struct DURMALT_SDL2_API FontDeleter {
+  /// TTF_CloseFont(font).
   void operator()(TTF_Font* font) const noexcept { TTF_CloseFont(font); }
 };
 
@@ -31,7 +39,7 @@ using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
 
 /// Holds at most one successful SDL_Init; release() (or destruction) gives it back with
 /// SDL_Quit. A guard whose acquire() failed holds nothing and undoes nothing.
-class SdlInitGuard {
+class DURMALT_SDL2_API SdlInitGuard {
  public:
   SdlInitGuard() = default;
   SdlInitGuard(const SdlInitGuard&) = delete;
@@ -44,6 +52,7 @@ class SdlInitGuard {
     held_ = SDL_Init(flags) == 0;
     return held_;
   }
+  /// Calls SDL_Quit when the guard holds an SDL_Init, and then holds nothing.
   void release() noexcept {
     if (held_) SDL_Quit();
     held_ = false;
@@ -54,7 +63,7 @@ class SdlInitGuard {
 };
 
 /// Holds one TTF_Init (SDL2_ttf counts them); release() (or destruction) calls TTF_Quit.
-class TtfInitGuard {
+class DURMALT_SDL2_API TtfInitGuard {
  public:
   TtfInitGuard() = default;
   TtfInitGuard(const TtfInitGuard&) = delete;
@@ -67,6 +76,7 @@ class TtfInitGuard {
     held_ = TTF_Init() == 0;
     return held_;
   }
+  /// Calls TTF_Quit when the guard holds a TTF_Init, and then holds nothing.
   void release() noexcept {
     if (held_) TTF_Quit();
     held_ = false;

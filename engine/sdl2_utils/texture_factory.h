@@ -1,6 +1,8 @@
 // Makes textures on one renderer: from a surface, or from a text in a font and a colour.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <string>
 
 #include "../types.h"
@@ -10,9 +12,11 @@ namespace durmalt {
 
 /// Bound to one renderer, which it does not own: every texture it returns belongs to that
 /// renderer and must be released before it (the caller owns the returned handle).
-class TextureFactory {
+class DURMALT_SDL2_API TextureFactory {
  public:
+  /// A factory bound to no renderer; it makes no texture until it is replaced by a bound one.
   TextureFactory() = default;
+  /// A factory for textures on `renderer`, which must outlive every texture made.
   explicit TextureFactory(SDL_Renderer* renderer) : renderer_(renderer) {}
 
   /// A texture with the surface's pixels (SDL_CreateTextureFromSurface); the surface stays the
@@ -23,6 +27,7 @@ class TextureFactory {
   /// empty text, a null font, or a text that cannot be rendered.
   TexturePtr from_text(TTF_Font* font, const std::string& text, Color color) const;
 
+  /// The renderer the textures are made on (not owned); null for an unbound factory.
   SDL_Renderer* renderer() const { return renderer_; }
 
  private:

@@ -16,12 +16,10 @@
 
 #include "errors.h"
 #include "tiled/tiled_readers.h"
+#include "tiled/tiled_text.h"
 
 namespace durmalt::tiled::detail {
 namespace {
-
-// The fourth flag bit (hexagonal maps' 120-degree rotation) is cleared from every GID.
-constexpr std::uint32_t kKeptBits = kFlipHorizontal | kFlipVertical | kFlipDiagonal | kGidIndexMask;
 
 class DataError {
  public:
@@ -72,7 +70,7 @@ std::vector<std::uint32_t> decode_csv(std::string_view text, std::size_t cells,
     if (gids.size() == cells) {
       error.fail("data holds more than the " + cells_text(cells) + " the layer needs");
     }
-    gids.push_back(static_cast<std::uint32_t>(value) & kKeptBits);
+    gids.push_back(static_cast<std::uint32_t>(value) & kKeptGidBits);
     skip_space();
     if (i == n) break;
     if (text[i] != ',') {
@@ -92,50 +90,60 @@ std::vector<std::uint32_t> decode_csv(std::string_view text, std::size_t cells,
 }
 
 constexpr std::uint8_t kNotBase64 = 0xff;
+constexpr std::uint8_t kBase64Space = 0xfe;
+constexpr std::uint8_t kBase64Pad = 0xfd;
 
 constexpr std::array<std::uint8_t, 256> make_base64_table() {
   std::array<std::uint8_t, 256> table{};
   for (auto& v : table) v = kNotBase64;
   const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (int i = 0; i < 64; ++i)
+  for (int i = 0; i < 64; ++i) {
     table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
+  }
+  for (const char c : {' ', '\n', '\r', '\t'}) table[static_cast<unsigned char>(c)] = kBase64Space;
+  table['='] = kBase64Pad;
   return table;
 }
 
-// The bytes of base64 `text`: white space anywhere is skipped, '=' padding may end it (or be
-// left out); anything else is an error.
-std::string decode_base64(std::string_view text, const DataError& error) {
-  static constexpr auto kTable = make_base64_table();
-  std::string out;
-  out.reserve(text.size() / 4 * 3 + 3);
-  std::uint32_t acc = 0;
-  int bits = 0;
-  std::size_t padding = 0;
+constexpr auto kBase64Table = make_base64_table();
+
+// The number of bytes base64 `text` decodes to. White space anywhere is skipped, '=' padding
+// may end it (or be left out); anything else is an error.
+std::size_t base64_length(std::string_view text, const DataError& error) {
   std::size_t symbols = 0;
+  std::size_t padding = 0;
   for (const char c : text) {
-    if (is_space(c)) continue;
-    if (c == '=') {
+    const std::uint8_t v = kBase64Table[static_cast<unsigned char>(c)];
+    if (v < 64) {
+      if (padding != 0) error.fail("bad base64 (data after the '=' padding)");
+      ++symbols;
+    } else if (v == kBase64Pad) {
       ++padding;
-      continue;
-    }
-    const std::uint8_t v = kTable[static_cast<unsigned char>(c)];
-    if (v == kNotBase64 || padding != 0) {
-      error.fail(padding != 0 ? "bad base64 (data after the '=' padding)"
-                              : "bad base64 (character " + std::to_string(symbols + padding + 1) +
-                                    " is not a base64 digit)");
-    }
-    ++symbols;
-    acc = (acc << 6) | v;
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<char>((acc >> bits) & 0xffu));
+    } else if (v == kNotBase64) {
+      error.fail("bad base64 (" + quote(std::string(1, c)) + " is not a base64 digit)");
     }
   }
   if (symbols % 4 == 1 || padding > 2 || (padding != 0 && (symbols + padding) % 4 != 0)) {
     error.fail("bad base64 (its length is not a whole number of bytes)");
   }
-  return out;
+  return symbols / 4 * 3 + (symbols % 4 == 0 ? 0 : symbols % 4 - 1);
+}
+
+// Decodes base64 `text`, which base64_length accepted, into `out`, which holds exactly the
+// length it gave.
+void decode_base64(std::string_view text, unsigned char* out) {
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (const char c : text) {
+    const std::uint8_t v = kBase64Table[static_cast<unsigned char>(c)];
+    if (v >= 64) continue;
+    acc = (acc << 6) | v;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      *out++ = static_cast<unsigned char>((acc >> bits) & 0xffu);
+    }
+  }
 }
 
 // Output into the GID array, grown as the stream delivers but never past `cells` GIDs. The
@@ -270,28 +278,26 @@ std::vector<std::uint32_t> decode_layer_data(std::string_view text, Encoding enc
     return decode_csv(text, cells, error);
   }
   if (encoding != Encoding::Base64) error.fail("data is not CSV or base64");
-  const std::string bytes = decode_base64(text, error);
+  const std::size_t length = base64_length(text, error);
   std::vector<std::uint32_t> gids;
-  switch (compression) {
-    case Compression::None:
-      if (bytes.size() % 4 != 0) {
-        error.fail("data has " + std::to_string(bytes.size()) +
-                   " bytes, not a whole number of 4-byte cells");
-      }
-      if (bytes.size() / 4 != cells) {
-        error.fail("data holds " + cells_text(bytes.size() / 4) + ", the layer needs " +
-                   std::to_string(cells));
-      }
-      gids.resize(cells);
-      if (cells != 0) std::memcpy(gids.data(), bytes.data(), cells * 4);
-      break;
-    case Compression::Zlib:
-    case Compression::Gzip:
-      gids = inflate_gids(bytes, compression == Compression::Gzip, cells, error);
-      break;
-    case Compression::Zstd:
-      gids = unzstd_gids(bytes, cells, error);
-      break;
+  if (compression == Compression::None) {
+    if (length % 4 != 0) {
+      error.fail("data has " + std::to_string(length) +
+                 " bytes, not a whole number of 4-byte cells");
+    }
+    if (length / 4 != cells) {
+      error.fail("data holds " + cells_text(length / 4) + ", the layer needs " +
+                 std::to_string(cells));
+    }
+    // Decoded straight into the cells: nothing of the layer's size is allocated twice.
+    gids.resize(cells);
+    decode_base64(text, reinterpret_cast<unsigned char*>(gids.data()));
+  } else {
+    std::string bytes(length, '\0');
+    decode_base64(text, reinterpret_cast<unsigned char*>(bytes.data()));
+    gids = compression == Compression::Zstd
+               ? unzstd_gids(bytes, cells, error)
+               : inflate_gids(bytes, compression == Compression::Gzip, cells, error);
   }
   // The data is little-endian; so is every machine this is built for but a big-endian one.
   if constexpr (std::endian::native == std::endian::big) {
@@ -299,7 +305,7 @@ std::vector<std::uint32_t> decode_layer_data(std::string_view text, Encoding enc
       gid = ((gid & 0xffu) << 24) | ((gid & 0xff00u) << 8) | ((gid >> 8) & 0xff00u) | (gid >> 24);
     }
   }
-  for (auto& gid : gids) gid &= kKeptBits;
+  for (auto& gid : gids) gid &= kKeptGidBits;
   return gids;
 }
 

@@ -199,10 +199,11 @@ Tileset load_tileset_file(const std::filesystem::path& file) {
     case Format::Xml:
       return parse_tsx_text(text, file);
     case Format::Json:
+      return parse_tsj_text(text, file);
     case Format::Unknown:
       break;
   }
-  throw LoadError(file.string(), "not a TSX tileset (XML)");
+  throw LoadError(file.string(), "neither a TSX (XML) nor a TSJ (JSON) tileset");
 }
 
 }  // namespace detail
@@ -213,10 +214,11 @@ TiledMap load_tiled_map(const std::filesystem::path& path) {
     case detail::Format::Xml:
       return detail::parse_tmx_text(text, path);
     case detail::Format::Json:
+      return detail::parse_tmj_text(text, path);
     case detail::Format::Unknown:
       break;
   }
-  throw LoadError(path.string(), "not a TMX map (XML)");
+  throw LoadError(path.string(), "neither a TMX (XML) nor a TMJ (JSON) map");
 }
 
 }  // namespace durmalt::tiled

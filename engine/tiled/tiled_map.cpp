@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace durmalt::tiled {
 
@@ -155,9 +156,26 @@ PointF TiledMap::projected_to_screen(PointF projected) const {
   return cell_to_screen(projected_to_cell(projected));
 }
 
+namespace {
+
+// floor(v) as an int, held within int's range (and 0 for NaN).
+int floor_to_int(double v) {
+  if (!(v == v)) return 0;
+  const double f = std::floor(v);
+  if (f <= static_cast<double>(std::numeric_limits<int>::min())) {
+    return std::numeric_limits<int>::min();
+  }
+  if (f >= static_cast<double>(std::numeric_limits<int>::max())) {
+    return std::numeric_limits<int>::max();
+  }
+  return static_cast<int>(f);
+}
+
+}  // namespace
+
 CellPos TiledMap::object_cell(const MapObject& object) const {
   const PointF cell = projected_to_cell({object.x, object.y});
-  return {static_cast<int>(std::floor(cell.x)), static_cast<int>(std::floor(cell.y))};
+  return {floor_to_int(cell.x), floor_to_int(cell.y)};
 }
 
 PointF TiledMap::object_screen_position(const MapObject& object) const {

@@ -2,6 +2,8 @@
 // TMX or TMJ file by load_tiled_map. Platform-free: nothing here draws or loads an image.
 #pragma once
 
+#include <durmalt/config.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,8 +13,8 @@
 #include <variant>
 #include <vector>
 
-#include "errors.h"
-#include "types.h"
+#include "../errors.h"
+#include "../types.h"
 
 namespace durmalt::tiled {
 
@@ -43,7 +45,7 @@ constexpr bool flipped_diagonally(std::uint32_t gid) { return (gid & kFlipDiagon
 // Properties
 
 /// A point with fractional coordinates. Its unit is given where it is used.
-struct PointF {
+struct DURMALT_CORE_API PointF {
   double x = 0;
   double y = 0;
   friend bool operator==(const PointF&, const PointF&) = default;
@@ -70,7 +72,7 @@ using Properties = std::vector<Property>;
 ///  - Object: `integer` is the id of the object referred to, 0 for none.
 ///  - Class: `text` is the class's name, `members` the members the file sets (members left at
 ///    their defaults are not written by Tiled and so are absent here).
-struct PropertyValue {
+struct DURMALT_CORE_API PropertyValue {
   PropertyType type = PropertyType::String;
   std::string text;
   std::int64_t integer = 0;
@@ -82,28 +84,33 @@ struct PropertyValue {
 };
 
 /// One named custom property.
-struct Property {
+struct DURMALT_CORE_API Property {
   std::string name;
   PropertyValue value;
 };
 
 /// The property named `name` in `properties`, or null. The pointer is valid as long as the list.
-const PropertyValue* find_property(const Properties& properties, std::string_view name);
+DURMALT_CORE_API const PropertyValue* find_property(const Properties& properties,
+                                                    std::string_view name);
 /// The value of the Bool property `name`, or nothing when there is none or it has another type.
-std::optional<bool> bool_property(const Properties& properties, std::string_view name);
+DURMALT_CORE_API std::optional<bool> bool_property(const Properties& properties,
+                                                   std::string_view name);
 /// The value of the Int property `name` (or of an Object property: its object id), or nothing.
-std::optional<std::int64_t> int_property(const Properties& properties, std::string_view name);
+DURMALT_CORE_API std::optional<std::int64_t> int_property(const Properties& properties,
+                                                          std::string_view name);
 /// The value of a Float or Int property `name`, or nothing.
-std::optional<double> float_property(const Properties& properties, std::string_view name);
+DURMALT_CORE_API std::optional<double> float_property(const Properties& properties,
+                                                      std::string_view name);
 /// The text of a String, File or Color property `name`, or nothing.
-std::optional<std::string> string_property(const Properties& properties, std::string_view name);
+DURMALT_CORE_API std::optional<std::string> string_property(const Properties& properties,
+                                                            std::string_view name);
 
 // ---------------------------------------------------------------------------------------------
 // Tilesets
 
 /// An image file that a tileset or a tile uses. The loader checks that the file exists but never
 /// reads it.
-struct TileImage {
+struct DURMALT_CORE_API TileImage {
   /// The image file: the path written in the map or tileset, joined to the folder of the file
   /// that names it (the external tileset's folder for a TSX/TSJ tileset).
   std::filesystem::path source;
@@ -114,14 +121,14 @@ struct TileImage {
 };
 
 /// One frame of a tile animation.
-struct Frame {
+struct DURMALT_CORE_API Frame {
   int tile_id = 0;      ///< the tile shown, a local id of the same tileset (see Tile::id)
   int duration_ms = 0;  ///< how long it is shown, milliseconds, >= 0
 };
 
 /// The data a tileset keeps for one of its tiles. Only tiles that have something of their own
 /// (properties, a class, an animation, an image of an image collection) are listed.
-struct Tile {
+struct DURMALT_CORE_API Tile {
   int id = 0;              ///< local id within its tileset: GID - first_gid, >= 0
   std::string class_name;  ///< "class" (Tiled 1.9+) or "type" (older files); empty when unset
   Properties properties;
@@ -151,7 +158,7 @@ enum class ObjectAlignment {
 
 /// A tileset as the map uses it: either one image cut into a grid of tiles (`image` set) or an
 /// image collection (`image` empty, each listed tile has its own image).
-struct Tileset {
+struct DURMALT_CORE_API Tileset {
   std::uint32_t first_gid = 1;  ///< the GID of local tile 0, >= 1
   std::string name;
   std::string class_name;  ///< empty when unset
@@ -191,7 +198,7 @@ struct Tileset {
 
 /// A rectangle of cells of a tile layer, row by row. A finite map's tile layer is one chunk
 /// covering the whole map at (0, 0); an infinite map's has one chunk per chunk of the file.
-struct Chunk {
+struct DURMALT_CORE_API Chunk {
   int x = 0;       ///< column of the chunk's first cell, may be negative
   int y = 0;       ///< row of the chunk's first cell, may be negative
   int width = 0;   ///< columns, >= 0
@@ -206,7 +213,7 @@ struct Chunk {
 };
 
 /// The cells of a tile layer.
-struct TileLayer {
+struct DURMALT_CORE_API TileLayer {
   /// The chunks, in the file's order, none overlapping; a finite map's layer has exactly one.
   std::vector<Chunk> chunks;
 
@@ -236,7 +243,7 @@ enum class ObjectShape {
 /// TiledMap::projected_to_cell and TiledMap::projected_to_screen for the cell and the screen
 /// position. Tile objects are the exception for their size: width and height are the drawn
 /// image's size in screen pixels.
-struct MapObject {
+struct DURMALT_CORE_API MapObject {
   int id = 0;  ///< unique within the map, > 0 when the file gives one
   std::string name;
   std::string class_name;  ///< "class" (Tiled 1.9+) or "type"; empty when unset
@@ -262,7 +269,7 @@ enum class DrawOrder {
 };
 
 /// The objects of an object layer, in file order.
-struct ObjectLayer {
+struct DURMALT_CORE_API ObjectLayer {
   std::optional<Color> color;  ///< the colour Tiled shows the outlines in; none when unset
   DrawOrder draw_order = DrawOrder::TopDown;
   std::vector<MapObject> objects;
@@ -270,7 +277,7 @@ struct ObjectLayer {
 
 struct Layer;
 /// A group of layers, drawn in order from first (bottom) to last (top).
-struct GroupLayer {
+struct DURMALT_CORE_API GroupLayer {
   std::vector<Layer> layers;
 };
 
@@ -279,7 +286,7 @@ struct GroupLayer {
 /// `visible`, `opacity` and `offset` are the layer's own values as written. The `effective_`
 /// ones combine them with every enclosing group's, which is what drawing uses: visible only when
 /// the layer and all its groups are, opacity the product of all of them, offset their sum.
-struct Layer {
+struct DURMALT_CORE_API Layer {
   int id = 0;  ///< unique within the map, > 0 when the file gives one
   std::string name;
   std::string class_name;  ///< empty when unset
@@ -308,7 +315,7 @@ struct Layer {
 // The map
 
 /// Where a GID leads: its tileset and the local tile id.
-struct TileRef {
+struct DURMALT_CORE_API TileRef {
   const Tileset* tileset = nullptr;  ///< null for GID 0 or a GID of no tileset
   int id = 0;                        ///< local id within tileset
   explicit operator bool() const { return tileset != nullptr; }
@@ -321,7 +328,7 @@ struct TileRef {
 /// (tile_width / 2, tile_height / 2), one step along y moves (-tile_width / 2, tile_height / 2).
 /// A finite map's diamonds all fit in the rectangle 0 .. (width + height) * tile_width / 2 by
 /// 0 .. (width + height) * tile_height / 2.
-struct TiledMap {
+struct DURMALT_CORE_API TiledMap {
   std::filesystem::path path;  ///< the file it was loaded from
   std::string class_name;      ///< empty when unset
   int width = 0;        ///< columns, > 0 (for an infinite map: as saved, chunks may lie outside)
@@ -349,14 +356,19 @@ struct TiledMap {
   /// The screen position of a fractional cell position; whole cells give the top corner of
   /// their diamond.
   PointF cell_to_screen(PointF cell) const;
-  /// The cell containing the projected point (floor of projected_to_cell).
+  /// The cell holding the object's (x, y): projected_to_cell rounded towards -infinity (held
+  /// within int's range).
   CellPos object_cell(const MapObject& object) const;
   /// The screen position of an object's (x, y).
   PointF object_screen_position(const MapObject& object) const;
 };
 
-/// Reads a Tiled map in TMX form (XML), with its external TSX tilesets read relative to the
-/// file naming them. Only isometric maps are accepted.
+/// Reads a Tiled map: TMX (XML) or TMJ (JSON), chosen by the content (a document starting with
+/// '<' is TMX, with '{' TMJ), with its external tilesets (TSX or TSJ, likewise) read relative
+/// to the file naming them. Only isometric maps are accepted. Both forms give the same model,
+/// except that TMJ writes a class property's members without their types: each member takes
+/// the type of its JSON value (bool, int for whole numbers, float, class for objects, else
+/// string).
 ///
 /// Throws LoadError with one line "<file>: <problem>" naming the file at fault (the map or a
 /// tileset) and the element: a missing or unreadable file, malformed XML or JSON, another
@@ -364,6 +376,6 @@ struct TiledMap {
 /// cells it must (wrong count, bad base64, a stream that does not decompress), a GID that names
 /// no tile, a missing tileset or image file, an animation frame naming a missing tile, absurd
 /// nesting. Nothing is returned in part.
-TiledMap load_tiled_map(const std::filesystem::path& path);
+DURMALT_CORE_API TiledMap load_tiled_map(const std::filesystem::path& path);
 
 }  // namespace durmalt::tiled

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tiled/tiled_map.h"
+#include "tiled_map.h"
 
 namespace durmalt::tiled::detail {
 
@@ -19,9 +19,14 @@ namespace durmalt::tiled::detail {
 /// anything is allocated for them (4 bytes a cell: 256 MiB).
 inline constexpr std::int64_t kMaxLayerCells = std::int64_t{1} << 26;
 /// The most cells all tile layers of one map may have together.
-inline constexpr std::int64_t kMaxMapCells = std::int64_t{1} << 28;
+inline constexpr std::int64_t kMaxMapCells = std::int64_t{1} << 27;
 /// The deepest nesting of groups accepted (a top-level layer is at depth 1).
 inline constexpr int kMaxGroupDepth = 64;
+
+/// The bits of a GID the loader keeps: the three flip flags and the index. The fourth flag (the
+/// 120-degree rotation of hexagonal maps) is cleared.
+inline constexpr std::uint32_t kKeptGidBits =
+    kFlipHorizontal | kFlipVertical | kFlipDiagonal | kGidIndexMask;
 
 /// How a layer's `data` is written.
 enum class Encoding { Csv, Base64, Xml };

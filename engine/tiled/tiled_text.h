@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "read_file.h"
-#include "tiled/tiled_map.h"
+#include "../read_file.h"
+#include "tiled_map.h"
 
 namespace durmalt::tiled::detail {
 

@@ -133,7 +133,7 @@ class TmxReader {
     if (attribute.empty()) return 0;
     const auto value = parse_uint32(attribute.value());
     if (!value) fail(where, "\"gid\" is not a GID: " + quote(attribute.value()));
-    return *value & (kFlipHorizontal | kFlipVertical | kFlipDiagonal | kGidIndexMask);
+    return *value & kKeptGidBits;
   }
   std::string class_of(const pugi::xml_node& node) const {
     // Tiled 1.9 renamed "type" to "class"; older files still say "type".

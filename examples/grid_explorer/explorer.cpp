@@ -95,6 +95,11 @@ ExplorerOptions parse_explorer_options(const std::vector<std::string>& args) {
       }
       options.walk_to = durmalt::CellPos{static_cast<int>(*x), static_cast<int>(*y)};
       i += 2;
+    } else if (arg == "--course") {
+      if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1].starts_with("--")) {
+        throw UsageError("grid_explorer: --course needs a file name after it");
+      }
+      options.course = args[++i];
     } else if (arg == "--screenshot") {
       if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1].starts_with("--")) {
         throw UsageError("grid_explorer: --screenshot needs a file name after it");
@@ -108,8 +113,8 @@ ExplorerOptions parse_explorer_options(const std::vector<std::string>& args) {
 }
 
 std::string explorer_usage() {
-  return "usage: grid_explorer [--dialog | --no-dialog] [--walk-to X Y] [--frames N] "
-         "[--screenshot FILE]";
+  return "usage: grid_explorer [--course FILE] [--dialog | --no-dialog] [--walk-to X Y] "
+         "[--frames N] [--screenshot FILE]";
 }
 
 namespace {
@@ -122,17 +127,28 @@ std::unique_ptr<durmalt::SDL2Wrapper> open_backend() {
   return std::make_unique<durmalt::SDL2Wrapper>();
 }
 
+// The course of `file`, whose home cell must be floor.
+Course course_with_home(const std::string& file) {
+  Course course = load_course(file);
+  if (!course.contains(kHome) || course.wall(kHome)) {
+    throw durmalt::LoadError(file, "the knight's home cell (" + std::to_string(kHome.x) + ", " +
+                                       std::to_string(kHome.y) + ") must be floor");
+  }
+  return course;
+}
+
 }  // namespace
 
 GridExplorer::GridExplorer(ExplorerOptions options)
     : UserControls(kBindingFolder),
+      course(course_with_home(options.course)),
       graphics(open_backend()),
-      map(course_map()),
+      map(course_map(course)),
       options_(std::move(options)) {
   SDL_SetWindowTitle(graphics->window.get(), "durmalt grid explorer");
   graphics->view_offset_x = kViewOffsetX;
   graphics->view_offset_y = kViewOffsetY;
-  set_course(*graphics);
+  set_course(*graphics, course);
   graphics->button_cursor = {-1, -1};
 
   load_assets();
@@ -215,7 +231,7 @@ bool GridExplorer::step() {
 
   graphics->clear_screen();
   draw_course();
-  if (!welcome_shown_ && on_course(cell_under(*graphics, graphics->cursor))) {
+  if (!welcome_shown_ && course.contains(cell_under(*graphics, graphics->cursor))) {
     graphics->draw_cursor();
   }
   draw_buttons();
@@ -291,11 +307,11 @@ void GridExplorer::click(durmalt::ScreenPos pixel) {
 
 void GridExplorer::walk_to(durmalt::CellPos target) {
   message_.clear();
-  if (!on_course(target)) {
+  if (!course.contains(target)) {
     message_ = cell_text(target) + " is off the course";
     return;
   }
-  if (is_wall(target)) {
+  if (course.wall(target)) {
     message_ = cell_text(target) + " is a wall";
     return;
   }
@@ -348,8 +364,8 @@ void GridExplorer::advance_knight() {
 
 void GridExplorer::draw_course() {
   const durmalt::CellPos light = knight_cell();
-  for (int y = 0; y < kRows; ++y) {
-    for (int x = 0; x < kColumns; ++x) {
+  for (int y = 0; y < course.rows; ++y) {
+    for (int x = 0; x < course.columns; ++x) {
       durmalt::MapCell& cell = map[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
       cell.occlusion = tile_occlusion(*graphics, {x, y}, light);
       const durmalt::CellPos anchor = tile_anchor({x, y});
@@ -412,8 +428,8 @@ std::vector<std::vector<std::string>> GridExplorer::welcome_scores() const {
   }
   // Before the first walk: the longest walks from home, the par to match.
   std::vector<std::pair<int, durmalt::CellPos>> farthest;
-  for (int y = 0; y < kRows; ++y) {
-    for (int x = 0; x < kColumns; ++x) {
+  for (int y = 0; y < course.rows; ++y) {
+    for (int x = 0; x < course.columns; ++x) {
       if (const auto path = plan_walk(*graphics, kHome, {x, y})) {
         farthest.emplace_back(static_cast<int>(path->size()), durmalt::CellPos{x, y});
       }

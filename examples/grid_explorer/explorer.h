@@ -9,6 +9,7 @@
 
 #include "Entities/entity.h"
 #include "controls.h"
+#include "course.h"
 #include "sdl2_wrapper.h"
 #include "types.h"
 
@@ -26,6 +27,8 @@ struct ExplorerOptions {
   /// "--walk-to X Y": the knight sets off for cell (X, Y) before the first frame, as if that
   /// cell had been clicked.
   std::optional<durmalt::CellPos> walk_to;
+  /// "--course FILE": the Tiled map of the course (see load_course); kCourseFile by default.
+  std::string course = kCourseFile;
 };
 
 /// A command line that cannot be used; what() is one line.
@@ -35,11 +38,11 @@ class UsageError : public std::runtime_error {
 };
 
 /// Reads the flags from the arguments (without the program name). Throws UsageError for an
-/// unknown argument, "--frames" without a positive whole number after it, "--screenshot"
-/// without a file name after it, or "--walk-to" without two whole numbers after it.
+/// unknown argument, "--frames" without a positive whole number after it, "--screenshot" or
+/// "--course" without a file name after it, or "--walk-to" without two whole numbers after it.
 ExplorerOptions parse_explorer_options(const std::vector<std::string>& args);
 
-/// "usage: grid_explorer [--dialog | --no-dialog] [--walk-to X Y] [--frames N]
+/// "usage: grid_explorer [--course FILE] [--dialog | --no-dialog] [--walk-to X Y] [--frames N]
 /// [--screenshot FILE]".
 std::string explorer_usage();
 
@@ -59,9 +62,10 @@ struct WalkRecord {
 /// one event a frame and no mouse buttons: every waiting event is handled in every frame, keys
 /// and pointer moves through the bindings, clicks here.
 ///
-/// Construction prints "UserControls init", reads the bindings, opens the window and loads the
-/// tile sheet and the knight's idle and walk sheets. It throws durmalt::LoadError naming the
-/// file when a binding file or an asset cannot be used, std::runtime_error when the window
+/// Construction prints "UserControls init", reads the bindings and the course, opens the window
+/// and loads the tile sheet and the knight's idle and walk sheets. It throws durmalt::LoadError
+/// naming the file when a binding file, the course or an asset cannot be used (a course whose
+/// home cell, kHome, is off the course or a wall cannot), std::runtime_error when the window
 /// cannot be opened. Neither copyable nor movable: the knight holds a reference to it.
 class GridExplorer final : public durmalt::UserControls, public durmalt::EntityHost {
  public:
@@ -104,6 +108,7 @@ class GridExplorer final : public durmalt::UserControls, public durmalt::EntityH
   /// wall is next to it, or the message of the last refused click.
   std::string status_text() const;
 
+  const Course course;  ///< read before the window opens
   std::unique_ptr<durmalt::SDL2Wrapper> graphics;
   durmalt::Map map;  ///< the course's tiles, with the occlusion of the last frame drawn
 

@@ -5,33 +5,24 @@
 #include <array>
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "course.h"
 #include "isogeometry.h"
 #include "types.h"
 
 namespace grid_explorer {
 
-/// The course, row 0 first, one character a cell: '.' is floor, '#' a wall.
-inline constexpr std::array<std::string_view, 5> kCourse{
-    "...#...", "...#...", "...#.#.", ".#...#.", ".....#.",
-};
-inline constexpr int kColumns = 7;
-inline constexpr int kRows = static_cast<int>(kCourse.size());
-
 /// Where the knight stands at start, and where "walk_home" takes it.
 inline constexpr durmalt::CellPos kHome{1, 1};
 
-/// View offsets that centre the 7 x 5 course in the 800 x 600 window, with room for the status
+/// View offsets that centre a 7 x 5 course in the 800 x 600 window, with room for the status
 /// line above and the buttons below (pixels).
 inline constexpr int kViewOffsetX = 268;
 inline constexpr int kViewOffsetY = 50;
 
 inline constexpr const char* kTileSheet = "tiles";
 inline constexpr const char* kTileSheetPath = "assets/tiles/landscapeTiles_sheet.png";
-inline constexpr const char* kFloorTile = "landscapeTiles_067";
-inline constexpr const char* kWallTile = "landscapeTiles_066";
 
 /// The binding set of conf/grid_explorer/keymap_explorer.json. The explorer keeps its bindings in
 /// a folder of their own, so that the demo, which reads every conf/*.json, does not see them.
@@ -53,40 +44,29 @@ inline constexpr std::array<Button, 3> kButtons{{
     {"Quit", "quit", {485, 540, 130, 44}},
 }};
 
-/// Whether (x, y) lies on the course.
-inline bool on_course(durmalt::CellPos cell) {
-  return cell.x >= 0 && cell.x < kColumns && cell.y >= 0 && cell.y < kRows;
-}
-
-/// Whether the course has a wall at `cell` (false off the course).
-inline bool is_wall(durmalt::CellPos cell) {
-  return on_course(cell) &&
-         kCourse[static_cast<std::size_t>(cell.y)][static_cast<std::size_t>(cell.x)] == '#';
-}
-
 /// Gives `geometry` the course: width, height and a battlefield whose walls are not walkable.
-inline void set_course(durmalt::IsometricGeometry& geometry) {
-  geometry.width = kColumns;
-  geometry.height = kRows;
+inline void set_course(durmalt::IsometricGeometry& geometry, const Course& course) {
+  geometry.width = course.columns;
+  geometry.height = course.rows;
   geometry.battlefield.assign(
-      static_cast<std::size_t>(kRows),
-      std::vector<durmalt::IsometricGeometry::GridCell>(static_cast<std::size_t>(kColumns)));
-  for (int y = 0; y < kRows; ++y) {
-    for (int x = 0; x < kColumns; ++x) {
+      static_cast<std::size_t>(course.rows),
+      std::vector<durmalt::IsometricGeometry::GridCell>(static_cast<std::size_t>(course.columns)));
+  for (int y = 0; y < course.rows; ++y) {
+    for (int x = 0; x < course.columns; ++x) {
       geometry.battlefield[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)].walkable =
-          !is_wall({x, y});
+          !course.wall({x, y});
     }
   }
 }
 
-/// The course as map cells: the wall tile on walls, the floor tile elsewhere.
-inline durmalt::Map course_map() {
-  durmalt::Map map(static_cast<std::size_t>(kRows));
-  for (int y = 0; y < kRows; ++y) {
-    for (int x = 0; x < kColumns; ++x) {
+/// The course as map cells: each cell's sheet tile, and whether it is a wall.
+inline durmalt::Map course_map(const Course& course) {
+  durmalt::Map map(static_cast<std::size_t>(course.rows));
+  for (int y = 0; y < course.rows; ++y) {
+    for (int x = 0; x < course.columns; ++x) {
       durmalt::MapCell cell;
-      cell.wall = is_wall({x, y});
-      cell.tile = std::string(cell.wall ? kWallTile : kFloorTile);
+      cell.wall = course.wall({x, y});
+      cell.tile = course.tile({x, y});
       map[static_cast<std::size_t>(y)].push_back(cell);
     }
   }

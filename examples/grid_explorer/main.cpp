@@ -1,7 +1,9 @@
 // grid_explorer: a knight on a small walled course walks, cell by cell, to the cell you click.
-// Reads conf/grid_explorer/ and assets/ from the working directory (the repository's root).
+// Reads conf/grid_explorer/, assets/ and the course, a Tiled map (examples/grid_explorer/course.tmx
+// unless --course names another), from the working directory (the repository's root).
 //
-//   grid_explorer [--dialog | --no-dialog] [--walk-to X Y] [--frames N] [--screenshot FILE]
+//   grid_explorer [--course FILE] [--dialog | --no-dialog] [--walk-to X Y] [--frames N]
+//                 [--screenshot FILE]
 //
 // Click a cell and the knight walks there round the walls; the arrow keys scroll, H walks home,
 // F1 shows the welcome dialog again, Escape or Q ends (conf/grid_explorer/keymap_explorer.json).

@@ -1,15 +1,124 @@
 #!/usr/bin/env bash
-# Installs durmalt from the build tree into a scratch prefix, then configures, builds and runs
-# the consumer project against it. Usage: check.sh <build-dir> <scratch-dir>
+# The installed package as users get it. durmalt is installed twice into a scratch folder: the
+# build tree as it is, and the libraries alone built the other way (shared when the tree is
+# static, and the reverse). Against each installation an SDL2-only and an OpenGL-only program
+# (game.cpp) are built with find_package and with pkg-config, and run; then:
+#  - the SDL2-only programs carry no SFML and the OpenGL-only ones no SDL2 (ldd, nm);
+#  - both backends drew the same, non-blank picture of the built-in map;
+#  - every installed header compiles on its own; the .pc files force no -std;
+#  - an unknown component is refused by name.
+#
+# Usage: check.sh <source-dir> <build-dir> <scratch-dir>
 set -euo pipefail
-build=$1 scratch=$2
-here=$(cd "$(dirname "$0")" && pwd)
+# The programs open windows: in a virtual display of their own, so that they meet no other
+# test's windows or pointer.
+if [[ -z ${CONSUMER_OWN_DISPLAY:-} ]]; then
+  CONSUMER_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$@"
+fi
+src=$1 build=$2 scratch=$3
+here=$src/tests/consumer
 rm -rf "$scratch" && mkdir -p "$scratch"
-cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-cmake -S "$here" -B "$scratch/build" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
-cmake --build "$scratch/build" >/dev/null
-"$scratch/build/consumer"
-# The pkg-config file describes the same library: build and run the consumer with it alone.
-flags=$(PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig" pkg-config --cflags --libs durmalt)
-c++ -std=c++20 "$here/main.cpp" -o "$scratch/consumer-pkgconfig" $flags
-"$scratch/consumer-pkgconfig"
+fail() {
+  echo "consumer: $*" >&2
+  exit 1
+}
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+
+tree_kind=static
+[[ $(cache BUILD_SHARED_LIBS) =~ ^(ON|1|TRUE|YES)$ ]] && tree_kind=shared
+other_kind=shared other_flag=ON
+[[ $tree_kind == shared ]] && other_kind=static other_flag=OFF
+
+echo "== install the build tree ($tree_kind)"
+cmake --install "$build" --prefix "$scratch/$tree_kind" >/dev/null
+
+echo "== build and install the libraries alone ($other_kind)"
+cmake -S "$src" -B "$scratch/lib-$other_kind" -G Ninja -DBUILD_SHARED_LIBS=$other_flag \
+  -DCMAKE_BUILD_TYPE="$(cache CMAKE_BUILD_TYPE)" -DDURMALT_WERROR=ON \
+  -DDURMALT_BUILD_TESTS=OFF -DDURMALT_BUILD_DEMO=OFF -DDURMALT_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_CXX_COMPILER_LAUNCHER="$(cache CMAKE_CXX_COMPILER_LAUNCHER)" >/dev/null
+cmake --build "$scratch/lib-$other_kind"
+cmake --install "$scratch/lib-$other_kind" --prefix "$scratch/$other_kind" >/dev/null
+
+for kind in static shared; do
+  prefix=$scratch/$kind
+  libdir=$(dirname "$(find "$prefix" -name 'durmalt-core.pc')")/..
+  [[ -d $libdir ]] || fail "$kind: no durmalt-core.pc installed"
+  export PKG_CONFIG_PATH=$libdir/pkgconfig
+  if [[ $kind == shared ]]; then
+    [[ -n $(find "$prefix" -name 'libdurmalt-sdl2.so*') ]] || fail "shared: no libdurmalt-sdl2.so"
+    pc_static=() rpath=(-Wl,-rpath,"$libdir")
+  else
+    [[ -n $(find "$prefix" -name 'libdurmalt-sdl2.a') ]] || fail "static: no libdurmalt-sdl2.a"
+    pc_static=(--static) rpath=()
+  fi
+  for backend in sdl2 opengl; do
+    echo "== $kind, $backend: find_package"
+    out=$scratch/$kind-$backend
+    cmake -S "$here" -B "$out" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCONSUMER_BACKEND=$backend \
+      >"$scratch/configure.log" || { cat "$scratch/configure.log"; fail "$kind, $backend: configure failed"; }
+    cmake --build "$out"
+    (cd "$src" && "$out/consumer" "$src/assets" "$src/assets/decterm.ttf" "$out/cmake.png")
+
+    echo "== $kind, $backend: pkg-config"
+    define=()
+    [[ $backend == sdl2 ]] && define=(-DCONSUMER_SDL2)
+    # shellcheck disable=SC2046
+    c++ -std=c++20 "${define[@]}" "$here/game.cpp" -o "$out/consumer-pkgconfig" "${rpath[@]}" \
+      $(pkg-config "${pc_static[@]}" --cflags --libs "durmalt-$backend")
+    (cd "$src" && "$out/consumer-pkgconfig" "$src/assets" "$src/assets/decterm.ttf" "$out/pkgconfig.png")
+
+    for program in "$out/consumer" "$out/consumer-pkgconfig"; do
+      libs=$(ldd "$program")
+      symbols=$(nm -C "$program")
+      if [[ $backend == sdl2 ]]; then
+        grep -qi 'sfml\|libdurmalt-opengl' <<<"$libs" && fail "$program links SFML: $libs"
+        grep -q 'sf::\|OpenGLWrapper' <<<"$symbols" && fail "$program carries SFML code"
+      else
+        grep -qi 'libSDL2\|libdurmalt-sdl2' <<<"$libs" && fail "$program links SDL2: $libs"
+        grep -q 'SDL2Wrapper\| [TU] SDL_' <<<"$symbols" && fail "$program carries SDL2 code"
+      fi
+      true
+    done
+  done
+
+  echo "== $kind: the pictures"
+  reference=$scratch/$kind-sdl2/cmake.png
+  for picture in "$scratch/$kind"-{sdl2,opengl}/{cmake,pkgconfig}.png; do
+    mean=$(convert "$picture" -colorspace gray -format '%[fx:mean]' info:)
+    awk -v m="$mean" 'BEGIN { exit !(m > 0.05) }' || fail "$picture is blank (mean $mean)"
+    # The backends' tile seams differ by a few levels of colour; a shifted map differs by far more.
+    differing=$(compare -metric AE -fuzz 10% "$reference" "$picture" null: 2>&1 || true)
+    awk -v d="$differing" 'BEGIN { exit !(d + 0 <= 800 * 600 / 100) }' ||
+      fail "$picture differs from $reference in $differing pixels"
+  done
+done
+
+echo "== the .pc files force no language standard"
+grep -l -- '-std' "$scratch"/*/lib*/pkgconfig/*.pc && fail "a .pc file carries -std"
+PKG_CONFIG_PATH=$(dirname "$(find "$scratch/static" -name durmalt.pc)")
+export PKG_CONFIG_PATH
+pkg-config --libs durmalt-sdl2 | grep -qi sfml && fail "durmalt-sdl2.pc brings SFML"
+pkg-config --libs durmalt-opengl | grep -qi 'sdl2' && fail "durmalt-opengl.pc brings SDL2"
+
+echo "== every installed header compiles on its own"
+cflags=$(pkg-config --cflags durmalt)
+include=$(find "$scratch/static" -type d -path '*/include/durmalt')
+(cd "$include" && find . -name '*.h' | sed 's|^\./||' | sort) >"$scratch/headers.txt"
+[[ $(wc -l <"$scratch/headers.txt") -ge 10 ]] || fail "too few headers installed"
+for private in read_file.h sheet_paths.h visible_cells.h opengl_utils/raster.h opengl_utils/key_names.h; do
+  grep -qx "$private" "$scratch/headers.txt" && fail "internal header $private is installed"
+done
+# shellcheck disable=SC2016
+xargs -P "$(nproc)" -I{} sh -c 'echo "#include <durmalt/{}>" |
+  c++ -std=c++20 -fsyntax-only -Wall -Wextra -Werror -x c++ - '"$cflags"' ||
+  { echo "consumer: <durmalt/{}> does not compile on its own" >&2; exit 255; }' \
+  <"$scratch/headers.txt"
+
+echo "== an unknown component is refused by name"
+if cmake -S "$here" -B "$scratch/bad" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/static" \
+  -DCONSUMER_BACKEND=sound >"$scratch/bad.log" 2>&1; then
+  fail "find_package(durmalt COMPONENTS sound) succeeded"
+fi
+grep -q 'unknown component "sound"' "$scratch/bad.log" || { cat "$scratch/bad.log"; fail "no message naming the component"; }
+echo "consumer: all checks passed"

@@ -1,6 +1,7 @@
-// A recording GraphicsBackend for tests: draws nothing, records every call with its arguments in
-// order, and answers from results that the test sets up. Its geometry (iso_transform,
-// get_distance, ...) is the real IsometricGeometry of its base.
+// GraphicsBackends for tests and fuzz harnesses that draw nothing: FakeBackend records every call
+// with its arguments in order and answers from results that the test sets up; NullBackend does
+// nothing at all and is the base of fakes that watch one or two operations. The geometry of both
+// (iso_transform, get_distance, ...) is the real IsometricGeometry of their base.
 #pragma once
 
 #include <cstdint>
@@ -33,12 +34,41 @@ struct FakeCall {
   }
 };
 
+/// Every operation does nothing and answers with nothing: no event, 0 as the performance counter
+/// and the frame time, cell (0, 0) from draw_cursor and the frame unchanged from render_sprite.
+/// Derive from it and override what a test watches.
+class NullBackend : public GraphicsBackend {
+ public:
+  void load_tilesheet(const std::string&, const std::string&) override {}
+  void load_spritesheet(const std::string&, const std::string&) override {}
+  void create_background(const Map&, const std::string&) override {}
+  std::uint64_t get_perf_counter() override { return 0; }
+  std::optional<std::string> handle_events() override { return std::nullopt; }
+  using GraphicsBackend::clear_screen;
+  void clear_screen(Color) override {}
+  void render_background() override {}
+  CellPos draw_cursor() override { return {}; }
+  void update_status(const std::string&) override {}
+  void present_renderer() override {}
+  void save_screenshot(const std::string&) override {}
+  double get_frame_time(std::uint64_t) override { return 0.0; }
+  void delay_frame(double, int) override {}
+  void quit() override {}
+  void render_tile(const std::string&, const MapCell&, int, int) override {}
+  int render_sprite(const std::string&, int, int, int frame, double) override { return frame; }
+  using GraphicsBackend::render_sprite;
+};
+
+/// Records every call with its arguments, in order, and answers from what the test sets up.
 class FakeBackend final : public GraphicsBackend {
  public:
   // ---- what the test sets up ----
 
   /// Results of handle_events, one per call; nothing once the queue is empty.
   std::deque<std::optional<std::string>> events;
+  /// What input_events() holds after each handle_events call, one batch per call; empty once
+  /// the queue is empty.
+  std::deque<std::vector<InputEvent>> input_batches;
   /// Cell that draw_cursor returns for the current `cursor`. Default: always (0, 0).
   std::function<CellPos(ScreenPos)> cursor_cell = [](ScreenPos) { return CellPos{0, 0}; };
   /// Results of get_frame_time, one per call; `default_frame_time` once the queue is empty.
@@ -97,6 +127,11 @@ class FakeBackend final : public GraphicsBackend {
       event = events.front();
       events.pop_front();
     }
+    input_events_.clear();
+    if (!input_batches.empty()) {
+      input_events_ = std::move(input_batches.front());
+      input_batches.pop_front();
+    }
     record("handle_events", {event ? *event : "<none>"});
     return event;
   }
@@ -134,6 +169,30 @@ class FakeBackend final : public GraphicsBackend {
     record("render_tile", {spritesheet_name, cell.tile ? *cell.tile : "<none>",
                            cell.occlusion ? num(*cell.occlusion) : "<none>", num(x), num(y)});
   }
+  /// Records the sheet, the cell's tile ("<none>" without one) and the cell it is drawn at.
+  void render_cell_tile(const std::string& spritesheet_name, const MapCell& cell,
+                        CellPos at) override {
+    record("render_cell_tile",
+           {spritesheet_name, cell.tile ? *cell.tile : "<none>", num(at.x), num(at.y)});
+  }
+  /// What window_size answers.
+  std::pair<int, int> fake_window_size{800, 600};
+  std::pair<int, int> window_size() const override { return fake_window_size; }
+  /// Records the rectangle, the outline and the fill ("-" for none) as "r g b a".
+  void draw_box(const Rect& area, std::optional<Color> outline,
+                std::optional<Color> fill) override {
+    record("draw_box",
+           {num(area.x), num(area.y), num(area.w), num(area.h), colour(outline), colour(fill)});
+  }
+  /// 10 pixels a byte wide, the point size tall.
+  std::pair<int, int> text_size(const std::string& text, int point_size) const override {
+    return {static_cast<int>(text.size()) * 10, point_size};
+  }
+  /// Records the text, the size, the corner and the colour.
+  void draw_label(const std::string& text, int point_size, ScreenPos top_left,
+                  Color color) override {
+    record("draw_label", {text, num(point_size), num(top_left.x), num(top_left.y), colour(color)});
+  }
   /// Records the sheet, x, y, frame and occlusion.
   int render_sprite(const std::string& name, int x, int y, int frame, double occlusion) override {
     record("render_sprite", {name, num(x), num(y), num(frame), num(occlusion)});
@@ -153,6 +212,11 @@ class FakeBackend final : public GraphicsBackend {
     char text[64];
     std::snprintf(text, sizeof text, "%.17g", v);
     return text;
+  }
+
+  static std::string colour(std::optional<Color> c) {
+    if (!c) return "-";
+    return num(c->r) + " " + num(c->g) + " " + num(c->b) + " " + num(c->a);
   }
 
   void record(std::string name, std::vector<std::string> args) {

@@ -1,10 +1,10 @@
-// demo_x11_probe: looks at the demo's window from outside, as the end-to-end test needs it.
+// x11_probe: looks at a program's window from outside, as the end-to-end tests need it.
 //
-//   demo_x11_probe find NAME        prints the id of the first top-level window titled NAME
-//   demo_x11_probe geometry ID      prints "WIDTH HEIGHT" of window ID
-//   demo_x11_probe grab ID FILE     saves what window ID shows as a binary PPM (P6) file
-//   demo_x11_probe close ID         asks window ID to close, as a window manager does
-//                                   (a WM_DELETE_WINDOW client message)
+//   x11_probe find NAME        prints the id of the first top-level window titled NAME
+//   x11_probe geometry ID      prints "WIDTH HEIGHT" of window ID
+//   x11_probe grab ID FILE     saves what window ID shows as a binary PPM (P6) file
+//   x11_probe close ID         asks window ID to close, as a window manager does
+//                              (a WM_DELETE_WINDOW client message)
 //
 // Works on the display named by DISPLAY. Exit status 0 on success, 1 when the window is not
 // found or the request fails (with one line on stderr), 2 for a bad command line.
@@ -82,7 +82,7 @@ int grab(Display* d, Window w, const std::string& file) {
       XGetImage(d, w, 0, 0, static_cast<unsigned>(attrs.width), static_cast<unsigned>(attrs.height),
                 AllPlanes, ZPixmap));
   if (!image) {
-    std::fprintf(stderr, "demo_x11_probe: cannot read the pixels of window %lu\n", w);
+    std::fprintf(stderr, "x11_probe: cannot read the pixels of window %lu\n", w);
     return 1;
   }
   std::ofstream out(file, std::ios::binary);
@@ -123,7 +123,7 @@ int close_window(Display* d, Window w) {
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 int usage() {
-  std::fprintf(stderr, "usage: demo_x11_probe find NAME | geometry ID | grab ID FILE | close ID\n");
+  std::fprintf(stderr, "usage: x11_probe find NAME | geometry ID | grab ID FILE | close ID\n");
   return 2;
 }
 
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   const DisplayPtr display(XOpenDisplay(nullptr));
   if (!display) {
-    std::fprintf(stderr, "demo_x11_probe: cannot open the display\n");
+    std::fprintf(stderr, "x11_probe: cannot open the display\n");
     return 1;
   }
   Display* d = display.get();

@@ -1,0 +1,25 @@
+// Every public header of durmalt's components that were built, for a program that links
+// durmalt::durmalt (pkg-config: durmalt). A program that links one backend's component includes
+// that backend's header (sdl2_wrapper.h or opengl_wrapper.h) instead, which brings the core.
+#pragma once
+
+#include <durmalt/config.h>
+
+#include "Entities/entity.h"
+#include "controls.h"
+#include "errors.h"
+#include "graphics_backend.h"
+#include "input_events.h"
+#include "isogeometry.h"
+#include "spritemanager.h"
+#include "tiled/tiled_map.h"
+#include "tilemanager.h"
+#include "types.h"
+#include "window_options.h"
+
+#if DURMALT_HAS_SDL2
+#include "sdl2_wrapper.h"
+#endif
+#if DURMALT_HAS_OPENGL
+#include "opengl_wrapper.h"
+#endif

@@ -1,0 +1,85 @@
+#include "gui.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace durmalt {
+
+namespace {
+
+constexpr Color kGuiBlack{0, 0, 0, 255};
+constexpr Color kGuiWhite{255, 255, 255, 255};
+constexpr Color kGuiRed{255, 0, 0, 255};
+constexpr Color kGuiBlue{0, 0, 255, 255};
+constexpr Color kGuiPressed{200, 200, 200, 255};
+
+}  // namespace
+
+void draw_text_at(GraphicsBackend& backend, const std::string& text, int point_size,
+                  TextPlace place, Color color) {
+  if (text.empty()) return;
+  const auto [tw, th] = backend.text_size(text, point_size);
+  const auto [w, h] = backend.window_size();
+  const int x = place.x ? *place.x : floor_div(w, 2) - floor_div(tw, 2);
+  const int y = place.y ? *place.y : floor_div(h, 2) - floor_div(th, 2);
+  backend.draw_label(text, point_size, ScreenPos{x, y}, color);
+}
+
+void draw_dialog(GraphicsBackend& backend, const std::string& title, const DialogText& text) {
+  const auto [w, h] = backend.window_size();
+  const int half_w = floor_div(w, 2);
+  const int half_h = floor_div(h, 2);
+  backend.draw_box(Rect{50, 50, w - 100, h - 100}, std::nullopt, kGuiWhite);
+  draw_text_at(backend, title, floor_div(h, 20), {}, kGuiBlack);
+  if (!text.subtitle.empty()) {
+    draw_text_at(backend, text.subtitle, floor_div(h, 30), {std::nullopt, half_h + 50}, kGuiBlack);
+  }
+  if (!text.lines.empty()) {
+    draw_text_at(backend, "Scores:", floor_div(h, 20), {half_w - 50, half_h + 30}, kGuiBlack);
+    const std::size_t shown = std::min<std::size_t>(text.lines.size(), 5);
+    for (std::size_t i = 0; i < shown; ++i) {
+      const int y = half_h + 50 + 30 * static_cast<int>(i + 1);
+      draw_text_at(backend, text.lines[i], floor_div(h, 40), {std::nullopt, y}, kGuiBlack);
+    }
+  }
+}
+
+bool Button::contains(ScreenPos p) const {
+  // In 64 bits: a rectangle near the edge of int must not overflow.
+  const long long x = p.x;
+  const long long y = p.y;
+  return x >= area_.x && y >= area_.y && x < static_cast<long long>(area_.x) + area_.w &&
+         y < static_cast<long long>(area_.y) + area_.h;
+}
+
+bool Button::handle(const InputEvent& event) {
+  if (const auto* motion = std::get_if<MouseMotionEvent>(&event)) {
+    hovered_ = contains(motion->position);
+    return false;
+  }
+  if (const auto* button = std::get_if<MouseButtonEvent>(&event)) {
+    hovered_ = contains(button->position);
+    if (button->button != MouseButton::left) return false;
+    if (button->down) {
+      pressed_ = hovered_;
+      return false;
+    }
+    const bool clicked = pressed_ && hovered_;
+    pressed_ = false;
+    return clicked;
+  }
+  const auto* focus = std::get_if<WindowFocusEvent>(&event);
+  if ((focus != nullptr && !focus->gained) || std::holds_alternative<CloseRequestEvent>(event)) {
+    hovered_ = false;
+    pressed_ = false;
+  }
+  return false;
+}
+
+void Button::draw(GraphicsBackend& backend) const {
+  if (pressed_) backend.draw_box(area_, std::nullopt, kGuiPressed);
+  backend.draw_box(area_, hovered_ || pressed_ ? kGuiBlue : kGuiBlack, std::nullopt);
+  draw_text_at(backend, label_, 20, {area_.x + 10, area_.y + 10}, kGuiBlack);
+}
+
+}  // namespace durmalt

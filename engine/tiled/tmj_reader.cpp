@@ -1,0 +1,579 @@
+// The TMJ (map) and TSJ (tileset) reader, on nlohmann/json. It builds the same model as the TMX
+// reader and names elements the same way in its messages.
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "errors.h"
+#include "read_file.h"
+#include "tiled/tiled_readers.h"
+#include "tiled/tiled_text.h"
+
+namespace durmalt::tiled::detail {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// A JSON value as written, quoted for a message; long values are cut short.
+std::string snippet(const json& value) {
+  std::string text = value.dump();
+  if (text.size() > 40) text = text.substr(0, 37) + "...";
+  return quote(text);
+}
+
+// Reads one TMJ or TSJ document. Every message names `path_` and the element at fault.
+class TmjReader {
+ public:
+  explicit TmjReader(const fs::path& path) : file_(path), path_(path.string()) {}
+
+  TiledMap read_map(std::string_view text) {
+    const json root = parse(text, "map");
+    TiledMap map;
+    map.path = file_;
+    const std::string where = "map";
+    check_orientation(string_or(root, "orientation", where, ""), path_);
+    map.class_name = string_or(root, "class", where, "");
+    map.width = required_int(root, "width", where);
+    map.height = required_int(root, "height", where);
+    map.tile_width = required_int(root, "tilewidth", where);
+    map.tile_height = required_int(root, "tileheight", where);
+    map.infinite = bool_or(root, "infinite", where, false);
+    if (map.tile_width <= 0) {
+      fail(where, "tile width " + std::to_string(map.tile_width) + " is not positive");
+    }
+    if (map.tile_height <= 0) {
+      fail(where, "tile height " + std::to_string(map.tile_height) + " is not positive");
+    }
+    if (!map.infinite) {
+      if (map.width <= 0) fail(where, "width " + std::to_string(map.width) + " is not positive");
+      if (map.height <= 0) {
+        fail(where, "height " + std::to_string(map.height) + " is not positive");
+      }
+      check_cells(std::int64_t{map.width} * map.height, where);
+    }
+    map.background_color = color_or_none(root, "backgroundcolor", where);
+    map.properties = read_properties(root, where);
+    infinite_ = map.infinite;
+    map_width_ = map.width;
+    map_height_ = map.height;
+    if (const json* tilesets = array_or_null(root, "tilesets", where)) {
+      for (const json& node : *tilesets) map.tilesets.push_back(read_map_tileset(node));
+    }
+    map.layers = read_layers(root, where, 1);
+    finish_map(map);
+    return map;
+  }
+
+  Tileset read_tileset_file(std::string_view text) {
+    const json root = parse(text, "tileset");
+    Tileset tileset = read_tileset(root);
+    tileset.source = file_;
+    return tileset;
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& element, const std::string& problem) const {
+    throw LoadError(path_, element + ": " + problem);
+  }
+
+  json parse(std::string_view text, const char* what) const {
+    json root;
+    try {
+      root = json::parse(text.begin(), text.end());
+    } catch (const json::exception& error) {
+      throw LoadError(path_, "not valid JSON: " + durmalt::detail::json_error_text(error.what()));
+    }
+    if (!root.is_object()) {
+      throw LoadError(path_, std::string("not a ") + what + " (the document is not a JSON object)");
+    }
+    return root;
+  }
+
+  void check_cells(std::int64_t cells, const std::string& where) const {
+    if (cells > kMaxLayerCells) {
+      fail(where, std::to_string(cells) + " cells are more than the " +
+                      std::to_string(kMaxLayerCells) + " a layer may have");
+    }
+  }
+
+  // --- members
+
+  static const json* member(const json& node, const char* name) {
+    const auto it = node.find(name);
+    return it == node.end() || it->is_null() ? nullptr : &*it;
+  }
+  std::optional<std::int64_t> optional_int64(const json& node, const char* name,
+                                             const std::string& where) const {
+    const json* value = member(node, name);
+    if (value == nullptr) return std::nullopt;
+    if (value->is_number_unsigned()) {
+      if (value->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+        fail(where, std::string("\"") + name + "\" is out of range");
+      }
+      return static_cast<std::int64_t>(value->get<std::uint64_t>());
+    }
+    if (value->is_number_integer()) return value->get<std::int64_t>();
+    // Tiled writes whole numbers without a fraction, but a float that is one is fine.
+    if (value->is_number_float()) {
+      const double number = value->get<double>();
+      if (number == static_cast<double>(static_cast<std::int64_t>(number)) &&
+          std::abs(number) < 9e18) {
+        return static_cast<std::int64_t>(number);
+      }
+    }
+    fail(where, std::string("\"") + name + "\" is not an integer: " + snippet(*value));
+  }
+  std::optional<int> optional_int(const json& node, const char* name,
+                                  const std::string& where) const {
+    const auto value = optional_int64(node, name, where);
+    if (!value) return std::nullopt;
+    if (*value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()) {
+      fail(where, std::string("\"") + name + "\" is not an integer: " + std::to_string(*value));
+    }
+    return static_cast<int>(*value);
+  }
+  int required_int(const json& node, const char* name, const std::string& where) const {
+    if (member(node, name) == nullptr) fail(where, std::string("no \"") + name + "\"");
+    return *optional_int(node, name, where);
+  }
+  double double_or(const json& node, const char* name, const std::string& where,
+                   double fallback) const {
+    const json* value = member(node, name);
+    if (value == nullptr) return fallback;
+    if (!value->is_number()) {
+      fail(where, std::string("\"") + name + "\" is not a number: " + snippet(*value));
+    }
+    return value->get<double>();
+  }
+  bool bool_or(const json& node, const char* name, const std::string& where, bool fallback) const {
+    const json* value = member(node, name);
+    if (value == nullptr) return fallback;
+    if (!value->is_boolean()) {
+      fail(where, std::string("\"") + name + "\" is not true or false: " + snippet(*value));
+    }
+    return value->get<bool>();
+  }
+  std::string string_or(const json& node, const char* name, const std::string& where,
+                        const char* fallback) const {
+    const json* value = member(node, name);
+    if (value == nullptr) return fallback;
+    if (!value->is_string()) {
+      fail(where, std::string("\"") + name + "\" is not a string: " + snippet(*value));
+    }
+    return value->get<std::string>();
+  }
+  std::optional<Color> color_or_none(const json& node, const char* name,
+                                     const std::string& where) const {
+    const std::string text = string_or(node, name, where, "");
+    if (text.empty()) return std::nullopt;
+    const auto color = parse_color(text);
+    if (!color) fail(where, std::string("\"") + name + "\" is not a colour: " + quote(text));
+    return color;
+  }
+  const json* array_or_null(const json& node, const char* name, const std::string& where) const {
+    const json* value = member(node, name);
+    if (value != nullptr && !value->is_array()) {
+      fail(where, std::string("\"") + name + "\" is not an array");
+    }
+    return value;
+  }
+  const json& object_in(const json& node, const std::string& where) const {
+    if (!node.is_object()) fail(where, "is not a JSON object");
+    return node;
+  }
+  std::string class_of(const json& node, const std::string& where) const {
+    // Tiled 1.9 renamed "type" to "class"; older files still say "type".
+    if (member(node, "class") != nullptr) return string_or(node, "class", where, "");
+    return string_or(node, "type", where, "");
+  }
+  std::uint32_t gid_of(const json& value, const std::string& where) const {
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 0xffffffffu) {
+      if (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+          value.get<std::int64_t>() <= 0xffffffffll) {
+        return static_cast<std::uint32_t>(value.get<std::int64_t>()) & kKeptGidBits;
+      }
+      fail(where, "GID " + snippet(value) + " is not a number from 0 to 4294967295");
+    }
+    return static_cast<std::uint32_t>(value.get<std::uint64_t>()) & kKeptGidBits;
+  }
+
+  // --- properties
+
+  Properties read_properties(const json& node, const std::string& where) const {
+    Properties properties;
+    const json* list = array_or_null(node, "properties", where);
+    if (list == nullptr) return properties;
+    for (const json& item : *list) {
+      object_in(item, where + ": property");
+      Property property;
+      property.name = string_or(item, "name", where + ": property", "");
+      const std::string what = where + ": property " + quote(property.name);
+      const std::string type = string_or(item, "type", what, "string");
+      const json* value = member(item, "value");
+      property.value = read_value(type, value, what, 0);
+      if (property.value.type == PropertyType::Class) {
+        property.value.text = string_or(item, "propertytype", what, "");
+      }
+      properties.push_back(std::move(property));
+    }
+    return properties;
+  }
+
+  // One value. Class members are written without their types; each takes the type its JSON
+  // value has (a whole number an Int, an object a Class).
+  PropertyValue read_value(std::string_view type, const json* value, const std::string& what,
+                           int depth) const {
+    if (depth > kMaxGroupDepth) fail(what, "class properties nested too deep");
+    static const json kNull;
+    const json& v = value != nullptr ? *value : kNull;
+    PropertyValue out;
+    auto text = [&]() -> std::string {
+      if (v.is_null()) return "";
+      if (!v.is_string()) fail(what, snippet(v) + " is not a string");
+      return v.get<std::string>();
+    };
+    if (type == "int") {
+      out.type = PropertyType::Int;
+      if (!v.is_number_integer()) fail(what, snippet(v) + " is not an int");
+      if (v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX) {
+        fail(what, snippet(v) + " is not an int");
+      }
+      out.integer = v.get<std::int64_t>();
+      out.number = static_cast<double>(out.integer);
+    } else if (type == "float") {
+      out.type = PropertyType::Float;
+      if (!v.is_number()) fail(what, snippet(v) + " is not a float");
+      out.number = v.get<double>();
+    } else if (type == "bool") {
+      out.type = PropertyType::Bool;
+      if (!v.is_boolean()) fail(what, snippet(v) + " is not a bool");
+      out.boolean = v.get<bool>();
+    } else if (type == "color") {
+      out.type = PropertyType::Color;
+      out.text = text();
+      if (!out.text.empty()) {
+        const auto color = parse_color(out.text);
+        if (!color) fail(what, quote(out.text) + " is not a colour");
+        out.color = *color;
+      }
+    } else if (type == "file") {
+      out.type = PropertyType::File;
+      out.text = text();
+      if (!out.text.empty()) out.file = (file_.parent_path() / out.text).lexically_normal();
+    } else if (type == "object") {
+      out.type = PropertyType::Object;
+      if (!v.is_null() && !v.is_number_integer()) fail(what, snippet(v) + " is not an object id");
+      out.integer = v.is_null() ? 0 : v.get<std::int64_t>();
+    } else if (type == "class") {
+      out.type = PropertyType::Class;
+      if (!v.is_null()) {
+        if (!v.is_object()) fail(what, "the class value is not a JSON object");
+        for (const auto& [name, member_value] : v.items()) {
+          const char* member_type = member_value.is_boolean()          ? "bool"
+                                    : member_value.is_number_integer() ? "int"
+                                    : member_value.is_number()         ? "float"
+                                    : member_value.is_object()         ? "class"
+                                                                       : "string";
+          out.members.push_back({name, read_value(member_type, &member_value,
+                                                  what + ": member " + quote(name), depth + 1)});
+        }
+      }
+    } else {
+      // "string", and a type from a later Tiled, kept as its text.
+      out.type = PropertyType::String;
+      out.text = v.is_string() ? v.get<std::string>() : (v.is_null() ? "" : v.dump());
+    }
+    return out;
+  }
+
+  // --- tilesets
+
+  Tileset read_map_tileset(const json& node) {
+    object_in(node, "tileset");
+    const std::string name = node.contains("name") && node["name"].is_string()
+                                 ? node["name"].get<std::string>()
+                                 : std::string();
+    const std::string where = describe("tileset", name, 0);
+    const auto first_gid = optional_int64(node, "firstgid", where);
+    if (!first_gid) fail(where, "no \"firstgid\"");
+    if (*first_gid < 1 || *first_gid > kGidIndexMask) {
+      fail(where, "\"firstgid\" is not a GID from 1 to " + std::to_string(kGidIndexMask) + ": " +
+                      std::to_string(*first_gid));
+    }
+    Tileset tileset;
+    if (member(node, "source") != nullptr) {
+      const std::string source = string_or(node, "source", where, "");
+      const fs::path file = (file_.parent_path() / source).lexically_normal();
+      std::error_code ec;
+      if (!fs::exists(file, ec)) {
+        fail("tileset " + quote(source), "file " + quote(file.string()) + " not found");
+      }
+      tileset = load_tileset_file(file);
+    } else {
+      tileset = read_tileset(node);
+    }
+    tileset.first_gid = static_cast<std::uint32_t>(*first_gid);
+    return tileset;
+  }
+
+  std::optional<TileImage> read_image(const json& node, const std::string& where) const {
+    if (member(node, "image") == nullptr) return std::nullopt;
+    const std::string source = string_or(node, "image", where, "");
+    if (source.empty()) fail(where, "image has no source");
+    TileImage image;
+    image.source = (file_.parent_path() / source).lexically_normal();
+    image.width = optional_int(node, "imagewidth", where).value_or(0);
+    image.height = optional_int(node, "imageheight", where).value_or(0);
+    if (image.width < 0 || image.height < 0) fail(where, "image size is negative");
+    image.transparent = color_or_none(node, "transparentcolor", where);
+    return image;
+  }
+
+  Tileset read_tileset(const json& node) {
+    Tileset tileset;
+    tileset.name = string_or(node, "name", "tileset", "");
+    const std::string where = describe_tileset(tileset);
+    tileset.class_name = string_or(node, "class", where, "");
+    tileset.tile_width = required_int(node, "tilewidth", where);
+    tileset.tile_height = required_int(node, "tileheight", where);
+    tileset.spacing = optional_int(node, "spacing", where).value_or(0);
+    tileset.margin = optional_int(node, "margin", where).value_or(0);
+    tileset.tile_count = optional_int(node, "tilecount", where).value_or(-1);
+    tileset.columns = optional_int(node, "columns", where).value_or(0);
+    tileset.object_alignment = parse_alignment(string_or(node, "objectalignment", where, ""));
+    if (const json* offset = member(node, "tileoffset")) {
+      object_in(*offset, where + ": tileoffset");
+      tileset.tile_offset = {optional_int(*offset, "x", where + ": tileoffset").value_or(0),
+                             optional_int(*offset, "y", where + ": tileoffset").value_or(0)};
+    }
+    tileset.image = read_image(node, where);
+    tileset.properties = read_properties(node, where);
+    if (const json* tiles = array_or_null(node, "tiles", where)) {
+      for (const json& tile : *tiles) tileset.tiles.push_back(read_tile(tile, where));
+    }
+    check_tileset(tileset, path_);
+    return tileset;
+  }
+
+  Tile read_tile(const json& node, const std::string& tileset_where) const {
+    object_in(node, tileset_where + ": tile");
+    Tile tile;
+    tile.id = required_int(node, "id", tileset_where + ": tile");
+    const std::string where = tileset_where + ": tile " + std::to_string(tile.id);
+    tile.class_name = class_of(node, where);
+    tile.properties = read_properties(node, where);
+    tile.image = read_image(node, where);
+    if (const json* frames = array_or_null(node, "animation", where)) {
+      for (const json& frame : *frames) {
+        object_in(frame, where + ": animation frame");
+        tile.animation.push_back({required_int(frame, "tileid", where + ": animation frame"),
+                                  required_int(frame, "duration", where + ": animation frame")});
+      }
+    }
+    if (tile.image) {
+      tile.rect = {optional_int(node, "x", where).value_or(0),
+                   optional_int(node, "y", where).value_or(0),
+                   optional_int(node, "width", where).value_or(tile.image->width),
+                   optional_int(node, "height", where).value_or(tile.image->height)};
+      if (tile.rect.x < 0 || tile.rect.y < 0 || tile.rect.w < 0 || tile.rect.h < 0) {
+        fail(where, "the image rectangle is negative");
+      }
+    }
+    return tile;
+  }
+
+  // --- layers
+
+  std::vector<Layer> read_layers(const json& parent, const std::string& parent_where, int depth) {
+    std::vector<Layer> layers;
+    const json* list = array_or_null(parent, "layers", parent_where);
+    if (list == nullptr) return layers;
+    for (const json& node : *list) {
+      object_in(node, parent_where + ": layer");
+      const std::string type = string_or(node, "type", parent_where + ": layer", "");
+      if (type == "tilelayer") {
+        layers.push_back(read_layer_common(node, "tile layer"));
+        read_tile_layer(node, layers.back());
+      } else if (type == "objectgroup") {
+        layers.push_back(read_layer_common(node, "object layer"));
+        read_object_layer(node, layers.back());
+      } else if (type == "group") {
+        layers.push_back(read_layer_common(node, "group"));
+        const std::string where = describe("group", layers.back().name, layers.back().id);
+        if (depth >= kMaxGroupDepth) {
+          fail(where, "groups nested more than " + std::to_string(kMaxGroupDepth) + " deep");
+        }
+        layers.back().content = GroupLayer{read_layers(node, where, depth + 1)};
+      }
+    }
+    return layers;
+  }
+
+  Layer read_layer_common(const json& node, const char* kind) const {
+    Layer layer;
+    layer.name = string_or(node, "name", kind, "");
+    layer.id = optional_int(node, "id", kind).value_or(0);
+    const std::string where = describe(kind, layer.name, layer.id);
+    layer.class_name = string_or(node, "class", where, "");
+    layer.visible = bool_or(node, "visible", where, true);
+    layer.opacity = double_or(node, "opacity", where, 1.0);
+    if (layer.opacity < 0 || layer.opacity > 1) {
+      fail(where, "opacity " + std::to_string(layer.opacity) + " is not within 0 to 1");
+    }
+    layer.offset = {double_or(node, "offsetx", where, 0.0), double_or(node, "offsety", where, 0.0)};
+    layer.tint = color_or_none(node, "tintcolor", where);
+    layer.properties = read_properties(node, where);
+    return layer;
+  }
+
+  void read_tile_layer(const json& node, Layer& layer) {
+    const std::string where = describe("tile layer", layer.name, layer.id);
+    TileLayer tiles;
+    if (infinite_) {
+      if (const json* chunks = array_or_null(node, "chunks", where)) {
+        for (const json& chunk_node : *chunks) {
+          object_in(chunk_node, where + ": chunk");
+          Chunk chunk;
+          chunk.x = required_int(chunk_node, "x", where + ": chunk");
+          chunk.y = required_int(chunk_node, "y", where + ": chunk");
+          const std::string chunk_where = where + ": chunk at (" + std::to_string(chunk.x) + ", " +
+                                          std::to_string(chunk.y) + ")";
+          chunk.width = required_int(chunk_node, "width", chunk_where);
+          chunk.height = required_int(chunk_node, "height", chunk_where);
+          if (chunk.width < 0 || chunk.height < 0) fail(chunk_where, "size is negative");
+          if (std::int64_t{chunk.x} + chunk.width > std::numeric_limits<int>::max() ||
+              std::int64_t{chunk.y} + chunk.height > std::numeric_limits<int>::max()) {
+            fail(chunk_where, "reaches past the largest cell position");
+          }
+          chunk.gids =
+              read_cells(node, chunk_node, std::int64_t{chunk.width} * chunk.height, chunk_where);
+          tiles.chunks.push_back(std::move(chunk));
+        }
+      }
+    } else {
+      Chunk chunk;
+      chunk.width = optional_int(node, "width", where).value_or(map_width_);
+      chunk.height = optional_int(node, "height", where).value_or(map_height_);
+      if (chunk.width <= 0 || chunk.height <= 0) fail(where, "size is not positive");
+      chunk.gids = read_cells(node, node, std::int64_t{chunk.width} * chunk.height, where);
+      tiles.chunks.push_back(std::move(chunk));
+    }
+    layer.content = std::move(tiles);
+  }
+
+  // The cells of `holder` (the layer, or one of its chunks): its "data", encoded as the layer's
+  // "encoding" and "compression" say.
+  std::vector<std::uint32_t> read_cells(const json& layer, const json& holder, std::int64_t cells,
+                                        const std::string& where) {
+    check_cells(cells, where);
+    total_cells_ += cells;
+    if (total_cells_ > kMaxMapCells) {
+      fail(where, "the map's layers have more than the " + std::to_string(kMaxMapCells) +
+                      " cells a map may have");
+    }
+    const std::string encoding = string_or(layer, "encoding", where, "csv");
+    const std::string compression = string_or(layer, "compression", where, "");
+    Compression how = Compression::None;
+    if (compression == "zlib") {
+      how = Compression::Zlib;
+    } else if (compression == "gzip") {
+      how = Compression::Gzip;
+    } else if (compression == "zstd") {
+      how = Compression::Zstd;
+    } else if (!compression.empty()) {
+      fail(where, "unknown compression " + quote(compression));
+    }
+    const json* data = member(holder, "data");
+    if (data == nullptr) fail(where, "no \"data\"");
+    const auto count = static_cast<std::size_t>(cells);
+    if (encoding == "csv") {
+      if (how != Compression::None) fail(where, "CSV data cannot be compressed");
+      if (!data->is_array()) fail(where, "\"data\" is not an array of GIDs");
+      if (data->size() != count) {
+        fail(where, "data holds " + std::to_string(data->size()) + " cells, the layer needs " +
+                        std::to_string(count));
+      }
+      std::vector<std::uint32_t> gids;
+      gids.reserve(count);
+      for (const json& value : *data) gids.push_back(gid_of(value, where));
+      return gids;
+    }
+    if (encoding != "base64") fail(where, "unknown encoding " + quote(encoding));
+    if (!data->is_string()) fail(where, "\"data\" is not a base64 string");
+    return decode_layer_data(data->get_ref<const std::string&>(), Encoding::Base64, how, count,
+                             path_, where);
+  }
+
+  void read_object_layer(const json& node, Layer& layer) const {
+    const std::string where = describe("object layer", layer.name, layer.id);
+    ObjectLayer objects;
+    objects.color = color_or_none(node, "color", where);
+    objects.draw_order = string_or(node, "draworder", where, "topdown") == "index"
+                             ? DrawOrder::Index
+                             : DrawOrder::TopDown;
+    if (const json* list = array_or_null(node, "objects", where)) {
+      for (const json& object : *list) objects.objects.push_back(read_object(object, where));
+    }
+    layer.content = std::move(objects);
+  }
+
+  MapObject read_object(const json& node, const std::string& layer_where) const {
+    object_in(node, layer_where + ": object");
+    MapObject object;
+    object.name = string_or(node, "name", layer_where + ": object", "");
+    object.id = optional_int(node, "id", layer_where + ": object").value_or(0);
+    const std::string where = layer_where + ": " + describe("object", object.name, object.id);
+    object.class_name = class_of(node, where);
+    object.x = double_or(node, "x", where, 0.0);
+    object.y = double_or(node, "y", where, 0.0);
+    object.width = double_or(node, "width", where, 0.0);
+    object.height = double_or(node, "height", where, 0.0);
+    object.rotation = double_or(node, "rotation", where, 0.0);
+    object.visible = bool_or(node, "visible", where, true);
+    if (const json* gid = member(node, "gid")) object.gid = gid_of(*gid, where);
+    object.properties = read_properties(node, where);
+    if (bool_or(node, "ellipse", where, false)) object.shape = ObjectShape::Ellipse;
+    if (bool_or(node, "point", where, false)) object.shape = ObjectShape::Point;
+    for (const char* kind : {"polygon", "polyline"}) {
+      const json* points = array_or_null(node, kind, where);
+      if (points == nullptr) continue;
+      object.shape =
+          std::string_view(kind) == "polygon" ? ObjectShape::Polygon : ObjectShape::Polyline;
+      for (const json& point : *points) {
+        object_in(point, where + ": point");
+        object.points.push_back({double_or(point, "x", where + ": point", 0.0),
+                                 double_or(point, "y", where + ": point", 0.0)});
+      }
+    }
+    if (const json* text = member(node, "text")) {
+      object_in(*text, where + ": text");
+      object.shape = ObjectShape::Text;
+      object.text = string_or(*text, "text", where + ": text", "");
+    }
+    return object;
+  }
+
+  fs::path file_;
+  std::string path_;
+  bool infinite_ = false;
+  int map_width_ = 0;
+  int map_height_ = 0;
+  std::int64_t total_cells_ = 0;
+};
+
+}  // namespace
+
+TiledMap parse_tmj_text(std::string_view text, const std::filesystem::path& path) {
+  return TmjReader(path).read_map(text);
+}
+
+Tileset parse_tsj_text(std::string_view text, const std::filesystem::path& path) {
+  return TmjReader(path).read_tileset_file(text);
+}
+
+}  // namespace durmalt::tiled::detail

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the map generator and rewrites the Tiled test maps and their art in tests/maps/, and the
+# grid explorer's course (examples/grid_explorer/course.tmx, made of the demo's tile sheet). The
+# output depends only on the generator's code and the sheet's atlas: running it twice gives the
+# same files.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [[ ! -f build/build.ninja ]]; then
+  bash scripts/install-deps.sh
+  cmake -S . -B build -G Ninja >/dev/null
+fi
+cmake --build build --target gen_maps
+./build/tools/gen_maps tests/maps
+./build/tools/gen_maps --course . examples/grid_explorer/course.tmx
+echo "tests/maps and examples/grid_explorer/course.tmx regenerated"

@@ -1,0 +1,47 @@
+// A small program against the installed package, as a user's game would be, with one backend:
+// the SDL2 one when built with CONSUMER_SDL2, else the OpenGL one. It draws the built-in map's
+// background for the first frame and saves it as a PNG; a missing sheet must arrive as a
+// durmalt::LoadError thrown across the library boundary.
+//
+// Usage: consumer-<backend> <data-folder> <font-file> <screenshot.png>; the OpenGL backend reads
+// its font from assets/decterm.ttf in the working folder.
+#ifdef CONSUMER_SDL2
+#include <durmalt/sdl2_wrapper.h>
+#else
+#include <durmalt/opengl_wrapper.h>
+#endif
+#include <durmalt/config.h>
+
+#include <cstdio>
+#include <string>
+
+static_assert(DURMALT_VERSION ==
+              DURMALT_VERSION_MAJOR * 10000 + DURMALT_VERSION_MINOR * 100 + DURMALT_VERSION_PATCH);
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s DATA FONT SCREENSHOT\n", argv[0]);
+    return 2;
+  }
+  const std::string data = argv[1];
+#ifdef CONSUMER_SDL2
+  durmalt::SDL2Wrapper gfx(argv[2]);
+#else
+  durmalt::OpenGLWrapper gfx;
+#endif
+  try {
+    gfx.load_tilesheet("tiles", data + "/no-such-sheet.png");
+    std::fprintf(stderr, "a missing sheet was accepted\n");
+    return 1;
+  } catch (const durmalt::LoadError& e) {
+    std::printf("expected error: %s\n", e.what());
+  }
+  gfx.load_tilesheet("tiles", data + "/tiles/landscapeTiles_sheet.png");
+  gfx.create_background(durmalt::builtin_map(), "tiles");
+  gfx.clear_screen();
+  gfx.render_background();
+  gfx.save_screenshot(argv[3]);
+  gfx.present_renderer();
+  std::printf("durmalt %s: drew the built-in map\n", DURMALT_VERSION_STRING);
+  return 0;
+}
