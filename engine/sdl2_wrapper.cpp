@@ -245,9 +245,11 @@ SDL2Wrapper::SDL2Wrapper(const WindowOptions& options) {
   const std::string font_file = options.font_file.empty() ? default_font_file() : options.font_file;
   // No X or Wayland display and no driver named: say so before SDL's probes print their own
   // complaints.
+#ifndef __EMSCRIPTEN__  // in a web page the canvas is the display
   if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY") && !env_set("SDL_VIDEODRIVER")) {
     throw std::runtime_error(kNoDisplay);
   }
+#endif
   if (!sdl_guard.acquire(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
     throw std::runtime_error(
         std::string("cannot open the window: SDL video does not start, no display? (SDL: ") +
@@ -370,7 +372,13 @@ double SDL2Wrapper::get_frame_time(std::uint64_t perf_counter) {
 }
 
 void SDL2Wrapper::delay_frame(double frame_time, int target) {
+#ifdef __EMSCRIPTEN__
+  // The browser paces the frames (run_frames_in_browser); sleeping would block its page.
+  static_cast<void>(frame_time);
+  static_cast<void>(target);
+#else
   SDL_Delay(static_cast<Uint32>(frame_delay_ms(frame_time, target)));
+#endif
 }
 
 // ---- Sheets, tiles, sprites, background and cursor ----

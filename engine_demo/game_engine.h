@@ -54,7 +54,8 @@ std::string status_text(double frame_time);
 using BackendFactory = std::function<std::unique_ptr<durmalt::GraphicsBackend>()>;
 
 /// The program's backends: an OpenGLWrapper when `opengl` is set, else an SDL2Wrapper. Each
-/// opens the window when the factory runs.
+/// opens the window when the factory runs. Throws std::runtime_error for `opengl` in a build
+/// without the OpenGL backend (DURMALT_WITH_OPENGL off, as on the web).
 BackendFactory real_backend_factory(bool opengl);
 
 /// The demo's engine. Its key-binding controls are its base: the bindings are read (and

@@ -207,35 +207,52 @@ void GridExplorer::make_welcome_image() {
 
 void GridExplorer::run() {
   if (ran_) return;
+  start();
+  while (step()) {
+  }
+  finish();
+}
+
+void GridExplorer::start() {
+  if (ran_) return;
   ran_ = true;
   running_ = true;
   welcome_shown_ = options_.welcome;
   if (options_.walk_to) walk_to(*options_.walk_to);
-  while (running_) {
-    const std::uint64_t perf_counter = graphics->get_perf_counter();
-    pump_events();
-    ++frame_;
-    if (options_.frames && frame_ >= *options_.frames) running_ = false;
-    advance_knight();
+}
 
-    graphics->clear_screen();
-    draw_course();
-    if (!welcome_shown_ && course.contains(cell_under(*graphics, graphics->cursor))) {
-      graphics->draw_cursor();
-    }
-    draw_buttons();
-    graphics->update_status(status_text());
-    if (welcome_shown_) {
-      durmalt::DialogOptions welcome;
-      welcome.image = welcome_image_.get();
-      welcome.scores = welcome_scores();
-      graphics->start_dialog(welcome);
-    }
-    if (!running_ && options_.screenshot) graphics->save_screenshot(*options_.screenshot);
-    graphics->present_renderer();
-    const double frame_time = graphics->get_frame_time(perf_counter);
-    graphics->delay_frame(frame_time, kFrameTargetMs);
+bool GridExplorer::step() {
+  if (!ran_ || !running_ || finished_) return false;
+  const std::uint64_t perf_counter = graphics->get_perf_counter();
+  pump_events();
+  ++frame_;
+  if (options_.frames && frame_ >= *options_.frames) running_ = false;
+  advance_knight();
+
+  graphics->clear_screen();
+  draw_course();
+  if (!welcome_shown_ && course.contains(cell_under(*graphics, graphics->cursor))) {
+    graphics->draw_cursor();
   }
+  draw_buttons();
+  graphics->update_status(status_text());
+  if (welcome_shown_) {
+    durmalt::DialogOptions welcome;
+    welcome.image = welcome_image_.get();
+    welcome.scores = welcome_scores();
+    graphics->start_dialog(welcome);
+  }
+  if (!running_ && options_.screenshot) graphics->save_screenshot(*options_.screenshot);
+  graphics->present_renderer();
+  const double frame_time = graphics->get_frame_time(perf_counter);
+  graphics->delay_frame(frame_time, kFrameTargetMs);
+  return running_;
+}
+
+void GridExplorer::finish() {
+  if (!ran_ || finished_) return;
+  finished_ = true;
+  running_ = false;
   welcome_image_.reset();
   graphics->quit();
 }

@@ -78,6 +78,22 @@ class GridExplorer final : public durmalt::UserControls, public durmalt::EntityH
   /// count of "--frames" is reached; then shuts the backend down. Runs once.
   void run();
 
+  // The frame loop in pieces, for hosts that drive frames themselves (a browser's animation
+  // callback): start(), then step() once a frame while it returns true, then finish(). run() is
+  // exactly these three.
+
+  /// Shows the welcome dialog (unless "--no-dialog") and starts the walk of "--walk-to". Does
+  /// nothing after the first call (of it or of run()).
+  void start();
+  /// Runs one frame: handles the waiting input, moves the knight, draws and presents the frame
+  /// (saving the screenshot when it is the last) and paces it to the 50 ms target. Returns
+  /// whether another frame should follow; false at once, drawing nothing, before start(), after
+  /// finish() or once a frame has returned false.
+  bool step();
+  /// Releases the welcome picture and shuts the backend down once; does nothing before start()
+  /// or on a second call.
+  void finish();
+
   /// Starts a walk of the knight to `target`. A wall, a cell off the course or one that cannot
   /// be reached leaves the knight where it is and says so in the status line.
   void walk_to(durmalt::CellPos target);
@@ -130,6 +146,7 @@ class GridExplorer final : public durmalt::UserControls, public durmalt::EntityH
   bool welcome_shown_ = false;
   bool running_ = false;
   bool ran_ = false;
+  bool finished_ = false;
   long frame_ = 0;
 };
 

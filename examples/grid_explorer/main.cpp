@@ -12,21 +12,43 @@
 // 1 when start-up or a frame fails (one line on stderr naming the file or the problem);
 // 2 for a command line that cannot be used (one line on stderr with the usage).
 #include <exception>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "errors.h"
 #include "explorer.h"
 
+#ifdef __EMSCRIPTEN__
+#include "browser_frames.h"
+#endif
+
 namespace {
 
 void print_line(const std::string& message) { durmalt::print_one_line(std::cerr, message); }
 
+/// Runs `body` and passes on what it returns; what it throws becomes the program's one error
+/// line on stderr and the status 1.
+std::optional<int> reporting_errors(const std::function<std::optional<int>()>& body) {
+  try {
+    return body();
+  } catch (const durmalt::LoadError& error) {
+    print_line(error.what());
+  } catch (const std::exception& error) {
+    print_line(std::string("grid_explorer: ") + error.what());
+  } catch (...) {
+    print_line("grid_explorer: unexpected error");
+  }
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
+  const std::optional<int> status = reporting_errors([&]() -> std::optional<int> {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     grid_explorer::ExplorerOptions options;
     try {
@@ -35,17 +57,23 @@ int main(int argc, char** argv) {
       print_line(std::string(error.what()) + " (" + grid_explorer::explorer_usage() + ")");
       return 2;
     }
+#ifdef __EMSCRIPTEN__
+    // main returns before the first frame; the explorer lives on in the browser's frame
+    // callback.
+    auto explorer = std::make_shared<grid_explorer::GridExplorer>(options);
+    explorer->start();
+    durmalt::run_frames_in_browser([explorer]() -> std::optional<int> {
+      return reporting_errors([&]() -> std::optional<int> {
+        if (explorer->step()) return std::nullopt;
+        explorer->finish();
+        return 0;
+      });
+    });
+#else
     grid_explorer::GridExplorer explorer(options);
     explorer.run();
-  } catch (const durmalt::LoadError& error) {
-    print_line(error.what());
-    return 1;
-  } catch (const std::exception& error) {
-    print_line(std::string("grid_explorer: ") + error.what());
-    return 1;
-  } catch (...) {
-    print_line("grid_explorer: unexpected error");
-    return 1;
-  }
-  return 0;
+#endif
+    return 0;
+  });
+  return status.value_or(0);
 }

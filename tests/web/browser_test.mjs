@@ -1,0 +1,437 @@
+// The web build in a real browser: serves build-web's pages on 127.0.0.1, opens them in headless
+// Chromium, sends real pointer moves, clicks and key presses, and reads the canvas back.
+//
+//   node browser_test.mjs --web-dir DIR --source-dir DIR --desktop-demo FILE [--chromium FILE]
+//                         [--screenshot PNG]
+//
+// DIR of --web-dir holds engine_demo/ and grid_explorer/ as scripts/build-web.sh makes them;
+// --desktop-demo is the desktop engine_demo, whose first frames (in the X display of DISPLAY)
+// the web picture must match. Nothing is skipped: a missing build, browser or display fails.
+// --screenshot saves the demo's page, the knight lit by the pointer, as a PNG file (the
+// README's picture).
+import assert from "node:assert/strict";
+import { spawn, spawnSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { extname, join, resolve, sep } from "node:path";
+import { after, before, test } from "node:test";
+import { parseArgs } from "node:util";
+
+import puppeteer from "puppeteer-core";
+
+import { readPng } from "./png.mjs";
+
+const { values: options } = parseArgs({
+  options: {
+    "web-dir": { type: "string" },
+    "source-dir": { type: "string" },
+    "desktop-demo": { type: "string" },
+    chromium: { type: "string", default: "/usr/bin/chromium" },
+    screenshot: { type: "string" },
+  },
+});
+for (const name of ["web-dir", "source-dir", "desktop-demo"]) {
+  if (!options[name]) throw new Error(`browser_test: --${name} is required`);
+}
+const webDir = resolve(options["web-dir"]);
+const sourceDir = resolve(options["source-dir"]);
+for (const page of ["engine_demo/index.html", "grid_explorer/index.html"]) {
+  if (!existsSync(join(webDir, page))) {
+    throw new Error(`browser_test: ${join(webDir, page)} is missing (run scripts/build-web.sh)`);
+  }
+}
+if (!existsSync(options.chromium)) throw new Error(`browser_test: no browser at ${options.chromium}`);
+
+const kDeadlineMs = 60000;
+const work = mkdtempSync(join(tmpdir(), "durmalt-web-test-"));
+
+// ---- pictures ----
+
+class Picture {
+  constructor(width, height, rgba) {
+    this.width = width;
+    this.height = height;
+    this.rgba = rgba;
+  }
+  at(x, y) {
+    const i = (y * this.width + x) * 4;
+    return [this.rgba[i], this.rgba[i + 1], this.rgba[i + 2]];
+  }
+  /// Saves the picture as a PPM file (for a failure's report) and returns its path.
+  save(name) {
+    const path = join(work, `${name}.ppm`);
+    const rgb = Buffer.alloc(this.width * this.height * 3);
+    for (let p = 0; p < this.width * this.height; ++p) {
+      this.rgba.copy(rgb, p * 3, p * 4, p * 4 + 3);
+    }
+    writeFileSync(path, Buffer.concat([Buffer.from(`P6\n${this.width} ${this.height}\n255\n`), rgb]));
+    return path;
+  }
+}
+
+const isRed = ([r, g, b]) => r === 255 && g === 0 && b === 0;
+const isWhite = ([r, g, b]) => r === 255 && g === 255 && b === 255;
+
+// Whether a pure red pixel lies within `radius` pixels of (x, y).
+function redNear(p, x, y, radius = 2) {
+  for (let dy = -radius; dy <= radius; ++dy) {
+    for (let dx = -radius; dx <= radius; ++dx) {
+      if (isRed(p.at(x + dx, y + dy))) return true;
+    }
+  }
+  return false;
+}
+
+// The corners of the red diamond that outlines the cell whose centre is `c` (cells of 132 px).
+const diamondCorners = (c) => [
+  [c.x - 66, c.y],
+  [c.x, c.y + 33],
+  [c.x + 66, c.y],
+  [c.x, c.y - 33],
+];
+const diamondDrawn = (p, c) => diamondCorners(c).every(([x, y]) => redNear(p, x, y));
+const noRedAtDiamond = (p, c) => diamondCorners(c).every(([x, y]) => !redNear(p, x, y));
+
+// The window position of a cell's centre for a view at (ox, oy).
+const cellCentre = (cx, cy, ox = 400, oy = 200) => ({
+  x: ox + 66 + (cx - cy) * 66,
+  y: oy + 66 + (cx + cy) * 33,
+});
+
+// Share of the area (560, 240)-(790, 560) where `after` shows what `before` showed (dx, dy)
+// pixels away: the picture moved by (dx, dy).
+function movedShare(before, after, dx, dy) {
+  const [x0, x1, y0, y1] = [560, 790, 240, 560];
+  let same = 0;
+  for (let y = y0; y < y1; ++y) {
+    for (let x = x0; x < x1; ++x) {
+      const a = after.at(x, y);
+      const b = before.at(x - dx, y - dy);
+      if (a[0] === b[0] && a[1] === b[1] && a[2] === b[2]) ++same;
+    }
+  }
+  return same / ((x1 - x0) * (y1 - y0));
+}
+
+// The status box: a red outline from (3, 3), white inside, the text in it. Its size, or null
+// when there is no such box.
+function statusBox(p) {
+  if (!isRed(p.at(3, 3)) || !isWhite(p.at(5, 5))) return null;
+  let w = 0;
+  while (3 + w < p.width && isRed(p.at(3 + w, 3))) ++w;
+  let h = 0;
+  while (3 + h < p.height && isRed(p.at(3, 3 + h))) ++h;
+  if (!isRed(p.at(3 + w - 1, 3 + h - 1))) return null;
+  let dark = 0;
+  for (let y = 5; y < 3 + h - 2; ++y) {
+    for (let x = 5; x < 3 + w - 2; ++x) {
+      const [r, g, b] = p.at(x, y);
+      if (r + g + b < 200) ++dark;
+    }
+  }
+  return { x: 3, y: 3, w, h, dark };
+}
+
+// The knight's sheet "knight_idle_dir1": RGBA pixels and frame rectangles.
+function loadKnight() {
+  const folder = join(sourceDir, "assets/KnightBasic");
+  for (const entry of readdirSync(folder)) {
+    const json = join(folder, entry, "knight_idle_dir1.json");
+    if (!existsSync(json)) continue;
+    const frames = JSON.parse(readFileSync(json, "utf8")).frames.map((f) => f.frame);
+    return { image: readPng(json.replace(/\.json$/, ".png")), frames };
+  }
+  throw new Error("no knight_idle_dir1.json in the assets");
+}
+
+// Of the opaque pixels of the best-matching knight frame, the share that the picture shows at
+// `corner` with every channel scaled by modulation / 255 (within `tolerance`).
+function knightMatch(knight, p, corner, modulation, tolerance) {
+  let best = 0;
+  const { image } = knight;
+  for (const f of knight.frames) {
+    let opaque = 0;
+    let same = 0;
+    for (let y = 0; y < f.h; ++y) {
+      for (let x = 0; x < f.w; ++x) {
+        const i = ((f.y + y) * image.width + f.x + x) * 4;
+        if (image.rgba[i + 3] !== 255) continue;
+        ++opaque;
+        const shown = p.at(corner.x + x, corner.y + y);
+        const near = (c) =>
+          Math.abs(shown[c] - Math.floor((image.rgba[i + c] * modulation) / 255)) <= tolerance;
+        if (near(0) && near(1) && near(2)) ++same;
+      }
+    }
+    if (opaque > 0) best = Math.max(best, same / opaque);
+  }
+  return best;
+}
+
+// ---- the server and the browser ----
+
+const kTypes = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".wasm": "application/wasm",
+  ".data": "application/octet-stream",
+};
+
+let server;
+let baseUrl;
+let browser;
+let knight;
+let desktopPicture;
+
+function serve() {
+  return new Promise((resolveServer) => {
+    const s = createServer((request, response) => {
+      const path = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
+      const file = resolve(webDir, "." + path);
+      if (!file.startsWith(webDir + sep) || !existsSync(file) || !statSync(file).isFile()) {
+        response.writeHead(404);
+        response.end();
+        return;
+      }
+      response.writeHead(200, { "Content-Type": kTypes[extname(file)] ?? "application/octet-stream" });
+      response.end(readFileSync(file));
+    });
+    s.listen(0, "127.0.0.1", () => resolveServer(s));
+  });
+}
+
+// Runs the desktop demo for a few frames in the X display and returns its last frame.
+function desktopFirstFrames() {
+  if (!process.env.DISPLAY) {
+    throw new Error("browser_test: no DISPLAY for the desktop demo (run under xvfb-run)");
+  }
+  const shot = join(work, "desktop.png");
+  // The pointer goes to the screen's far corner, outside the window, so that, as in the page
+  // before its first pointer move, no cell is under it.
+  const moved = spawnSync("xdotool", ["mousemove", "4000", "4000"], { stdio: "inherit" });
+  if (moved.status !== 0) throw new Error("browser_test: xdotool cannot move the X pointer");
+  return new Promise((resolveRun, reject) => {
+    const child = spawn(options["desktop-demo"], ["--frames", "3", "--screenshot", shot], {
+      cwd: sourceDir,
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    let err = "";
+    child.stderr.on("data", (d) => (err += d));
+    const timer = setTimeout(() => child.kill("SIGKILL"), kDeadlineMs);
+    child.on("error", reject);
+    child.on("exit", (code) => {
+      clearTimeout(timer);
+      if (code !== 0) reject(new Error(`desktop engine_demo exited with ${code}: ${err}`));
+      else {
+        const png = readPng(shot);
+        resolveRun(new Picture(png.width, png.height, png.rgba));
+      }
+    });
+  });
+}
+
+before(async () => {
+  knight = loadKnight();
+  desktopPicture = await desktopFirstFrames();
+  server = await serve();
+  baseUrl = `http://127.0.0.1:${server.address().port}`;
+  browser = await puppeteer.launch({
+    executablePath: options.chromium,
+    headless: true,
+    userDataDir: join(work, "profile"),
+    defaultViewport: { width: 1000, height: 800 },
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--enable-unsafe-swiftshader",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+    ],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+  if (!process.exitCode) rmSync(work, { recursive: true, force: true });
+  else console.log(`browser_test: pictures of the failure are in ${work}`);
+});
+
+// Opens a program's page; fails on anything the page reports as an error.
+async function openProgram(program, args = []) {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
+  page.on("console", (m) => {
+    if (m.type() === "error") problems.push(`console: ${m.text()}`);
+  });
+  const query = args.map((a) => "arg=" + encodeURIComponent(a)).join("&");
+  await page.goto(`${baseUrl}/${program}/index.html${query ? "?" + query : ""}`);
+  await page.waitForFunction(() => durmalt.state !== "loading", { timeout: kDeadlineMs });
+  const state = await page.evaluate(() => durmalt.state);
+  assert.equal(state, "running", `${program} did not start: ${problems.join("; ")}`);
+  return { page, problems };
+}
+
+async function readCanvas(page) {
+  const [width, height, data] = await page.evaluate(() => {
+    const canvas = document.getElementById("canvas");
+    const copy = document.createElement("canvas");
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const context = copy.getContext("2d");
+    context.drawImage(canvas, 0, 0);
+    const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
+    let text = "";
+    for (let i = 0; i < pixels.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+    }
+    return [copy.width, copy.height, btoa(text)];
+  });
+  return new Picture(width, height, Buffer.from(data, "base64"));
+}
+
+// Reads the canvas until `condition` holds of it; fails with `what` and the last picture saved
+// when it does not within the deadline.
+async function waitForPicture(page, what, condition) {
+  const deadline = Date.now() + kDeadlineMs;
+  let picture;
+  for (;;) {
+    picture = await readCanvas(page);
+    if (condition(picture)) return picture;
+    if (Date.now() > deadline) {
+      assert.fail(`not seen in ${kDeadlineMs} ms: ${what} (last picture: ${picture.save("last")})`);
+    }
+    await new Promise((r) => setTimeout(r, 50));  // a poll's interval
+  }
+}
+
+// ---- the tests ----
+
+test("the demo answers the pointer and the keys as on the desktop", async () => {
+  const { page, problems } = await openProgram("engine_demo");
+  const first = await waitForPicture(page, "the first frames with the status box", (p) => statusBox(p) !== null);
+  assert.equal(first.width, 800);
+  assert.equal(first.height, 600);
+
+  // Before any pointer move the page shows what the desktop demo shows in its first frames;
+  // only the status box, whose text (the frame time) differs from run to run, is left out.
+  assert.equal(desktopPicture.width, 800);
+  assert.equal(desktopPicture.height, 600);
+  const boxes = [statusBox(first), statusBox(desktopPicture)];
+  assert.ok(boxes[1], "the desktop picture has no status box");
+  const inBox = (x, y) => boxes.some((b) => x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h);
+  let compared = 0;
+  let agreeing = 0;
+  let lit = 0;
+  let worst = 0;
+  for (let y = 0; y < 600; ++y) {
+    for (let x = 0; x < 800; ++x) {
+      if (inBox(x, y)) continue;
+      const a = first.at(x, y);
+      const b = desktopPicture.at(x, y);
+      const diff = Math.max(...[0, 1, 2].map((c) => Math.abs(a[c] - b[c])));
+      worst = Math.max(worst, diff);
+      ++compared;
+      if (diff <= 8) ++agreeing;
+      if (a[0] + a[1] + a[2] > 0) ++lit;
+    }
+  }
+  console.log(`web against desktop: ${compared - agreeing} of ${compared} pixels differ by more than 8 (worst ${worst})`);
+  assert.ok(lit > compared / 20, "the web picture is almost black");
+  assert.ok(agreeing * 100 >= compared * 99,
+    `${compared - agreeing} of ${compared} pixels differ from the desktop picture ` +
+      `(web: ${first.save("web_first")}, desktop: ${desktopPicture.save("desktop")})`);
+
+  // The status line: the frame time on the white box at the top-left corner.
+  const box = statusBox(first);
+  assert.ok(box.w > 100 && box.h > 15, `status box of ${box.w} x ${box.h}`);
+  assert.ok(box.dark > 50, "no text in the status box");
+
+  // The knight stands on cell (0, 0), drawn in the 132 px square from (400, 200).
+  const knightCorner = { x: 400, y: 200 };
+  const far = cellCentre(3, 3);  // 4.24 cells from the knight
+  await page.mouse.move(far.x, far.y);
+  await waitForPicture(page, "the red diamond on cell (3, 3) and no knight", (p) =>
+    diamondDrawn(p, far) && knightMatch(knight, p, knightCorner, 255, 0) < 0.1);
+
+  const home = cellCentre(0, 0);
+  await page.mouse.move(home.x, home.y);
+  await waitForPicture(page, "the knight at full brightness", (p) =>
+    knightMatch(knight, p, knightCorner, 255, 0) > 0.99 && noRedAtDiamond(p, far) && diamondDrawn(p, home));
+  if (options.screenshot) {
+    await page.screenshot({ path: options.screenshot, clip: { x: 0, y: 0, width: 800, height: 630 } });
+  }
+
+  // One cell away the knight is darkened by a quarter: its colours are scaled by 191 / 255.
+  const next = cellCentre(1, 0);
+  await page.mouse.move(next.x, next.y);
+  await waitForPicture(page, "the knight darkened by 0.25", (p) =>
+    knightMatch(knight, p, knightCorner, 191, 2) > 0.99 &&
+    knightMatch(knight, p, knightCorner, 255, 0) < 0.5 && diamondDrawn(p, next));
+
+  // Scrolling: Up moves the map 10 px down, Left 10 px right (conf/keymap_game.json).
+  await page.mouse.move(far.x, far.y);
+  const start = await waitForPicture(page, "the knight gone again", (p) =>
+    knightMatch(knight, p, knightCorner, 255, 0) < 0.1 && diamondDrawn(p, far));
+  assert.ok(movedShare(start, start, 0, 10) < 0.9, "the compared area is too plain");
+  await page.keyboard.press("ArrowUp");
+  const down = await waitForPicture(page, "the map 10 px lower", (p) => movedShare(start, p, 0, 10) > 0.995);
+  await page.keyboard.press("ArrowLeft");
+  await waitForPicture(page, "the map 10 px lower and 10 px to the right", (p) =>
+    movedShare(down, p, 10, 0) > 0.995 && movedShare(start, p, 10, 10) > 0.995);
+
+  assert.deepEqual(problems, []);
+  assert.equal(await page.evaluate(() => durmalt.output.join("\n")), "UserControls init");
+  await page.close();
+});
+
+test("the example game walks the knight to a clicked cell and ends on Q", async () => {
+  const { page, problems } = await openProgram("grid_explorer", ["--no-dialog"]);
+  const buttons = [
+    { x: 185, y: 540, w: 130, h: 44 },
+    { x: 335, y: 540, w: 130, h: 44 },
+    { x: 485, y: 540, w: 130, h: 44 },
+  ];
+  const sameColour = (a, b) => a.every((v, i) => v === b[i]);
+  await waitForPicture(page, "the course, the status box and the buttons", (p) =>
+    statusBox(p) !== null &&
+    buttons.every((b) => sameColour(p.at(b.x, b.y + b.h / 2), [0, 0, 0]) &&
+      sameColour(p.at(b.x + b.w - 4, b.y + 4), [225, 225, 225])));
+
+  // The course's view is at (268, 50); the pointer over a floor cell outlines it in red.
+  const hovered = cellCentre(2, 2, 268, 50);
+  await page.mouse.move(hovered.x, hovered.y);
+  await waitForPicture(page, "the red diamond on cell (2, 2)", (p) => diamondDrawn(p, hovered));
+
+  // A click on (6, 0): the cells of the way ahead get gold marks, the target the largest; they
+  // go as the knight walks, and the status line changes with it.
+  const isGold = ([r, g, b]) => r === 255 && g === 215 && b === 0;
+  const goldAround = (p, c) => {
+    let n = 0;
+    for (let y = c.y - 12; y <= c.y + 12; ++y) {
+      for (let x = c.x - 20; x <= c.x + 20; ++x) n += isGold(p.at(x, y)) ? 1 : 0;
+    }
+    return n;
+  };
+  const target = cellCentre(6, 0, 268, 50);
+  const before = await readCanvas(page);
+  assert.equal(goldAround(before, target), 0, "a mark on (6, 0) before the click");
+  await page.mouse.click(target.x, target.y);
+  const walking = await waitForPicture(page, "the target (6, 0) marked", (p) => goldAround(p, target) > 20);
+  const statusBefore = statusBox(before);
+  const statusWalking = statusBox(walking);
+  assert.ok(statusWalking, "no status box while walking");
+  await waitForPicture(page, "the knight at (6, 0), its mark gone", (p) => goldAround(p, target) === 0);
+
+  // Q runs "quit": the program ends with status 0, and the page says so.
+  await page.keyboard.press("KeyQ");
+  await page.waitForFunction(() => durmalt.state === "exited", { timeout: kDeadlineMs });
+  assert.equal(await page.evaluate(() => durmalt.exitStatus), 0);
+  assert.deepEqual(problems, []);
+  assert.ok(statusBefore, "no status box before the click");
+  await page.close();
+});
