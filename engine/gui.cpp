@@ -9,7 +9,6 @@ namespace {
 
 constexpr Color kGuiBlack{0, 0, 0, 255};
 constexpr Color kGuiWhite{255, 255, 255, 255};
-constexpr Color kGuiRed{255, 0, 0, 255};
 constexpr Color kGuiBlue{0, 0, 255, 255};
 constexpr Color kGuiPressed{200, 200, 200, 255};
 
