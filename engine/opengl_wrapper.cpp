@@ -441,7 +441,8 @@ int OpenGLWrapper::text_width(const std::string& text, int point_size) const {
 const gl::FontMetrics& OpenGLWrapper::metrics(int point_size) const {
   auto it = metrics_.find(point_size);
   if (it == metrics_.end()) {
-    it = metrics_.emplace(point_size, gl::read_font_metrics(font_file_, font_bytes_, point_size)).first;
+    it = metrics_.emplace(point_size, gl::read_font_metrics(font_file_, font_bytes_, point_size))
+             .first;
   }
   return it->second;
 }
