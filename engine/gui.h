@@ -23,8 +23,8 @@ struct DURMALT_CORE_API TextPlace {
 
 /// Draws `text` at `point_size` in `color` at `place` (see TextPlace), centring on the backend's
 /// window_size(). An empty text draws nothing.
-void draw_text_at(GraphicsBackend& backend, const std::string& text, int point_size,
-                  TextPlace place, Color color);
+DURMALT_CORE_API void draw_text_at(GraphicsBackend& backend, const std::string& text,
+                                   int point_size, TextPlace place, Color color);
 
 /// What a dialog shows below its title; an empty text or list is not drawn.
 struct DURMALT_CORE_API DialogText {

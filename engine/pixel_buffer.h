@@ -39,8 +39,8 @@ DURMALT_CORE_API PixelBuffer premultiplied(const std::uint8_t* rgba, int w, int 
 
 /// Draws `source` of `image` onto `target` by ImageCanvas's drawing rule (see draw_image_rect).
 /// Nothing when `source` is empty or not wholly inside `image`, or `dest` is empty or NaN.
-void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& target,
-                 const RectF& dest, ImageFlip flip, double opacity);
+DURMALT_CORE_API void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& target,
+                                  const RectF& dest, ImageFlip flip, double opacity);
 
 /// Source coordinates (image pixels) for the corners of a textured quad drawn over `dest` moved
 /// right and down by `shift` pixels, in the order top-left, top-right, bottom-right,

@@ -177,7 +177,8 @@ void expect_outcome(const fs::path& root, const fs::path& program, const std::st
       << lines[0] << "\nexpected: " << problem;
 }
 
-// A working folder of its own with copies of the source tree's conf/ and assets/.
+// A working folder of its own with copies of the source tree's conf/ and assets/, and the
+// example's course map.
 fs::path make_root(const std::string& tag) {
   const fs::path root = fs::temp_directory_path() /
                         ("durmalt_bad_deployment_" + std::to_string(::getpid()) + "_" + tag);
@@ -186,6 +187,9 @@ fs::path make_root(const std::string& tag) {
   fs::permissions(root / "xdg", fs::perms::owner_all);
   fs::copy(kSource / "conf", root / "conf", fs::copy_options::recursive);
   fs::copy(kSource / "assets", root / "assets", fs::copy_options::recursive);
+  fs::create_directories(root / "examples/grid_explorer");
+  fs::copy_file(kSource / "examples/grid_explorer/course.tmx",
+                root / "examples/grid_explorer/course.tmx");
   return root;
 }
 

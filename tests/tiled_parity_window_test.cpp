@@ -299,15 +299,23 @@ TEST_P(TiledJsonParity, DrawsTheJsonExportAsTiledDoesTheMap) {
   }
 }
 
-// A case whose name starts with DISABLED_ is listed by the test run as disabled, not run: a gap
-// of durmalt_render's that is known and not closed yet (see the case).
-std::string case_name(const ::testing::TestParamInfo<MapCase>& info) {
-  return std::string(info.param.disabled ? "DISABLED_" : "") + info.param.name;
+// The cases that must pass (`disabled` false), or the known gaps of durmalt_render that are not
+// closed yet (see the case): those are instantiated under a DISABLED_ name, so that the test run
+// lists them as disabled instead of running them.
+std::vector<MapCase> cases_where(bool disabled) {
+  std::vector<MapCase> chosen;
+  for (const MapCase& m : map_cases())
+    if (m.disabled == disabled) chosen.push_back(m);
+  return chosen;
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, TiledParity, ::testing::ValuesIn(map_cases()), case_name);
-// Not yet: these cases have not been run against the loader's new JSON reader.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Maps, TiledJsonParity, ::testing::ValuesIn(map_cases()),
+std::string case_name(const ::testing::TestParamInfo<MapCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Maps, TiledParity, ::testing::ValuesIn(cases_where(false)), case_name);
+INSTANTIATE_TEST_SUITE_P(Maps, TiledJsonParity, ::testing::ValuesIn(cases_where(false)), case_name);
+INSTANTIATE_TEST_SUITE_P(DISABLED_KnownGaps, TiledParity, ::testing::ValuesIn(cases_where(true)),
                          case_name);
+INSTANTIATE_TEST_SUITE_P(DISABLED_KnownGaps, TiledJsonParity,
+                         ::testing::ValuesIn(cases_where(true)), case_name);
 
 }  // namespace
