@@ -250,6 +250,9 @@ SDL2Wrapper::SDL2Wrapper(const WindowOptions& options) {
     throw std::runtime_error(kNoDisplay);
   }
 #endif
+  // A click that gives the window focus is a click of the game's too (SDL drops it otherwise);
+  // a game or the user's environment may still set the hint otherwise.
+  SDL_SetHintWithPriority(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1", SDL_HINT_DEFAULT);
   if (!sdl_guard.acquire(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
     throw std::runtime_error(
         std::string("cannot open the window: SDL video does not start, no display? (SDL: ") +

@@ -316,6 +316,14 @@ class BadAsset : public ::testing::TestWithParam<std::tuple<Program, Row>> {
 TEST_P(BadAsset, EndsByItselfWithOneLineNamingTheFile) {
   const auto& [program, row] = GetParam();
   row.damage(root_);
+  // grid_explorer reads its course map first, and the course names the tile sheet: a sheet that
+  // is not a regular file is reported against the course.
+  if (std::string(program.name) == "grid_explorer" && row.file == kSheet &&
+      row.problem == "not a regular file") {
+    expect_outcome(root_, program.path, program.args, 1, "examples/grid_explorer/course.tmx",
+                   "image \"" + std::string(kSheet) + "\" is not a regular file");
+    return;
+  }
   expect_outcome(root_, program.path, program.args, row.status, row.file, row.problem);
 }
 

@@ -98,8 +98,13 @@ void set_effective(std::vector<Layer>& layers, bool visible, double opacity, Poi
 
 void check_image(const TileImage& image, const std::string& path, const std::string& what) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(image.source, ec)) {
+  const std::filesystem::file_status status = std::filesystem::status(image.source, ec);
+  if (!std::filesystem::exists(status)) {
     throw LoadError(path, what + ": image " + quote(image.source.string()) + " not found");
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    throw LoadError(path,
+                    what + ": image " + quote(image.source.string()) + " is not a regular file");
   }
 }
 
