@@ -155,7 +155,7 @@ window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Walker$' | head
 xdotool mousemove --window "$window" 400 300 click 1
 wait_for 30 grep -q '^walking to ' "$guide/out.txt" ||
   { cat "$guide/out.txt"; fail "the guide's program took no click on the map"; }
-cell=$(sed -n 's/^walking to \((.*)\)$/\1/p' "$guide/out.txt" | head -n 1)
+cell=$(sed -n 's/^walking to (\(.*\))$/\1/p' "$guide/out.txt" | head -n 1)
 [[ $cell != "0, 0" ]] || fail "the click at (400, 300) landed on the knight's own cell"
 wait_for 60 grep -qx "arrived at ($cell)" "$guide/out.txt" ||
   { cat "$guide/out.txt"; fail "the knight did not arrive at ($cell)"; }
