@@ -17,8 +17,8 @@ namespace durmalt {
 /// Where draw_text_at puts a text: each coordinate is the pixel of the text's top-left corner,
 /// or, when empty, the value that centres the text in the window along that axis.
 struct DURMALT_CORE_API TextPlace {
-  std::optional<int> x;
-  std::optional<int> y;
+  std::optional<int> x;  ///< left edge, window pixels; empty: centred across
+  std::optional<int> y;  ///< top edge, window pixels; empty: centred down
 };
 
 /// Draws `text` at `point_size` in `color` at `place` (see TextPlace), centring on the backend's
@@ -28,7 +28,7 @@ DURMALT_CORE_API void draw_text_at(GraphicsBackend& backend, const std::string& 
 
 /// What a dialog shows below its title; an empty text or list is not drawn.
 struct DURMALT_CORE_API DialogText {
-  std::string subtitle;
+  std::string subtitle;            ///< one line below the window's centre
   std::vector<std::string> lines;  ///< up to five are shown, under the label "Scores:"
 };
 
@@ -50,6 +50,7 @@ DURMALT_CORE_API void draw_dialog(GraphicsBackend& backend, const std::string& t
 ///     walk.draw(gfx);
 class DURMALT_CORE_API Button {
  public:
+  /// A button over `area` (window pixels) showing `label`, neither hovered nor pressed.
   Button(Rect area, std::string label) : area_(area), label_(std::move(label)) {}
 
   /// Whether the window pixel `position` lies on the button (its left and top edges included,
@@ -64,9 +65,13 @@ class DURMALT_CORE_API Button {
   bool hovered() const { return hovered_; }
   /// The left button went down on the button and has not been released yet.
   bool pressed() const { return pressed_; }
+  /// The rectangle the button covers, window pixels.
   const Rect& area() const { return area_; }
+  /// The text shown on the button.
   const std::string& label() const { return label_; }
+  /// Moves or resizes the button (after a window resize, say); its state is kept.
   void set_area(Rect area) { area_ = area; }
+  /// Changes the text shown on the button.
   void set_label(std::string label) { label_ = std::move(label); }
 
   /// Draws the button: a one-pixel outline, blue when hovered or pressed, black otherwise; a

@@ -15,10 +15,11 @@ namespace durmalt {
 /// A rectangle in target pixels that may start and end between pixels: top-left corner (x, y),
 /// width w, height h.
 struct DURMALT_CORE_API RectF {
-  double x = 0;
-  double y = 0;
-  double w = 0;
-  double h = 0;
+  double x = 0;  ///< left edge
+  double y = 0;  ///< top edge
+  double w = 0;  ///< width
+  double h = 0;  ///< height
+  /// Equal when every field is.
   friend bool operator==(const RectF&, const RectF&) = default;
 };
 
@@ -27,9 +28,10 @@ struct DURMALT_CORE_API RectF {
 /// `vertical` top to bottom. {diagonal, horizontal} turns a picture a quarter turn clockwise,
 /// {diagonal, vertical} a quarter turn anticlockwise.
 struct DURMALT_CORE_API ImageFlip {
-  bool horizontal = false;
-  bool vertical = false;
-  bool diagonal = false;
+  bool horizontal = false;  ///< mirrored left to right
+  bool vertical = false;    ///< mirrored top to bottom
+  bool diagonal = false;    ///< x and y axes swapped, before the mirrors
+  /// Equal when every field is.
   friend bool operator==(const ImageFlip&, const ImageFlip&) = default;
 };
 

@@ -15,8 +15,8 @@ namespace durmalt {
 /// An image in memory: width x height pixels, rows top to bottom, each pixel four bytes red,
 /// green, blue, alpha, the colours premultiplied by alpha (so blending is one multiply-add).
 struct DURMALT_CORE_API PixelBuffer {
-  int width = 0;
-  int height = 0;
+  int width = 0;                   ///< pixels across
+  int height = 0;                  ///< pixels down
   std::vector<std::uint8_t> rgba;  ///< width * height * 4 bytes
 
   PixelBuffer() = default;
@@ -50,8 +50,8 @@ DURMALT_CORE_API void draw_pixels(const PixelBuffer& image, const Rect& source, 
 /// the source's top-left corner on a mirrored axis), so that a centre between two texels takes
 /// the one ImageCanvas says.
 struct DURMALT_CORE_API QuadCorners {
-  float u[4];
-  float v[4];
+  float u[4];  ///< horizontal source coordinates of the four corners
+  float v[4];  ///< vertical source coordinates of the four corners
 };
 DURMALT_CORE_API QuadCorners texture_corners(const Rect& source, const RectF& dest, ImageFlip flip,
                                              float shift);

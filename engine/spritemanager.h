@@ -19,8 +19,9 @@ namespace durmalt {
 /// rectangle, and whether that rectangle is empty (a width or height of 0 or less), in which case
 /// nothing is drawn for the frame.
 struct FrameSquare {
-  Rect square;
-  bool empty = false;
+  Rect square;         ///< the cell-sized square centred on the frame's rectangle
+  bool empty = false;  ///< the rectangle has a width or height of 0 or less: nothing is drawn
+  /// Equal when every field is.
   friend bool operator==(const FrameSquare&, const FrameSquare&) = default;
 };
 

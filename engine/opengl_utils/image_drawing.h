@@ -23,6 +23,7 @@ class DURMALT_OPENGL_API TargetImages {
  public:
   /// Loads an image (see ImageCanvas::load_image_file). Throws LoadError naming `path`.
   ImageId load(const std::string& path, std::optional<Color> trans);
+  /// The image's width and height in pixels; (0, 0) for an id it does not hold.
   std::pair<int, int> size(ImageId image) const;
   /// Draws onto `target`, whose pixel (0, 0) is canvas pixel (shift_x, shift_y).
   void draw(sf::RenderTarget& target, ImageId image, const Rect& source, const RectF& dest,
@@ -51,6 +52,7 @@ class DURMALT_OPENGL_API OffscreenCanvas final : public ImageCanvas {
                        double opacity) override;
   std::pair<int, int> canvas_size() const override { return {result_.width, result_.height}; }
 
+  /// How many parts the canvas is drawn in (each at most the texture limit on a side).
   int parts() const { return columns_ * rows_; }
   /// Starts part `part`: clears it to transparent.
   void begin_part(int part);

@@ -56,12 +56,14 @@ class DURMALT_SDL2_API RendererImages {
   /// Loads an image for `renderer` (see ImageCanvas::load_image_file). Throws LoadError naming
   /// `path` when the file cannot be decoded or the texture cannot be made.
   ImageId load(SDL_Renderer* renderer, const std::string& path, std::optional<Color> trans);
+  /// The image's width and height in pixels; (0, 0) for an id it does not hold.
   std::pair<int, int> size(ImageId image) const;
   /// Draws by ImageCanvas's drawing rule with `renderer`, to the pixel for renderers that
   /// sample at pixel centres (the accelerated ones; SDL's software renderer may differ where a
   /// centre falls exactly on an edge).
   void draw(SDL_Renderer* renderer, ImageId image, const Rect& source, const RectF& dest,
             ImageFlip flip, double opacity);
+  /// Releases every texture; the ids given out before mean nothing after.
   void clear();
 
  private:

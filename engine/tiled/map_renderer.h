@@ -37,10 +37,10 @@ struct DURMALT_CORE_API LayerFilter {
 
 /// A rectangle of the map's screen space in map pixels.
 struct DURMALT_CORE_API MapBounds {
-  double left = 0;
-  double top = 0;
-  double right = 0;
-  double bottom = 0;
+  double left = 0;    ///< smallest x
+  double top = 0;     ///< smallest y
+  double right = 0;   ///< largest x
+  double bottom = 0;  ///< largest y
 };
 
 /// The rectangle of screen space that holds the map, as Tiled's rasterizer frames it: every
