@@ -29,7 +29,7 @@ namespace durmalt {
 /// drawn with draw_image_rect (for tile maps), and canvas_size is the window's size.
 class DURMALT_CORE_API GraphicsBackend : public IsometricGeometry, public ImageCanvas {
  public:
-  virtual ~GraphicsBackend() = default;
+  ~GraphicsBackend() override = default;
 
   /// Mouse position in window pixels; (0, 0) until the first mouse motion. Read by draw_cursor.
   ScreenPos cursor{0, 0};

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "../errors.h"
 
@@ -106,13 +107,13 @@ void write_png(const PixelBuffer& image, const std::string& path) {
   put_chunk(file, "IHDR", header.data(), header.size());
   put_chunk(file, "IDAT", packed.data(), packed.size());
   put_chunk(file, "IEND", nullptr, 0);
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
     throw LoadError(path, std::string("cannot write the picture: ") + std::strerror(errno));
   }
-  const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  const bool closed = std::fclose(out) == 0;
-  if (!written || !closed) throw LoadError(path, "cannot write the picture: the disk refused it");
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  out.close();
+  if (!out) throw LoadError(path, "cannot write the picture: the disk refused it");
 }
 
 // ---- PixelCanvas ----
