@@ -1,7 +1,11 @@
 // One scene, two backends: the demo's map, cursor, knight and status line drawn by the SDL2
 // backend and by the OpenGL backend, each in its own window, read back and compared pixel by
-// pixel. Only the status text may differ (the two font rasterisers place antialiased edges
-// differently); everything else is to agree.
+// pixel. The status text may differ (the two font rasterisers place antialiased edges
+// differently). Everything else is to agree exactly, with one exception: the SDL2 backend makes
+// its pre-rendered background with SDL's software blitter, which rounds the blend of a partly
+// transparent tile pixel over what lies below it by up to 2 levels differently from the GPU
+// (measured on the demo's map: 5282 pixels 1 level apart, 73 pixels 2 levels, every one of them
+// such a blend). Those pixels, and only those, may differ by 2.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,7 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +29,7 @@
 #include "graphics_backend.h"
 #include "opengl_wrapper.h"
 #include "sdl2_wrapper.h"
+#include "tilemanager.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the C++ headers above.
 #include <X11/Xlib.h>
@@ -38,15 +46,21 @@ using durmalt::Rect;
 namespace {
 
 const std::string kStatus = "Frame time: 12ms - FPS: 81";
+const std::string kTileSheet = "assets/tiles/landscapeTiles_sheet.png";
+const std::string kTileAtlas = "assets/tiles/landscapeTiles_sheet.xml";
+/// How far a software-blended background pixel may lie from the GPU's blend of it.
+constexpr int kSoftBlendLevels = 2;
 
 /// A frame the engine could draw, with every drawing operation of the backend interface.
 struct Scene {
   const char* name;
   std::function<void(GraphicsBackend&, const fs::path& dir)> draw;
+  /// The map the scene pre-renders with create_background, if any.
+  std::function<durmalt::Map()> background_map;
 };
 
 void load_demo_sheets(GraphicsBackend& g) {
-  g.load_tilesheet("tiles", "assets/tiles/landscapeTiles_sheet.png");
+  g.load_tilesheet("tiles", kTileSheet);
   g.load_spritesheet("knight_idle_dir1", "assets/KnightBasic/Idle/knight_idle_dir1.json");
 }
 
@@ -113,21 +127,61 @@ void frame_small_sprites(GraphicsBackend& g, const fs::path& dir) {
   g.update_status(kStatus);
 }
 
-const Scene kScenes[] = {{"background", frame_with_background},
-                         {"per_cell", frame_per_cell},
-                         {"small_sprites", frame_small_sprites}};
+const Scene kScenes[] = {{"background", frame_with_background, durmalt::builtin_map},
+                         {"per_cell", frame_per_cell, nullptr},
+                         {"small_sprites", frame_small_sprites, nullptr}};
 
 /// Draws every scene with a fresh backend and saves each as "<dir>/<prefix>_<scene>.png".
+/// Returns each scene's view (cell size and offsets) as it was when the scene was saved.
 template <typename Backend>
-void draw_all(const fs::path& dir, const std::string& prefix) {
+std::vector<durmalt::IsometricGeometry> draw_all(const fs::path& dir, const std::string& prefix) {
+  std::vector<durmalt::IsometricGeometry> views;
   for (const Scene& scene : kScenes) {
     Backend backend;
     load_demo_sheets(backend);
     scene.draw(backend, dir);
     backend.save_screenshot((dir / (prefix + "_" + scene.name + ".png")).string());
     backend.present_renderer();
+    views.push_back(static_cast<const durmalt::IsometricGeometry&>(backend));
     backend.quit();
   }
+  return views;
+}
+
+/// The pixels of a width x height window where a background of `map` pre-rendered at `view`
+/// ends with a partly transparent tile pixel blended over what lay below it: the tiles are
+/// walked in create_background's order; an opaque tile pixel makes its place exact again.
+std::vector<bool> soft_blended_pixels(const durmalt::IsometricGeometry& view,
+                                      const durmalt::Map& map, int width, int height) {
+  const durmalt::TileManager atlas(kTileAtlas, nullptr, nullptr, view.cell_size);
+  sf::Image sheet;
+  if (!sheet.loadFromFile(kTileSheet)) throw std::runtime_error("cannot read " + kTileSheet);
+  std::vector<bool> blended(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (std::size_t y = 0; y < map.size(); ++y) {
+    for (std::size_t x = 0; x < map[y].size(); ++x) {
+      if (!map[y][x].tile) continue;
+      const std::optional<Rect> tile = atlas.get_tile_rect(*map[y][x].tile);
+      if (!tile) continue;
+      const auto iso = view.iso_transform(static_cast<int>(x), static_cast<int>(y));
+      const int left = iso.x + view.cell_size - tile->w;
+      const int top = iso.y + view.cell_size - tile->h;
+      for (int ty = 0; ty < tile->h; ++ty) {
+        for (int tx = 0; tx < tile->w; ++tx) {
+          const int wx = left + tx;
+          const int wy = top + ty;
+          if (wx < 0 || wy < 0 || wx >= width || wy >= height) continue;
+          const sf::Uint8 alpha = sheet
+                                      .getPixel(static_cast<unsigned>(tile->x + tx),
+                                                static_cast<unsigned>(tile->y + ty))
+                                      .a;
+          if (alpha == 0) continue;
+          blended[static_cast<std::size_t>(wy) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(wx)] = alpha != 255;
+        }
+      }
+    }
+  }
+  return blended;
 }
 
 class BackendsAgree : public XDisplayHeldTest {
@@ -146,7 +200,8 @@ class BackendsAgree : public XDisplayHeldTest {
 TEST_F(BackendsAgree, TheSameSceneGivesTheSamePixelsOutsideTheStatusText) {
   // One backend after the other: both draw through OpenGL contexts of their own, and neither
   // toolkit expects the other to switch the current context under it.
-  draw_all<durmalt::SDL2Wrapper>(dir, "sdl");
+  const std::vector<durmalt::IsometricGeometry> sdl_views =
+      draw_all<durmalt::SDL2Wrapper>(dir, "sdl");
   Rect status_box;
   {
     durmalt::OpenGLWrapper gl;
@@ -154,7 +209,8 @@ TEST_F(BackendsAgree, TheSameSceneGivesTheSamePixelsOutsideTheStatusText) {
   }
   draw_all<durmalt::OpenGLWrapper>(dir, "gl");
 
-  for (const Scene& scene : kScenes) {
+  for (std::size_t i = 0; i < std::size(kScenes); ++i) {
+    const Scene& scene = kScenes[i];
     SCOPED_TRACE(scene.name);
     sf::Image sdl;
     sf::Image gl;
@@ -162,46 +218,57 @@ TEST_F(BackendsAgree, TheSameSceneGivesTheSamePixelsOutsideTheStatusText) {
     ASSERT_TRUE(gl.loadFromFile((dir / ("gl_" + std::string(scene.name) + ".png")).string()));
     ASSERT_EQ(sdl.getSize(), gl.getSize());
 
+    const int width = static_cast<int>(sdl.getSize().x);
+    const int height = static_cast<int>(sdl.getSize().y);
+    const std::vector<bool> soft =
+        scene.background_map
+            ? soft_blended_pixels(sdl_views[i], scene.background_map(), width, height)
+            : std::vector<bool>(sdl.getSize().x * sdl.getSize().y);
+
     long compared = 0;
-    long agreeing = 0;
+    long differing = 0;       // beyond what is allowed
+    long soft_rounded = 0;    // software blends 1 or 2 levels apart: reported only
     long text_differing = 0;  // reported only
     long lit = 0;             // pixels that are not black: the scene did draw something
-    int worst = 0;
+    const auto soft_count = static_cast<long>(std::count(soft.begin(), soft.end(), true));
     std::string first_differences;
     int listed = 0;
-    for (unsigned y = 0; y < sdl.getSize().y; ++y) {
-      for (unsigned x = 0; x < sdl.getSize().x; ++x) {
-        const int ix = static_cast<int>(x);
-        const int iy = static_cast<int>(y);
-        if (ix >= status_box.x + 5 && ix < status_box.x + status_box.w - 5 &&
-            iy >= status_box.y + 2 && iy < status_box.y + status_box.h - 2) {
-          const sf::Color a = sdl.getPixel(x, y);
-          const sf::Color b = gl.getPixel(x, y);
-          if (std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 8) {
-            ++text_differing;
-          }
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const sf::Color a = sdl.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+        const sf::Color b = gl.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+        const int diff = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        if (x >= status_box.x + 5 && x < status_box.x + status_box.w - 5 && y >= status_box.y + 2 &&
+            y < status_box.y + status_box.h - 2) {
+          if (diff > 0) ++text_differing;
           continue;  // the text itself, (8, 5, tw, th): not compared
         }
-        const sf::Color a = sdl.getPixel(x, y);
-        const sf::Color b = gl.getPixel(x, y);
-        const int diff = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-        worst = std::max(worst, diff);
         ++compared;
-        if (diff <= 8) {
-          ++agreeing;
-        } else if (listed < 10) {
-          ++listed;
-          first_differences += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
-        }
         if (a.r + a.g + a.b > 0) ++lit;
+        if (diff == 0) continue;
+        const bool is_soft = soft[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                  static_cast<std::size_t>(x)];
+        if (is_soft && diff <= kSoftBlendLevels) {
+          ++soft_rounded;
+          continue;
+        }
+        ++differing;
+        if (listed < 10) {
+          ++listed;
+          first_differences += " (" + std::to_string(x) + "," + std::to_string(y) + ": " +
+                               std::to_string(diff) + (is_soft ? " blended" : "") + ")";
+        }
       }
     }
-    RecordProperty(std::string(scene.name) + "_differing", std::to_string(compared - agreeing));
-    std::printf("%s: %ld of %ld pixels differ by more than 8 (worst %d); in the status text %ld\n",
-                scene.name, compared - agreeing, compared, worst, text_differing);
+    RecordProperty(std::string(scene.name) + "_differing", std::to_string(differing));
+    std::printf(
+        "%s: %ld of %ld pixels differ; %ld more are software blends (of %ld) within %d levels; "
+        "in the status text %ld\n",
+        scene.name, differing, compared, soft_rounded, soft_count, kSoftBlendLevels,
+        text_differing);
     EXPECT_GT(lit, compared / 20) << "the scene drew almost nothing";
-    EXPECT_GE(agreeing * 100, compared * 99) << compared - agreeing << " of " << compared
-                                             << " pixels differ; first:" << first_differences;
+    EXPECT_EQ(differing, 0) << differing << " of " << compared
+                            << " pixels differ; first:" << first_differences;
   }
 }
 
