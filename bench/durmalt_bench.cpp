@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -49,6 +50,14 @@ double thread_cpu_ms() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+/// The calling thread's minor page faults so far: each is a page of fresh memory from the
+/// system, which costs far more on this kind of machine than the work done in it.
+double thread_page_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_minflt);
 }
 
 /// Durations in milliseconds, with the order statistics the results page reports.
@@ -252,12 +261,15 @@ void BM_CreateBackground(benchmark::State& state) {
   set_view(backend, columns, rows);
   Samples rebuilds;
   Samples work;
+  Samples faults;
   for (auto _ : state) {
+    const double faults_start = thread_page_faults();
     const double cpu_start = thread_cpu_ms();
     const auto start = Clock::now();
     backend.create_background(map, "tiles");
     const double ms = ms_since(start);
     work.add(thread_cpu_ms() - cpu_start);
+    faults.add(thread_page_faults() - faults_start);
     rebuilds.add(ms);
     state.SetIterationTime(ms / 1000.0);
   }
@@ -269,6 +281,10 @@ void BM_CreateBackground(benchmark::State& state) {
   // time the process spent waiting for a processor, not work.
   state.counters["cpu_median_ms"] = work.median();
   state.counters["max_cpu_ms"] = work.max();
+  // Minor page faults per rebuild (the samples are counts here, not milliseconds): a rebuild that
+  // takes fresh memory from the system every time pays for it in both times above.
+  state.counters["faults_median"] = faults.median();
+  state.counters["faults_max"] = faults.max();
 }
 BENCHMARK(BM_CreateBackground)
     ->Args({10, 8})

@@ -517,7 +517,11 @@ void SDL2Wrapper::create_background(const Map& map, const std::string& spriteshe
   const int kept_w = std::min(surface_width, std::max(output_w, view_size.first));
   const int kept_h = std::min(surface_height, std::max(output_h, view_size.second));
 
-  const SurfacePtr surface(SDL_CreateRGBSurface(0, kept_w, kept_h, 32, 0, 0, 0, 0));
+  // The surface is made and released at every rebuild; its pixels are the backend's, reused.
+  // Cleared to black at every rebuild, as a new surface is.
+  background_pixels_.assign(static_cast<std::size_t>(kept_w) * static_cast<std::size_t>(kept_h), 0);
+  const SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(
+      background_pixels_.data(), kept_w, kept_h, 32, kept_w * 4, SDL_PIXELFORMAT_RGB888));
   if (!surface) {
     throw std::runtime_error(std::string("cannot make the background image (SDL: ") +
                              SDL_GetError() + ")");

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "errors.h"
 #include "graphics_backend.h"
@@ -196,6 +197,10 @@ class DURMALT_SDL2_API SDL2Wrapper final : public GraphicsBackend, public SDL2Gu
  private:
   static WindowOptions font_options(const std::string& font_file);
   bool resizable_ = false;  // the window may change its size (resizable or fullscreen)
+  // The pixels of the surface that create_background assembles the background on, kept from one
+  // rebuild to the next: a new window-sized allocation at every rebuild is fresh memory from the
+  // system, whose page faults cost several times the blits.
+  std::vector<std::uint32_t> background_pixels_;
 };
 
 }  // namespace durmalt
