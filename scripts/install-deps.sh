@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libpugixml-dev libsfml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fontconfig xvfb xauth xdotool x11-utils
-  libgl1-mesa-dri mesa-utils libx11-dev
+  libgl1-mesa-dri mesa-utils libx11-dev libxres-dev
   zlib1g-dev libzstd-dev
   clang-format clang-tidy doxygen
   clang-14 libclang-rt-14-dev valgrind

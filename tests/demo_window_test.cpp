@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,13 @@
 #include "child_process.h"
 #include "needs.h"
 #include "types.h"
+
+// Xlib last: its macros (None, Bool, Status) would clash with the C++ headers above.
+#include "x_clients_settled.h"
+#include "x_window_search.h"
+#undef None
+#undef Bool
+#undef Status
 
 namespace {
 
@@ -40,10 +48,34 @@ const std::string kSourceDir = DURMALT_SOURCE_DIR;
 
 using durmalt::testing::x_client;
 
-// Returns `program` after a pause that lets the X server finish with clients that have just
-// ended (see x_client).
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// One connection to the X server, held by the test program from its first use on: the tests
+// watch the server through it without making new connections, which could meet the Xvfb race
+// told at x_client. X errors (a window that went away during a search) are ignored.
+Display* held_display() {
+  struct Closer {
+    void operator()(Display* d) const noexcept { XCloseDisplay(d); }
+  };
+  static const std::unique_ptr<Display, Closer> display = [] {
+    XSetErrorHandler(ignore_x_error);
+    std::unique_ptr<Display, Closer> opened(XOpenDisplay(nullptr));
+    for (const auto end = Clock::now() + 2s; !opened && Clock::now() < end;) {
+      std::this_thread::sleep_for(20ms);
+      opened.reset(XOpenDisplay(nullptr));
+    }
+    if (!opened) throw std::runtime_error("cannot open the X display");
+    return opened;
+  }();
+  return display.get();
+}
+
+// Returns `program` once the X server has closed the connections of the clients that have
+// ended (see x_client), so that the program's own connections do not meet that race.
 const std::string& after_x_settles(const std::string& program) {
-  std::this_thread::sleep_for(200ms);
+  if (!durmalt::testing::wait_for_ended_clients_closed(held_display(), 5s)) {
+    throw std::runtime_error("the X server still holds an ended client's connection after 5 s");
+  }
   return program;
 }
 
@@ -215,13 +247,16 @@ class DemoWindowTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove(shot_); }
 
-  // The id of the window "My Game", once it exists; nothing when `demo` ends first.
+  // The id of the window "My Game", once it exists; nothing when `demo` ends first. Looked for
+  // through the held connection: no new client meets the program's connections as it starts.
   static std::optional<std::string> find_window(DemoProcess& demo) {
+    Display* d = held_display();
     const auto end = Clock::now() + 20s;
     while (Clock::now() < end && demo.running()) {
-      auto [status, out] = x_client(kProbe + " find 'My Game'");
-      if (status == 0 && !out.empty()) return out.substr(0, out.find('\n'));
-      std::this_thread::sleep_for(100ms);
+      if (const auto w = durmalt::testing::find_x_window(d, DefaultRootWindow(d), "My Game")) {
+        return std::to_string(*w);
+      }
+      std::this_thread::sleep_for(20ms);
     }
     return std::nullopt;
   }
@@ -310,7 +345,6 @@ TEST_P(DemoBackendTest, StartsAnswersPointerAndKeysAndEndsWhenTheWindowIsClosed)
   for (int attempt = 0; attempt < 3 && !window; ++attempt) {
     started = std::make_unique<DemoProcess>(GetParam().args, kSourceDir);
     first_line = started->first_stdout_line(20s);
-    std::this_thread::sleep_for(500ms);  // it connects to the display with no other client about
     window = find_window(*started);
     if (!window && !started->ended_by_signal()) break;
   }

@@ -12,6 +12,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "x_window_search.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -28,36 +30,9 @@ struct DisplayCloser {
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
-struct XFreer {
-  void operator()(void* p) const { XFree(p); }
-};
-
 struct ImageDestroyer {
   void operator()(XImage* image) const { XDestroyImage(image); }
 };
-
-std::optional<std::string> window_name(Display* d, Window w) {
-  char* name = nullptr;
-  if (XFetchName(d, w, &name) == 0 || name == nullptr) return std::nullopt;
-  std::string result(name);
-  XFree(name);
-  return result;
-}
-
-// Depth-first search below `w` for a window titled `name`.
-std::optional<Window> find_window(Display* d, Window w, const std::string& name) {
-  if (window_name(d, w) == name) return w;
-  Window root = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(d, w, &root, &parent, &children, &count) == 0) return std::nullopt;
-  const std::unique_ptr<Window, XFreer> owned(children);
-  for (unsigned int i = 0; i < count; ++i) {
-    if (auto found = find_window(d, children[i], name)) return found;
-  }
-  return std::nullopt;
-}
 
 std::optional<Window> parse_window(std::string_view text) {
   unsigned long id = 0;
@@ -141,7 +116,7 @@ int main(int argc, char** argv) {
   XSetErrorHandler(ignore_x_error);
 
   if (command == "find" && argc == 3) {
-    const auto w = find_window(d, DefaultRootWindow(d), argv[2]);
+    const auto w = durmalt::testing::find_x_window(d, DefaultRootWindow(d), argv[2]);
     if (!w) return 1;
     std::printf("%lu\n", *w);
     return 0;
