@@ -19,8 +19,10 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -55,6 +57,41 @@ struct Series {
   std::map<double, double> ms_by_cells;
 };
 
+/// Google Benchmark's JSON text made plain JSON: a statistic it cannot compute (the coefficient
+/// of variation of a counter that is 0 in every repetition) is written as NaN, and an unbounded
+/// one as inf, which JSON has no words for; outside strings, those become null.
+std::string without_non_numbers(const std::string& text) {
+  static const char* const kWords[] = {"-NaN", "NaN", "-nan", "nan", "-inf", "inf"};
+  std::string plain;
+  plain.reserve(text.size());
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      plain += c;
+      if (c == '\\' && i + 1 < text.size()) {
+        plain += text[++i];
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') in_string = true;
+    bool replaced = false;
+    for (const char* word : kWords) {
+      const std::string_view w(word);
+      if (text.compare(i, w.size(), w) == 0) {
+        plain += "null";
+        i += w.size() - 1;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) plain += c;
+  }
+  return plain;
+}
+
 /// The entry's run name without its "repeats:N/" part, so that runs compare by what they ran.
 std::string run_name(const nlohmann::json& entry) {
   std::string name = entry.value("run_name", entry.value("name", ""));
@@ -74,7 +111,7 @@ std::optional<double> figure(const nlohmann::json& results, const std::string& n
   std::optional<double> median;
   std::optional<double> largest;
   for (const auto& entry : results.at("benchmarks")) {
-    if (run_name(entry) != name || !entry.contains(counter)) {
+    if (run_name(entry) != name || !entry.contains(counter) || !entry.at(counter).is_number()) {
       continue;
     }
     const double value = entry.at(counter).get<double>();
@@ -261,7 +298,9 @@ int run(int argc, char** argv) {
 
   std::ifstream in(json_path);
   if (!in) throw std::runtime_error(json_path + ": cannot read the benchmark results");
-  const nlohmann::json results = nlohmann::json::parse(in);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const nlohmann::json results = nlohmann::json::parse(without_non_numbers(text.str()));
 
   std::vector<Series> all{
       {"background rebuild, median",
