@@ -3,6 +3,9 @@
 
 #include <durmalt/config.h>
 
+#include <exception>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -30,6 +33,25 @@ inline void print_one_line(std::ostream& out, std::string message) {
     if (c == '\n' || c == '\r') c = ' ';
   }
   out << message << std::endl;
+}
+
+/// Runs the part of a program that can fail and passes on what it returns: an exit status, or
+/// nothing while the program goes on (a frame in a browser's frame callback). What it throws
+/// becomes the program's one error line on `err` (print_one_line) and the status 1: a
+/// LoadError as it is ("<path>: <problem>"), another exception as "<program>: <what>", anything
+/// else as "<program>: unexpected error".
+inline std::optional<int> run_reporting_errors(std::ostream& err, const std::string& program,
+                                               const std::function<std::optional<int>()>& body) {
+  try {
+    return body();
+  } catch (const LoadError& error) {
+    print_one_line(err, error.what());
+  } catch (const std::exception& error) {
+    print_one_line(err, program + ": " + error.what());
+  } catch (...) {
+    print_one_line(err, program + ": unexpected error");
+  }
+  return 1;
 }
 
 }  // namespace durmalt

@@ -27,16 +27,7 @@ void print_line(const std::string& message) { durmalt::print_one_line(std::cerr,
 /// Runs `body` and passes on what it returns; what it throws becomes the program's one error
 /// line on stderr and the status 1.
 std::optional<int> reporting_errors(const std::function<std::optional<int>()>& body) {
-  try {
-    return body();
-  } catch (const durmalt::LoadError& error) {
-    print_line(error.what());
-  } catch (const std::exception& error) {
-    print_line(std::string("engine_demo: ") + error.what());
-  } catch (...) {
-    print_line("engine_demo: unexpected error");
-  }
-  return 1;
+  return durmalt::run_reporting_errors(std::cerr, "engine_demo", body);
 }
 
 /// The demo's end once its frames are done: the "--timing" summary on stdout.

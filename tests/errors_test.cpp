@@ -1,10 +1,14 @@
-// The one-line printer of the programs' start-up errors.
+// The one-line printer of the programs' start-up errors, and the wrapper that turns what a
+// program's body throws into that line and the status 1.
 #include "errors.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 
@@ -53,6 +57,38 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintCase{"TrailingLineBreakOfALibrary", "x.png: libpng error\n",
                                 "x.png: libpng error \n"}),
     [](const ::testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
+
+struct BodyCase {
+  const char* name;
+  std::function<std::optional<int>()> body;
+  std::optional<int> status;
+  std::string printed;
+};
+
+void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
+
+class RunReportingErrors : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(RunReportingErrors, PassesOnTheStatusOrPrintsWhatWasThrownAsOneLine) {
+  std::ostringstream err;
+  EXPECT_EQ(run_reporting_errors(err, "demo", GetParam().body), GetParam().status);
+  EXPECT_EQ(err.str(), GetParam().printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunReportingErrors,
+    ::testing::Values(
+        BodyCase{"ReturnsAStatus", [] { return std::optional<int>(2); }, 2, ""},
+        BodyCase{"GoesOn", [] { return std::optional<int>(); }, std::nullopt, ""},
+        BodyCase{"LoadErrorAsItIs",
+                 []() -> std::optional<int> { throw LoadError("conf/a.json", "line 3: bad"); }, 1,
+                 "conf/a.json: line 3: bad\n"},
+        BodyCase{"OtherExceptionNamesTheProgram",
+                 []() -> std::optional<int> { throw std::runtime_error("no display\nat all"); }, 1,
+                 "demo: no display at all\n"},
+        BodyCase{"AnythingElse", []() -> std::optional<int> { throw 7; }, 1,
+                 "demo: unexpected error\n"}),
+    [](const ::testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace durmalt

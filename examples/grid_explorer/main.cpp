@@ -33,16 +33,7 @@ void print_line(const std::string& message) { durmalt::print_one_line(std::cerr,
 /// Runs `body` and passes on what it returns; what it throws becomes the program's one error
 /// line on stderr and the status 1.
 std::optional<int> reporting_errors(const std::function<std::optional<int>()>& body) {
-  try {
-    return body();
-  } catch (const durmalt::LoadError& error) {
-    print_line(error.what());
-  } catch (const std::exception& error) {
-    print_line(std::string("grid_explorer: ") + error.what());
-  } catch (...) {
-    print_line("grid_explorer: unexpected error");
-  }
-  return 1;
+  return durmalt::run_reporting_errors(std::cerr, "grid_explorer", body);
 }
 
 }  // namespace
