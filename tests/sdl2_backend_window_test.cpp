@@ -159,36 +159,8 @@ TEST(SDL2WrapperStart, AnOffscreenDriverAskedForByNameIsTaken) {
 
 // ---- events ----
 
-class EventTest : public BackendTest {
- protected:
-  void SetUp() override {
-    BackendTest::SetUp();
-    // The window's own start-up events (shown, exposed, focus) are not part of the cases.
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-  }
-  static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
-  static SDL_Event key(Uint32 type, SDL_Keycode sym) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    return e;
-  }
-  static SDL_Event motion(int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    return e;
-  }
-  static SDL_Event of_type(Uint32 type) {
-    SDL_Event e{};
-    e.type = type;
-    return e;
-  }
-};
+// The backend's window with its start-up events flushed; SDL events are pushed into its queue.
+using EventTest = EventQueueTest;
 
 TEST_F(EventTest, EachKindBecomesItsEventString) {
   struct Case {

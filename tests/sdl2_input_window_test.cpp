@@ -40,73 +40,8 @@ using durmalt::WindowOptions;
 using durmalt::WindowResizeEvent;
 using namespace sdl2_test;
 
-class InputTest : public BackendTest {
- protected:
-  void SetUp() override {
-    BackendTest::SetUp();
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-  }
-  static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
-  static SDL_Event key(Uint32 type, SDL_Keycode sym, Uint16 mod = 0, Uint8 repeat = 0) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.repeat = repeat;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    e.key.keysym.mod = mod;
-    return e;
-  }
-  static SDL_Event motion(int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    return e;
-  }
-  static SDL_Event button(Uint32 type, Uint8 which, int x, int y, Uint8 clicks) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = which;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = x;
-    e.button.y = y;
-    e.button.clicks = clicks;
-    return e;
-  }
-  static SDL_Event wheel(float x, float y, Uint32 direction, int mx, int my) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.x = static_cast<Sint32>(x);
-    e.wheel.y = static_cast<Sint32>(y);
-    e.wheel.preciseX = x;
-    e.wheel.preciseY = y;
-    e.wheel.direction = direction;
-    e.wheel.mouseX = mx;
-    e.wheel.mouseY = my;
-    return e;
-  }
-  static SDL_Event text(const char* utf8) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
-    return e;
-  }
-  static SDL_Event window_event(Uint8 kind, int data1 = 0, int data2 = 0) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = kind;
-    e.window.data1 = data1;
-    e.window.data2 = data2;
-    return e;
-  }
-  static SDL_Event of_type(Uint32 type) {
-    SDL_Event e{};
-    e.type = type;
-    return e;
-  }
-};
+// The backend's window with its start-up events flushed; SDL events are pushed into its queue.
+using InputTest = EventQueueTest;
 
 TEST_F(InputTest, EveryKindArrivesTypedInOrderBesideTheEventString) {
   struct Case {
