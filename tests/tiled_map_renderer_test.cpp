@@ -385,6 +385,55 @@ TEST(MapRenderer, OnlyCellsThatReachTheCanvasAreDrawnAndNoneOfThemIsMissed) {
   }
 }
 
+// GIDs the loader keeps though their tileset lacks the tile: between two tilesets' tiles, and
+// ids a collection does not list or lists without a picture. They draw nothing, as cells or as
+// tile objects, and the tiles around them are drawn as usual.
+TEST(MapRenderer, GidsOfTilesTheirTilesetLacksDrawNothing) {
+  TiledMap map = test_map(3, 2, 8, 8);
+  Tileset upper = map.tilesets[0];  // GIDs 10 and 11; 3 .. 9 lie between the two sets
+  upper.first_gid = 10;
+  upper.name = "upper";
+  map.tilesets.push_back(upper);
+  Tileset collection;  // GID 20: a picture; 21: listed without one; 22: not listed
+  collection.first_gid = 20;
+  collection.name = "collection";
+  collection.tile_width = 8;
+  collection.tile_height = 8;
+  collection.tile_count = 2;
+  collection.tiles.resize(2);
+  collection.tiles[0].id = 0;
+  collection.tiles[0].image = TileImage{"tiles.png", 16, 8, std::nullopt};
+  collection.tiles[0].rect = {8, 0, 8, 8};
+  collection.tiles[1].id = 1;
+  map.tilesets.push_back(collection);
+  map.layers.push_back(tiles_layer(
+      "ground", 3, 2, {{0, 0, 5}, {1, 0, H | 9}, {2, 0, 11}, {0, 1, 21}, {1, 1, 22}, {2, 1, 20}}));
+  Layer objects;
+  objects.name = "things";
+  ObjectLayer content;
+  for (std::uint32_t gid : {3u, 21u, 22u}) {
+    MapObject object;
+    object.id = static_cast<int>(gid);
+    object.gid = gid;
+    object.x = 4;
+    object.y = 4;
+    content.objects.push_back(object);
+  }
+  objects.content = content;
+  map.layers.push_back(objects);
+  FakeBackend fake = fake_for(map, 8, 8);
+  MapRenderer renderer(map, fake);
+  renderer.draw(MapView{});
+  std::vector<std::string> sources;
+  for (const auto& call : fake.calls_of("draw_image_rect")) {
+    sources.push_back(call.args[0] + ":" + call.args[1] + "," + call.args[2]);
+  }
+  // Images 0, 1 and 2 are the lower set's, the upper set's and the collection's first tile's.
+  // GID 11 is tile 1 of the upper set; GID 20 the right half of the collection's picture.
+  EXPECT_EQ(sources, (std::vector<std::string>{"1:8,0", "2:8,0"}));
+  EXPECT_EQ(renderer.tiles_drawn(), 2u);
+}
+
 // Tiled's rasterizer frames an infinite map by the 16 x 16 blocks of cells (aligned on multiples
 // of 16) that hold a tile, with the frame's top-left corner at (x0 + y0) * (tile_width / 2,
 // tile_height / 2) for the blocks' first column x0 and row y0: the frames below are those its

@@ -152,6 +152,59 @@ TEST_F(TiledMapTest, ProjectsObjectSpaceToCellsAndScreen) {
   EXPECT_EQ(map.object_cell(object), (CellPos{-1, -2})) << "cells round towards -infinity";
 }
 
+// A GID belongs to the tileset with the highest first GID not above it, even when that set
+// lacks the tile: between two sets' tiles, or an id a collection does not list. Such GIDs are
+// kept (Tiled keeps them too); only a GID below every tileset or beyond the last set's last
+// tile is refused.
+TEST_F(TiledMapTest, KeepsGidsBetweenTilesetsAndOfTilesACollectionLacks) {
+  constexpr const char* kCollection = R"(
+ <tileset firstgid="20" name="things" tilewidth="64" tileheight="64" tilecount="2" columns="0">
+  <tile id="0"><image source="tiles.png" width="64" height="64"/></tile>
+  <tile id="2"><image source="tiles.png" width="64" height="64"/></tile>
+ </tileset>)";
+  const auto layer = [](const std::string& cells) {
+    return R"(<layer name="Ground" width="4" height="3"><data encoding="csv">)" + cells +
+           "</data></layer>";
+  };
+  const TiledMap map =
+      load(map_with(std::string(kCollection) + layer("1,9,19,2147483657,20,21,22,0,0,0,0,0") +
+                    R"(<objectgroup name="o"><object id="1" gid="15"/></objectgroup>)"));
+  const Chunk& chunk = map.layers[0].tile_layer()->chunks.at(0);
+  EXPECT_EQ(std::vector<std::uint32_t>(chunk.gids.begin(), chunk.gids.begin() + 7),
+            (std::vector<std::uint32_t>{1, 9, 19, kFlipHorizontal | 9, 20, 21, 22}));
+  struct Case {
+    std::uint32_t gid;
+    const char* set;
+    int id;
+    bool has;
+  };
+  for (const Case c :
+       {Case{9, "ground", 8, false}, Case{19, "ground", 18, false}, Case{20, "things", 0, true},
+        Case{21, "things", 1, false}, Case{22, "things", 2, true}, Case{15, "ground", 14, false}}) {
+    const TileRef ref = map.tile(c.gid);
+    ASSERT_TRUE(ref) << c.gid;
+    EXPECT_EQ(ref.tileset->name, c.set) << c.gid;
+    EXPECT_EQ(ref.id, c.id) << c.gid;
+    EXPECT_EQ(ref.tileset->has_tile(ref.id), c.has) << c.gid;
+  }
+  EXPECT_EQ(map.layers[1].object_layer()->objects.at(0).gid, 15u);
+
+  EXPECT_EQ(error_of_map(map_with(std::string(kCollection) + layer("1,2,3,4,5,6,7,8,20,22,23,0"))),
+            "DIR/map.tmx: tile layer \"Ground\": cell (2, 2): GID 23 is beyond every tileset "
+            "(the last tile is GID 22)");
+  EXPECT_EQ(error_of_map(R"(<map orientation="isometric" width="1" height="1" tilewidth="64"
+ tileheight="32"><tileset firstgid="3" name="late" tilewidth="64" tileheight="32" tilecount="1"
+ columns="1"><image source="tiles.png" width="64" height="32"/></tileset><layer name="l" width="1"
+ height="1"><data encoding="csv">2</data></layer></map>)"),
+            "DIR/map.tmx: tile layer \"l\": cell (0, 0): GID 2 is below every tileset (the first "
+            "starts at GID 3)");
+  EXPECT_EQ(error_of_map(R"(<map orientation="isometric" width="1" height="1" tilewidth="64"
+ tileheight="32"><layer name="l" width="1" height="1"><data encoding="csv">7</data></layer>
+ </map>)"),
+            "DIR/map.tmx: tile layer \"l\": cell (0, 0): GID 7 names a tile, but the map has no "
+            "tileset");
+}
+
 TEST(TiledModel, FindsTilesetsByTheHighestFirstGidNotAbove) {
   TiledMap map;
   map.tilesets.resize(2);
@@ -819,12 +872,14 @@ std::vector<BadMap> bad_tmx_maps() {
       {"NoData", map_with(R"(<layer name="z" width="4" height="3"/>)"),
        "tile layer \"z\": no <data>"},
       {"GidBeyondTilesets", map_with(replaced(layer, "5,6", "5,9")),
-       "tile layer \"Ground\": cell (1, 1): GID 9 names no tile of any tileset"},
+       "tile layer \"Ground\": cell (1, 1): GID 9 is beyond every tileset (the last tile is GID "
+       "8)"},
       {"FlippedGidBeyondTilesets", map_with(replaced(layer, "5,6", "5,2147483657")),
-       "tile layer \"Ground\": cell (1, 1): GID 9 names no tile of any tileset"},
+       "tile layer \"Ground\": cell (1, 1): GID 9 is beyond every tileset (the last tile is GID "
+       "8)"},
       {"TileObjectGidBeyondTilesets",
        map_with(R"(<objectgroup name="o"><object id="4" gid="99"/></objectgroup>)"),
-       "object layer \"o\": object 4: GID 99 names no tile of any tileset"},
+       "object layer \"o\": object 4: GID 99 is beyond every tileset (the last tile is GID 8)"},
       {"ZeroTileWidth",
        replaced(good, "tilewidth=\"64\" tileheight=\"32\" infinite",
                 "tilewidth=\"0\" tileheight=\"32\" infinite"),
@@ -920,7 +975,8 @@ std::vector<BadMap> bad_tmj_maps() {
       {"TooFewCells", tmj_with(replaced(layer, ", 4]", "]")),
        "tile layer \"Ground\": data holds 3 cells, the layer needs 4"},
       {"GidBeyondTilesets", tmj_with(replaced(layer, "3, 4", "3, 5")),
-       "tile layer \"Ground\": cell (1, 1): GID 5 names no tile of any tileset"},
+       "tile layer \"Ground\": cell (1, 1): GID 5 is beyond every tileset (the last tile is GID "
+       "4)"},
       {"NegativeGid", tmj_with(replaced(layer, "3, 4", "3, -4")),
        "tile layer \"Ground\": GID \"-4\" is not a number from 0 to 4294967295"},
       {"BadBase64",

@@ -1,5 +1,7 @@
 // load_tiled_map, and the checks that every map and tileset passes whatever its format.
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -29,54 +31,77 @@ std::string error_path(const Tileset& tileset, const TiledMap& map) {
   return tileset.source.empty() ? map.path.string() : tileset.source.string();
 }
 
-// Valid GIDs of one tileset, for the check of every cell. An image tileset's tiles are the
-// range [first, end); a collection's are checked one by one.
+// The GID of the last tile of `tileset` (first_gid - 1 when it has none): the end of its tile
+// image's grid, or the collection's highest id that has an image.
+std::uint64_t last_gid(const Tileset& tileset) {
+  std::int64_t last = tileset.image ? std::int64_t{tileset.tile_count} - 1 : -1;
+  if (!tileset.image) {
+    for (const Tile& tile : tileset.tiles)
+      if (tile.image) last = std::max<std::int64_t>(last, tile.id);
+  }
+  return static_cast<std::uint64_t>(std::int64_t{tileset.first_gid} + last);
+}
+
+// The check of every cell's and tile object's GID: it must belong to a tileset (the one with
+// the highest first GID not above it) and not lie beyond every tileset's tiles. A GID between
+// two tilesets' tiles, or naming a tile a collection lacks, is kept and draws nothing, as in
+// Tiled. An image tileset's tiles are the range [first_, end_), remembered for the next cells.
 class GidChecker {
  public:
-  explicit GidChecker(const TiledMap& map) : map_(map) {}
+  explicit GidChecker(const TiledMap& map)
+      : map_(map), last_(map.tilesets.empty() ? 0 : last_gid(map.tilesets.back())) {}
 
-  bool valid(std::uint32_t gid) {
+  // Empty when `gid` may stay, else what is wrong with it.
+  std::optional<std::string> problem(std::uint32_t gid) {
     const std::uint32_t index = gid_index(gid);
-    if (index == 0 || (index >= first_ && index < end_)) return true;
+    if (index == 0 || (index >= first_ && index < end_)) return std::nullopt;
+    const auto name = [index] { return "GID " + std::to_string(index); };
+    if (map_.tilesets.empty()) return name() + " names a tile, but the map has no tileset";
     const TileRef ref = map_.tile(gid);
-    if (!ref || !ref.tileset->has_tile(ref.id)) return false;
-    if (ref.tileset->image) {
+    if (!ref) {
+      return name() + " is below every tileset (the first starts at GID " +
+             std::to_string(map_.tilesets.front().first_gid) + ")";
+    }
+    if (index > last_) {
+      return name() + " is beyond every tileset (the last tile is GID " + std::to_string(last_) +
+             ")";
+    }
+    if (ref.tileset->image && ref.tileset->has_tile(ref.id)) {
       first_ = ref.tileset->first_gid;
       end_ = first_ + static_cast<std::uint32_t>(ref.tileset->tile_count);
     }
-    return true;
+    return std::nullopt;
   }
 
  private:
   const TiledMap& map_;
+  std::uint64_t last_;  // the GID of the last tileset's last tile
   std::uint32_t first_ = 0;
   std::uint32_t end_ = 0;
 };
-
-std::string gid_problem(std::uint32_t gid) {
-  return "GID " + std::to_string(gid_index(gid)) + " names no tile of any tileset";
-}
 
 void check_layers(const std::vector<Layer>& layers, const TiledMap& map, GidChecker& checker) {
   for (const Layer& layer : layers) {
     if (const TileLayer* tiles = layer.tile_layer()) {
       for (const Chunk& chunk : tiles->chunks) {
         for (std::size_t i = 0; i < chunk.gids.size(); ++i) {
-          if (checker.valid(chunk.gids[i])) continue;
+          const std::optional<std::string> problem = checker.problem(chunk.gids[i]);
+          if (!problem) continue;
           const auto w = static_cast<std::size_t>(chunk.width);
           throw LoadError(map.path.string(),
                           describe("tile layer", layer.name, layer.id) + ": cell (" +
                               std::to_string(chunk.x + static_cast<std::int64_t>(i % w)) + ", " +
                               std::to_string(chunk.y + static_cast<std::int64_t>(i / w)) +
-                              "): " + gid_problem(chunk.gids[i]));
+                              "): " + *problem);
         }
       }
     } else if (const ObjectLayer* objects = layer.object_layer()) {
       for (const MapObject& object : objects->objects) {
-        if (checker.valid(object.gid)) continue;
+        const std::optional<std::string> problem = checker.problem(object.gid);
+        if (!problem) continue;
         throw LoadError(map.path.string(), describe("object layer", layer.name, layer.id) + ": " +
                                                describe("object", object.name, object.id) + ": " +
-                                               gid_problem(object.gid));
+                                               *problem);
       }
     } else if (const GroupLayer* group = layer.group()) {
       check_layers(group->layers, map, checker);
