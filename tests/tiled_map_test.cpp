@@ -944,6 +944,88 @@ TEST_P(BadTmxTest, FailsWithOneLineNamingTheFileAndElement) {
 INSTANTIATE_TEST_SUITE_P(Maps, BadTmxTest, testing::ValuesIn(bad_tmx_maps()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Long base64 layer data in TMJ (here 64 x 64 cells, 21848 characters a layer) is read from
+// the file's text without the JSON parser copying it: the cells, and everything around them,
+// come out as they do for short data.
+class LongTmjDataTest : public TiledMapTest {
+ protected:
+  static constexpr int kSide = 64;
+
+  static std::vector<std::uint32_t> cells(std::uint32_t seed) {
+    std::vector<std::uint32_t> out(kSide * kSide);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      out[i] = 1 + static_cast<std::uint32_t>((i * 7 + seed * 13 + i / 5) % 8);
+      if (i % 11 == 0) out[i] |= kFlipHorizontal;
+    }
+    return out;
+  }
+  static std::string data(std::uint32_t seed) { return base64(raw_bytes(cells(seed))); }
+
+  static std::string tile_layer(const std::string& name, const std::string& data_text) {
+    return R"({"type": "tilelayer", "name": ")" + name + R"(", "width": 64, "height": 64,
+    "encoding": "base64", "data": ")" +
+           data_text + "\"}";
+  }
+
+  static std::string map(const std::string& layers, const std::string& infinite = "false") {
+    return R"({"type": "map", "orientation": "isometric", "width": 64, "height": 64,
+ "tilewidth": 64, "tileheight": 32, "infinite": )" +
+           infinite + R"(,
+ "tilesets": [{"firstgid": 1, "name": "ground", "tilewidth": 64, "tileheight": 32,
+   "tilecount": 8, "columns": 4, "image": "tiles.png", "imagewidth": 256, "imageheight": 64}],
+ "layers": [)" +
+           layers + "]}";
+  }
+};
+
+TEST_F(LongTmjDataTest, ReadsLongDataOfLayersGroupsAndChunks) {
+  std::string escaped = data(3);  // a JSON writer may escape any character
+  for (std::size_t at = escaped.find('A'); at != std::string::npos; at = escaped.find('A', at))
+    escaped.replace(at, 1, "\\u0041");
+  const std::string class_property =
+      R"([{"name": "blob", "type": "class", "propertytype": "Blob", "value": {"data": ")" +
+      data(4) + R"("}}])";
+  const std::string layers = tile_layer("first", data(1)) + ",\n" +
+                             R"({"type": "group", "name": "g", "properties": )" + class_property +
+                             R"(, "layers": [)" + tile_layer("nested", data(2)) + "]},\n" +
+                             tile_layer("escaped", escaped);
+  const TiledMap flat = load(map(layers), "map.tmj");
+  const std::vector<const Layer*> leaves = flat.leaf_layers();
+  ASSERT_EQ(leaves.size(), 3u);
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(leaves[i]->tile_layer()->chunks.at(0).gids, cells(i + 1)) << leaves[i]->name;
+  }
+  const PropertyValue* blob = find_property(flat.layers[1].properties, "blob");
+  ASSERT_NE(blob, nullptr);
+  ASSERT_EQ(blob->members.size(), 1u);
+  EXPECT_EQ(blob->members[0].value.text, data(4)) << "a class member named data stays text";
+
+  const std::string chunked = R"({"type": "tilelayer", "name": "c", "width": 64, "height": 64,
+    "encoding": "base64", "chunks": [{"x": -64, "y": 0, "width": 64, "height": 64, "data": ")" +
+                              data(5) + R"("}, {"x": 0, "y": 0, "width": 64, "height": 64,
+    "data": ")" + data(6) + "\"}]}";
+  const TiledMap infinite = load(map(chunked, "true"), "map.tmj");
+  const auto& chunks = infinite.layers.at(0).tile_layer()->chunks;
+  ASSERT_EQ(chunks.size(), 2u);
+  EXPECT_EQ(chunks[0].gids, cells(5));
+  EXPECT_EQ(chunks[1].gids, cells(6));
+}
+
+TEST_F(LongTmjDataTest, FaultsNearLongDataAreReportedWhereTheFileHasThem) {
+  // A syntax error after long data, on its line: the column is the file's.
+  const std::string text = map(tile_layer("first", data(1)) + ", }");
+  const std::string error = error_of_map(text, "map.tmj");
+  const std::size_t column = text.rfind(", }") + 2 - text.rfind('\n');  // the '}', from 1
+  EXPECT_NE(error.find("line 6, column " + std::to_string(column) + ":"), std::string::npos)
+      << error;
+  // A short data string written like a stand-in for cut data is the file's own, and bad.
+  EXPECT_EQ(error_of_map(map(tile_layer("long", data(1)) + ",\n" +
+                             R"({"type": "tilelayer", "name": "short", "width": 1, "height": 1,
+    "encoding": "base64", "data": "\u00010"})"),
+                         "map.tmj"),
+            "DIR/map.tmj: tile layer \"short\": bad base64 (\"\\x01\" is not a base64 digit)");
+}
+
 // The same faults in TMJ give the same messages.
 std::string tmj_with(const std::string& layers, const std::string& extra = "") {
   return R"({"type": "map", "orientation": "isometric", "width": 2, "height": 2,

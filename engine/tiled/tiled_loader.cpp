@@ -43,47 +43,59 @@ std::uint64_t last_gid(const Tileset& tileset) {
 }
 
 // The check of every cell's and tile object's GID: it must belong to a tileset (the one with
-// the highest first GID not above it) and not lie beyond every tileset's tiles. A GID between
-// two tilesets' tiles, or naming a tile a collection lacks, is kept and draws nothing, as in
-// Tiled. An image tileset's tiles are the range [first_, end_), remembered for the next cells.
+// the highest first GID not above it) and not lie beyond every tileset's tiles. So the GIDs
+// that may stay are 0 and one range, from the first tileset's first GID to the last one's last
+// tile; within it, a GID between two tilesets' tiles, or naming a tile a collection lacks, is
+// kept and draws nothing, as in Tiled.
 class GidChecker {
  public:
-  explicit GidChecker(const TiledMap& map)
-      : map_(map), last_(map.tilesets.empty() ? 0 : last_gid(map.tilesets.back())) {}
+  explicit GidChecker(const TiledMap& map) : map_(map) {
+    if (map.tilesets.empty()) return;
+    first_ = map.tilesets.front().first_gid;
+    last_ = last_gid(map.tilesets.back());
+  }
+
+  // Whether every GID of `gids` may stay: one pass without branches, as cheap as a copy.
+  bool all_fine(const std::vector<std::uint32_t>& gids) const {
+    // index - first_ wraps around for an index below first_, so one comparison checks both ends.
+    const std::uint64_t span = last_ >= first_ ? last_ - first_ : 0;
+    const bool any_tile = last_ >= first_ && first_ > 0;
+    bool fine = true;
+    for (const std::uint32_t gid : gids) {
+      const std::uint32_t index = gid_index(gid);
+      fine &= index == 0 || (any_tile && std::uint64_t{index - first_} <= span);
+    }
+    return fine;
+  }
 
   // Empty when `gid` may stay, else what is wrong with it.
-  std::optional<std::string> problem(std::uint32_t gid) {
+  std::optional<std::string> problem(std::uint32_t gid) const {
     const std::uint32_t index = gid_index(gid);
-    if (index == 0 || (index >= first_ && index < end_)) return std::nullopt;
-    const auto name = [index] { return "GID " + std::to_string(index); };
-    if (map_.tilesets.empty()) return name() + " names a tile, but the map has no tileset";
-    const TileRef ref = map_.tile(gid);
-    if (!ref) {
-      return name() + " is below every tileset (the first starts at GID " +
-             std::to_string(map_.tilesets.front().first_gid) + ")";
-    }
-    if (index > last_) {
-      return name() + " is beyond every tileset (the last tile is GID " + std::to_string(last_) +
+    if (index == 0) return std::nullopt;
+    const std::string name = "GID " + std::to_string(index);
+    if (map_.tilesets.empty()) return name + " names a tile, but the map has no tileset";
+    if (index < first_) {
+      return name + " is below every tileset (the first starts at GID " + std::to_string(first_) +
              ")";
     }
-    if (ref.tileset->image && ref.tileset->has_tile(ref.id)) {
-      first_ = ref.tileset->first_gid;
-      end_ = first_ + static_cast<std::uint32_t>(ref.tileset->tile_count);
+    if (index > last_) {
+      return name + " is beyond every tileset (the last tile is GID " + std::to_string(last_) + ")";
     }
     return std::nullopt;
   }
 
  private:
   const TiledMap& map_;
-  std::uint64_t last_;  // the GID of the last tileset's last tile
-  std::uint32_t first_ = 0;
-  std::uint32_t end_ = 0;
+  std::uint32_t first_ = 0;  // the first tileset's first GID
+  std::uint64_t last_ = 0;   // the GID of the last tileset's last tile
 };
 
-void check_layers(const std::vector<Layer>& layers, const TiledMap& map, GidChecker& checker) {
+void check_layers(const std::vector<Layer>& layers, const TiledMap& map,
+                  const GidChecker& checker) {
   for (const Layer& layer : layers) {
     if (const TileLayer* tiles = layer.tile_layer()) {
       for (const Chunk& chunk : tiles->chunks) {
+        if (checker.all_fine(chunk.gids)) continue;
         for (std::size_t i = 0; i < chunk.gids.size(); ++i) {
           const std::optional<std::string> problem = checker.problem(chunk.gids[i]);
           if (!problem) continue;
@@ -208,7 +220,7 @@ void finish_map(TiledMap& map) {
                                 std::to_string(map.tilesets[i].first_gid));
     }
   }
-  GidChecker checker(map);
+  const GidChecker checker(map);
   check_layers(map.layers, map, checker);
   set_effective(map.layers, true, 1.0, {});
   for (const Tileset& tileset : map.tilesets) {
