@@ -21,6 +21,8 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include "gen_support.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -37,6 +39,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+using gen_support::hash3;
+using gen_support::make_parent;
+using gen_support::rand01;
+using gen_support::SurfacePtr;
+using gen_support::to_byte;
+using gen_support::write_text;
 
 // ---------------------------------------------------------------------------------------------
 // Pictures
@@ -77,15 +86,6 @@ class Image {
   std::vector<Px> px_;
 };
 
-struct SurfaceDeleter {
-  void operator()(SDL_Surface* s) const noexcept { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-
-void make_parent(const fs::path& path) {
-  if (path.has_parent_path()) fs::create_directories(path.parent_path());
-}
-
 // Writes `img` as a PNG: RGBA, or RGB without its alpha when `opaque` (the marks sheet, whose
 // transparency comes from its transparent colour alone).
 void save_png(const Image& img, const fs::path& path, bool opaque = false) {
@@ -110,32 +110,8 @@ void save_png(const Image& img, const fs::path& path, bool opaque = false) {
     throw std::runtime_error(path.string() + ": cannot write: " + IMG_GetError());
 }
 
-void write_text(const fs::path& path, const std::string& text) {
-  make_parent(path);
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out) throw std::runtime_error(path.string() + ": cannot write");
-}
-
 // ---------------------------------------------------------------------------------------------
 // Deterministic noise and colours
-
-uint32_t hash3(int32_t x, int32_t y, uint32_t seed) {
-  uint32_t h = seed * 0x9E3779B9u;
-  h ^= static_cast<uint32_t>(x) * 0x85EBCA6Bu;
-  h = (h << 13) | (h >> 19);
-  h ^= static_cast<uint32_t>(y) * 0xC2B2AE35u;
-  h ^= h >> 16;
-  h *= 0x7FEB352Du;
-  h ^= h >> 15;
-  h *= 0x846CA68Bu;
-  h ^= h >> 16;
-  return h;
-}
-
-double rand01(int x, int y, uint32_t seed) { return (hash3(x, y, seed) >> 8) / 16777216.0; }
-
-uint8_t to_byte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
 Px rgb(int r, int g, int b, int a = 255) {
   return {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b),
