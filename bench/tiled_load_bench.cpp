@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tiled/tiled_map.h"
+#include "tiled_encoding.h"
 
 // --- Heap accounting: every operator new and every pugixml allocation is counted, so that the
 // peak of the heap during a load can be reported.
@@ -69,6 +70,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using tiled_fixtures::base64;
+using tiled_fixtures::raw_bytes;
 
 constexpr int kSide = 1024;
 constexpr int kLayers = 2;
@@ -81,24 +84,6 @@ double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
-}
-
-std::string base64(const std::string& bytes) {
-  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::uint32_t acc = 0;
-  int bits = 0;
-  for (const char c : bytes) {
-    acc = (acc << 8) | static_cast<unsigned char>(c);
-    bits += 8;
-    while (bits >= 6) {
-      bits -= 6;
-      out += kDigits[(acc >> bits) & 63];
-    }
-  }
-  if (bits > 0) out += kDigits[(acc << (6 - bits)) & 63];
-  while (out.size() % 4 != 0) out += '=';
-  return out;
 }
 
 std::string zlib_compress(const std::string& raw) {
@@ -137,15 +122,6 @@ std::vector<std::uint32_t> layer_cells(int layer) {
     }
   }
   return cells;
-}
-
-std::string raw_bytes(const std::vector<std::uint32_t>& gids) {
-  std::string out(gids.size() * 4, '\0');
-  for (std::size_t i = 0; i < gids.size(); ++i) {
-    for (int s = 0; s < 4; ++s)
-      out[i * 4 + static_cast<std::size_t>(s)] = static_cast<char>((gids[i] >> (8 * s)) & 0xff);
-  }
-  return out;
 }
 
 // The benchmark map, written once into a temporary folder: TMX and TMJ with the same layers.

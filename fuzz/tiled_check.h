@@ -34,8 +34,14 @@ inline void check_layers(const durmalt::tiled::TiledMap& map,
   auto check_gid = [&](std::uint32_t gid) {
     check((gid & 0x10000000u) == 0, "the fourth flag bit is cleared");
     if (gid_index(gid) == 0) return;
+    // A GID may name a tile its set lacks (between two sets' tiles), but it has a set, and it
+    // is not beyond the last set's last tile.
     const TileRef ref = map.tile(gid);
-    check(ref && ref.tileset->has_tile(ref.id), "every GID names a tile");
+    check(static_cast<bool>(ref), "every GID has a tileset");
+    if (ref.tileset != &map.tilesets.back() || ref.tileset->has_tile(ref.id)) return;
+    bool below_a_tile = ref.tileset->image && ref.id < ref.tileset->tile_count;
+    for (const Tile& tile : ref.tileset->tiles) below_a_tile |= tile.image && tile.id > ref.id;
+    check(below_a_tile, "no GID lies beyond the last tileset's last tile");
   };
   for (const Layer& layer : layers) {
     check(layer.effective_opacity >= 0 && layer.effective_opacity <= 1, "opacity is 0 to 1");
@@ -59,7 +65,7 @@ inline void check_layers(const durmalt::tiled::TiledMap& map,
   }
 }
 
-/// A map as the loader hands it out: isometric sizes, sorted tilesets, every GID resolving.
+/// A map as the loader hands it out: isometric sizes, sorted tilesets, every GID with a tileset.
 inline void check_map(const durmalt::tiled::TiledMap& map) {
   check(map.tile_width > 0 && map.tile_height > 0, "tile sizes are positive");
   check(map.infinite || (map.width > 0 && map.height > 0), "a finite map has a positive size");

@@ -385,6 +385,135 @@ TEST(MapRenderer, OnlyCellsThatReachTheCanvasAreDrawnAndNoneOfThemIsMissed) {
   }
 }
 
+// GIDs the loader keeps though their tileset lacks the tile: between two tilesets' tiles, and
+// ids a collection does not list or lists without a picture. They draw nothing, as cells or as
+// tile objects, and the tiles around them are drawn as usual.
+TEST(MapRenderer, GidsOfTilesTheirTilesetLacksDrawNothing) {
+  TiledMap map = test_map(3, 2, 8, 8);
+  Tileset upper = map.tilesets[0];  // GIDs 10 and 11; 3 .. 9 lie between the two sets
+  upper.first_gid = 10;
+  upper.name = "upper";
+  map.tilesets.push_back(upper);
+  Tileset collection;  // GID 20: a picture; 21: listed without one; 22: not listed
+  collection.first_gid = 20;
+  collection.name = "collection";
+  collection.tile_width = 8;
+  collection.tile_height = 8;
+  collection.tile_count = 2;
+  collection.tiles.resize(2);
+  collection.tiles[0].id = 0;
+  collection.tiles[0].image = TileImage{"tiles.png", 16, 8, std::nullopt};
+  collection.tiles[0].rect = {8, 0, 8, 8};
+  collection.tiles[1].id = 1;
+  map.tilesets.push_back(collection);
+  map.layers.push_back(tiles_layer(
+      "ground", 3, 2, {{0, 0, 5}, {1, 0, H | 9}, {2, 0, 11}, {0, 1, 21}, {1, 1, 22}, {2, 1, 20}}));
+  Layer objects;
+  objects.name = "things";
+  ObjectLayer content;
+  for (std::uint32_t gid : {3u, 21u, 22u}) {
+    MapObject object;
+    object.id = static_cast<int>(gid);
+    object.gid = gid;
+    object.x = 4;
+    object.y = 4;
+    content.objects.push_back(object);
+  }
+  objects.content = content;
+  map.layers.push_back(objects);
+  FakeBackend fake = fake_for(map, 8, 8);
+  MapRenderer renderer(map, fake);
+  renderer.draw(MapView{});
+  std::vector<std::string> sources;
+  for (const auto& call : fake.calls_of("draw_image_rect")) {
+    sources.push_back(call.args[0] + ":" + call.args[1] + "," + call.args[2]);
+  }
+  // Images 0, 1 and 2 are the lower set's, the upper set's and the collection's first tile's.
+  // GID 11 is tile 1 of the upper set; GID 20 the right half of the collection's picture.
+  EXPECT_EQ(sources, (std::vector<std::string>{"1:8,0", "2:8,0"}));
+  EXPECT_EQ(renderer.tiles_drawn(), 2u);
+}
+
+// Tiled's rasterizer frames an infinite map by the 16 x 16 blocks of cells (aligned on multiples
+// of 16) that hold a tile, with the frame's top-left corner at (x0 + y0) * (tile_width / 2,
+// tile_height / 2) for the blocks' first column x0 and row y0: the frames below are those its
+// pictures had for the same cells (cells here are 8 x 4 pixels).
+TEST(MapRenderer, PictureBoundsFrameAnInfiniteMapAsTiledsRasterizerDoes) {
+  struct Placed {
+    Chunk chunk;
+    bool hidden;        // the layer sits in a hidden group
+    PointF offset;      // the layer's offset (through its group)
+    bool object_layer;  // an object layer instead of the chunk's tiles
+  };
+  struct Row {
+    const char* name;
+    int map_height;
+    std::vector<Placed> layers;
+    MapBounds want;
+  };
+  const auto tiles = [](Chunk chunk, bool hidden = false, PointF offset = {}) {
+    return Placed{std::move(chunk), hidden, offset, false};
+  };
+  const auto one = [&](int x, int y, bool hidden = false, PointF offset = {}) {
+    return tiles(Chunk{x, y, 1, 1, {1}}, hidden, offset);
+  };
+  const Row rows[] = {
+      {"one tile: its whole block", 4, {one(0, 0)}, {0, 0, 128, 64}},
+      {"the map's height plays no part", 30, {one(5, 9)}, {0, 0, 128, 64}},
+      {"negative cells: the block below them", 4, {one(-1, -1)}, {-128, -64, 0, 0}},
+      {"blocks far apart: all between them, cornered at their first column and row",
+       4,
+       {one(17, -3), one(-2, 40)},
+       {-128, -64, 320, 160}},
+      {"empty cells frame nothing",
+       4,
+       {tiles(Chunk{96, 96, 2, 2, {0, 0, 0, 0}}), tiles(Chunk{-1, 0, 2, 1, {0, 2}})},
+       {0, 0, 128, 64}},
+      {"hidden layers frame too", 4, {one(0, 0), one(20, 3, true)}, {0, 0, 192, 96}},
+      {"offsets widen the frame, an object layer's too",
+       4,
+       {one(0, 0), one(1, 1, false, {5, -3}), Placed{{}, true, {-7, 2}, true}},
+       {-7, -3, 133, 66}},
+      {"no tile at all: one cell at the origin", 4, {tiles(Chunk{0, 0, 1, 1, {0}})}, {0, 0, 8, 4}},
+  };
+  for (const Row& row : rows) {
+    TiledMap map = test_map(4, row.map_height, 8, 8);
+    map.infinite = true;
+    for (const Placed& p : row.layers) {
+      Layer leaf;
+      leaf.offset = p.offset;
+      leaf.effective_offset = p.offset;
+      if (p.object_layer) {
+        leaf.content = ObjectLayer{};
+      } else {
+        leaf.content = TileLayer{{p.chunk}};
+      }
+      if (!p.hidden) {
+        map.layers.push_back(std::move(leaf));
+        continue;
+      }
+      leaf.effective_visible = false;
+      Layer group;
+      group.visible = false;
+      group.effective_visible = false;
+      group.content = GroupLayer{{std::move(leaf)}};
+      map.layers.push_back(std::move(group));
+    }
+    const MapBounds b = picture_bounds(map);
+    EXPECT_DOUBLE_EQ(b.left, row.want.left) << row.name;
+    EXPECT_DOUBLE_EQ(b.top, row.want.top) << row.name;
+    EXPECT_DOUBLE_EQ(b.right, row.want.right) << row.name;
+    EXPECT_DOUBLE_EQ(b.bottom, row.want.bottom) << row.name;
+  }
+  // A finite map's picture is its whole grid.
+  const TiledMap finite = test_map(3, 2, 8, 8);
+  const MapBounds b = picture_bounds(finite);
+  EXPECT_DOUBLE_EQ(b.left, 0);
+  EXPECT_DOUBLE_EQ(b.top, 0);
+  EXPECT_DOUBLE_EQ(b.right, 20);
+  EXPECT_DOUBLE_EQ(b.bottom, 10);
+}
+
 TEST(MapRenderer, InfiniteMapsDrawTheirChunksInScreenOrderAcrossChunks) {
   TiledMap map = test_map(4, 4, 8, 8);
   map.infinite = true;

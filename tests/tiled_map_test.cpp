@@ -152,6 +152,59 @@ TEST_F(TiledMapTest, ProjectsObjectSpaceToCellsAndScreen) {
   EXPECT_EQ(map.object_cell(object), (CellPos{-1, -2})) << "cells round towards -infinity";
 }
 
+// A GID belongs to the tileset with the highest first GID not above it, even when that set
+// lacks the tile: between two sets' tiles, or an id a collection does not list. Such GIDs are
+// kept (Tiled keeps them too); only a GID below every tileset or beyond the last set's last
+// tile is refused.
+TEST_F(TiledMapTest, KeepsGidsBetweenTilesetsAndOfTilesACollectionLacks) {
+  constexpr const char* kCollection = R"(
+ <tileset firstgid="20" name="things" tilewidth="64" tileheight="64" tilecount="2" columns="0">
+  <tile id="0"><image source="tiles.png" width="64" height="64"/></tile>
+  <tile id="2"><image source="tiles.png" width="64" height="64"/></tile>
+ </tileset>)";
+  const auto layer = [](const std::string& cells) {
+    return R"(<layer name="Ground" width="4" height="3"><data encoding="csv">)" + cells +
+           "</data></layer>";
+  };
+  const TiledMap map =
+      load(map_with(std::string(kCollection) + layer("1,9,19,2147483657,20,21,22,0,0,0,0,0") +
+                    R"(<objectgroup name="o"><object id="1" gid="15"/></objectgroup>)"));
+  const Chunk& chunk = map.layers[0].tile_layer()->chunks.at(0);
+  EXPECT_EQ(std::vector<std::uint32_t>(chunk.gids.begin(), chunk.gids.begin() + 7),
+            (std::vector<std::uint32_t>{1, 9, 19, kFlipHorizontal | 9, 20, 21, 22}));
+  struct Case {
+    std::uint32_t gid;
+    const char* set;
+    int id;
+    bool has;
+  };
+  for (const Case c :
+       {Case{9, "ground", 8, false}, Case{19, "ground", 18, false}, Case{20, "things", 0, true},
+        Case{21, "things", 1, false}, Case{22, "things", 2, true}, Case{15, "ground", 14, false}}) {
+    const TileRef ref = map.tile(c.gid);
+    ASSERT_TRUE(ref) << c.gid;
+    EXPECT_EQ(ref.tileset->name, c.set) << c.gid;
+    EXPECT_EQ(ref.id, c.id) << c.gid;
+    EXPECT_EQ(ref.tileset->has_tile(ref.id), c.has) << c.gid;
+  }
+  EXPECT_EQ(map.layers[1].object_layer()->objects.at(0).gid, 15u);
+
+  EXPECT_EQ(error_of_map(map_with(std::string(kCollection) + layer("1,2,3,4,5,6,7,8,20,22,23,0"))),
+            "DIR/map.tmx: tile layer \"Ground\": cell (2, 2): GID 23 is beyond every tileset "
+            "(the last tile is GID 22)");
+  EXPECT_EQ(error_of_map(R"(<map orientation="isometric" width="1" height="1" tilewidth="64"
+ tileheight="32"><tileset firstgid="3" name="late" tilewidth="64" tileheight="32" tilecount="1"
+ columns="1"><image source="tiles.png" width="64" height="32"/></tileset><layer name="l" width="1"
+ height="1"><data encoding="csv">2</data></layer></map>)"),
+            "DIR/map.tmx: tile layer \"l\": cell (0, 0): GID 2 is below every tileset (the first "
+            "starts at GID 3)");
+  EXPECT_EQ(error_of_map(R"(<map orientation="isometric" width="1" height="1" tilewidth="64"
+ tileheight="32"><layer name="l" width="1" height="1"><data encoding="csv">7</data></layer>
+ </map>)"),
+            "DIR/map.tmx: tile layer \"l\": cell (0, 0): GID 7 names a tile, but the map has no "
+            "tileset");
+}
+
 TEST(TiledModel, FindsTilesetsByTheHighestFirstGidNotAbove) {
   TiledMap map;
   map.tilesets.resize(2);
@@ -819,12 +872,14 @@ std::vector<BadMap> bad_tmx_maps() {
       {"NoData", map_with(R"(<layer name="z" width="4" height="3"/>)"),
        "tile layer \"z\": no <data>"},
       {"GidBeyondTilesets", map_with(replaced(layer, "5,6", "5,9")),
-       "tile layer \"Ground\": cell (1, 1): GID 9 names no tile of any tileset"},
+       "tile layer \"Ground\": cell (1, 1): GID 9 is beyond every tileset (the last tile is GID "
+       "8)"},
       {"FlippedGidBeyondTilesets", map_with(replaced(layer, "5,6", "5,2147483657")),
-       "tile layer \"Ground\": cell (1, 1): GID 9 names no tile of any tileset"},
+       "tile layer \"Ground\": cell (1, 1): GID 9 is beyond every tileset (the last tile is GID "
+       "8)"},
       {"TileObjectGidBeyondTilesets",
        map_with(R"(<objectgroup name="o"><object id="4" gid="99"/></objectgroup>)"),
-       "object layer \"o\": object 4: GID 99 names no tile of any tileset"},
+       "object layer \"o\": object 4: GID 99 is beyond every tileset (the last tile is GID 8)"},
       {"ZeroTileWidth",
        replaced(good, "tilewidth=\"64\" tileheight=\"32\" infinite",
                 "tilewidth=\"0\" tileheight=\"32\" infinite"),
@@ -889,6 +944,88 @@ TEST_P(BadTmxTest, FailsWithOneLineNamingTheFileAndElement) {
 INSTANTIATE_TEST_SUITE_P(Maps, BadTmxTest, testing::ValuesIn(bad_tmx_maps()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Long base64 layer data in TMJ (here 64 x 64 cells, 21848 characters a layer) is read from
+// the file's text without the JSON parser copying it: the cells, and everything around them,
+// come out as they do for short data.
+class LongTmjDataTest : public TiledMapTest {
+ protected:
+  static constexpr int kSide = 64;
+
+  static std::vector<std::uint32_t> cells(std::uint32_t seed) {
+    std::vector<std::uint32_t> out(kSide * kSide);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      out[i] = 1 + static_cast<std::uint32_t>((i * 7 + seed * 13 + i / 5) % 8);
+      if (i % 11 == 0) out[i] |= kFlipHorizontal;
+    }
+    return out;
+  }
+  static std::string data(std::uint32_t seed) { return base64(raw_bytes(cells(seed))); }
+
+  static std::string tile_layer(const std::string& name, const std::string& data_text) {
+    return R"({"type": "tilelayer", "name": ")" + name + R"(", "width": 64, "height": 64,
+    "encoding": "base64", "data": ")" +
+           data_text + "\"}";
+  }
+
+  static std::string map(const std::string& layers, const std::string& infinite = "false") {
+    return R"({"type": "map", "orientation": "isometric", "width": 64, "height": 64,
+ "tilewidth": 64, "tileheight": 32, "infinite": )" +
+           infinite + R"(,
+ "tilesets": [{"firstgid": 1, "name": "ground", "tilewidth": 64, "tileheight": 32,
+   "tilecount": 8, "columns": 4, "image": "tiles.png", "imagewidth": 256, "imageheight": 64}],
+ "layers": [)" +
+           layers + "]}";
+  }
+};
+
+TEST_F(LongTmjDataTest, ReadsLongDataOfLayersGroupsAndChunks) {
+  std::string escaped = data(3);  // a JSON writer may escape any character
+  for (std::size_t at = escaped.find('A'); at != std::string::npos; at = escaped.find('A', at))
+    escaped.replace(at, 1, "\\u0041");
+  const std::string class_property =
+      R"([{"name": "blob", "type": "class", "propertytype": "Blob", "value": {"data": ")" +
+      data(4) + R"("}}])";
+  const std::string layers = tile_layer("first", data(1)) + ",\n" +
+                             R"({"type": "group", "name": "g", "properties": )" + class_property +
+                             R"(, "layers": [)" + tile_layer("nested", data(2)) + "]},\n" +
+                             tile_layer("escaped", escaped);
+  const TiledMap flat = load(map(layers), "map.tmj");
+  const std::vector<const Layer*> leaves = flat.leaf_layers();
+  ASSERT_EQ(leaves.size(), 3u);
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(leaves[i]->tile_layer()->chunks.at(0).gids, cells(i + 1)) << leaves[i]->name;
+  }
+  const PropertyValue* blob = find_property(flat.layers[1].properties, "blob");
+  ASSERT_NE(blob, nullptr);
+  ASSERT_EQ(blob->members.size(), 1u);
+  EXPECT_EQ(blob->members[0].value.text, data(4)) << "a class member named data stays text";
+
+  const std::string chunked = R"({"type": "tilelayer", "name": "c", "width": 64, "height": 64,
+    "encoding": "base64", "chunks": [{"x": -64, "y": 0, "width": 64, "height": 64, "data": ")" +
+                              data(5) + R"("}, {"x": 0, "y": 0, "width": 64, "height": 64,
+    "data": ")" + data(6) + "\"}]}";
+  const TiledMap infinite = load(map(chunked, "true"), "map.tmj");
+  const auto& chunks = infinite.layers.at(0).tile_layer()->chunks;
+  ASSERT_EQ(chunks.size(), 2u);
+  EXPECT_EQ(chunks[0].gids, cells(5));
+  EXPECT_EQ(chunks[1].gids, cells(6));
+}
+
+TEST_F(LongTmjDataTest, FaultsNearLongDataAreReportedWhereTheFileHasThem) {
+  // A syntax error after long data, on its line: the column is the file's.
+  const std::string text = map(tile_layer("first", data(1)) + ", }");
+  const std::string error = error_of_map(text, "map.tmj");
+  const std::size_t column = text.rfind(", }") + 2 - text.rfind('\n');  // the '}', from 1
+  EXPECT_NE(error.find("line 6, column " + std::to_string(column) + ":"), std::string::npos)
+      << error;
+  // A short data string written like a stand-in for cut data is the file's own, and bad.
+  EXPECT_EQ(error_of_map(map(tile_layer("long", data(1)) + ",\n" +
+                             R"({"type": "tilelayer", "name": "short", "width": 1, "height": 1,
+    "encoding": "base64", "data": "\u00010"})"),
+                         "map.tmj"),
+            "DIR/map.tmj: tile layer \"short\": bad base64 (\"\\x01\" is not a base64 digit)");
+}
+
 // The same faults in TMJ give the same messages.
 std::string tmj_with(const std::string& layers, const std::string& extra = "") {
   return R"({"type": "map", "orientation": "isometric", "width": 2, "height": 2,
@@ -920,7 +1057,8 @@ std::vector<BadMap> bad_tmj_maps() {
       {"TooFewCells", tmj_with(replaced(layer, ", 4]", "]")),
        "tile layer \"Ground\": data holds 3 cells, the layer needs 4"},
       {"GidBeyondTilesets", tmj_with(replaced(layer, "3, 4", "3, 5")),
-       "tile layer \"Ground\": cell (1, 1): GID 5 names no tile of any tileset"},
+       "tile layer \"Ground\": cell (1, 1): GID 5 is beyond every tileset (the last tile is GID "
+       "4)"},
       {"NegativeGid", tmj_with(replaced(layer, "3, 4", "3, -4")),
        "tile layer \"Ground\": GID \"-4\" is not a number from 0 to 4294967295"},
       {"BadBase64",

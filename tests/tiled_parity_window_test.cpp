@@ -145,9 +145,8 @@ const std::vector<MapCase>& map_cases() {
         {"at300ms", {"--advance-animations", "300"}},
         {"at1300ms_scale2", {"--advance-animations", "1300", "--scale", "2"}}},
        nullptr},
-      // Not yet: durmalt_render places the chunks of an infinite map elsewhere than Tiled in
-      // a picture of the same size (29% of the pixels differ).
-      {"infinite", nullptr, {}, {}, nullptr, true},
+      // Framed as Tiled frames an infinite map (see picture_bounds): some cells fall outside.
+      {"infinite", nullptr, {}, {}, nullptr},
       // Tiled 1.8 reads no sub-rectangles of collection tiles: its picture comes from the twin
       // whose pieces are pictures of their own.
       {"pieces", "pieces_whole", {}, {}, "pieces.tmj"},

@@ -28,7 +28,15 @@
 #include <string>
 #include <vector>
 
+#include "gen_support.h"
+
 namespace {
+
+using gen_support::make_parent;
+using gen_support::rand01;
+using gen_support::SurfacePtr;
+using gen_support::to_byte;
+using gen_support::write_text;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kCell = 132;
@@ -81,17 +89,6 @@ class Image {
   std::vector<Colour> px_;
 };
 
-struct SurfaceDeleter {
-  void operator()(SDL_Surface* s) const noexcept { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-
-uint8_t to_byte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
-
-void make_parent(const std::filesystem::path& path) {
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-}
-
 void save_png(const Image& img, const std::filesystem::path& path) {
   SurfacePtr s(
       SDL_CreateRGBSurfaceWithFormat(0, img.width(), img.height(), 32, SDL_PIXELFORMAT_RGBA32));
@@ -112,30 +109,8 @@ void save_png(const Image& img, const std::filesystem::path& path) {
     throw std::runtime_error(path.string() + ": cannot write: " + IMG_GetError());
 }
 
-void write_text(const std::filesystem::path& path, const std::string& text) {
-  make_parent(path);
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out) throw std::runtime_error(path.string() + ": cannot write");
-}
-
 // ---------------------------------------------------------------------------------------------
 // Deterministic noise
-
-uint32_t hash3(int32_t x, int32_t y, uint32_t seed) {
-  uint32_t h = seed * 0x9E3779B9u;
-  h ^= static_cast<uint32_t>(x) * 0x85EBCA6Bu;
-  h = (h << 13) | (h >> 19);
-  h ^= static_cast<uint32_t>(y) * 0xC2B2AE35u;
-  h ^= h >> 16;
-  h *= 0x7FEB352Du;
-  h ^= h >> 15;
-  h *= 0x846CA68Bu;
-  h ^= h >> 16;
-  return h;
-}
-
-double rand01(int x, int y, uint32_t seed) { return (hash3(x, y, seed) >> 8) / 16777216.0; }
 
 // Smooth value noise in 0..1 with features about one unit apart.
 double value_noise(double x, double y, uint32_t seed) {

@@ -21,6 +21,8 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include "gen_support.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -37,6 +39,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+using gen_support::hash3;
+using gen_support::make_parent;
+using gen_support::rand01;
+using gen_support::SurfacePtr;
+using gen_support::to_byte;
+using gen_support::write_text;
 
 // ---------------------------------------------------------------------------------------------
 // Pictures
@@ -77,15 +86,6 @@ class Image {
   std::vector<Px> px_;
 };
 
-struct SurfaceDeleter {
-  void operator()(SDL_Surface* s) const noexcept { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-
-void make_parent(const fs::path& path) {
-  if (path.has_parent_path()) fs::create_directories(path.parent_path());
-}
-
 // Writes `img` as a PNG: RGBA, or RGB without its alpha when `opaque` (the marks sheet, whose
 // transparency comes from its transparent colour alone).
 void save_png(const Image& img, const fs::path& path, bool opaque = false) {
@@ -110,32 +110,8 @@ void save_png(const Image& img, const fs::path& path, bool opaque = false) {
     throw std::runtime_error(path.string() + ": cannot write: " + IMG_GetError());
 }
 
-void write_text(const fs::path& path, const std::string& text) {
-  make_parent(path);
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out) throw std::runtime_error(path.string() + ": cannot write");
-}
-
 // ---------------------------------------------------------------------------------------------
 // Deterministic noise and colours
-
-uint32_t hash3(int32_t x, int32_t y, uint32_t seed) {
-  uint32_t h = seed * 0x9E3779B9u;
-  h ^= static_cast<uint32_t>(x) * 0x85EBCA6Bu;
-  h = (h << 13) | (h >> 19);
-  h ^= static_cast<uint32_t>(y) * 0xC2B2AE35u;
-  h ^= h >> 16;
-  h *= 0x7FEB352Du;
-  h ^= h >> 15;
-  h *= 0x846CA68Bu;
-  h ^= h >> 16;
-  return h;
-}
-
-double rand01(int x, int y, uint32_t seed) { return (hash3(x, y, seed) >> 8) / 16777216.0; }
-
-uint8_t to_byte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
 Px rgb(int r, int g, int b, int a = 255) {
   return {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b),
@@ -790,39 +766,49 @@ std::string anim_map() {
   return out + "</map>\n";
 }
 
-// infinite.tmx: chunks of 4 x 4 at negative and positive positions, in CSV and zlib. They stay
-// within the 16 x 16 cells from (-16, 0), so that the map's picture is no larger than those.
+// infinite.tmx: chunks of 4 x 4 at negative and positive positions, in CSV and zlib, and one
+// chunk of empty cells far away. Tiled frames the 16 x 16 blocks of cells that hold a tile: here
+// the two from (-16, 0) and (0, 0); the empty chunk frames nothing.
 std::string infinite_map() {
   std::string out = map_head(8, 8, " infinite=\"1\" nextlayerid=\"3\"");
   out += " <editorsettings>\n  <chunksize width=\"4\" height=\"4\"/>\n </editorsettings>\n";
   out += " <tileset firstgid=\"1\" source=\"tiles.tsx\"/>\n";
+  enum class Fill { full, sparse, none };
   struct Chunk {
     int x, y;
+    Fill fill;
   };
-  const std::array<Chunk, 6> ground_chunks{
-      {{-4, 0}, {-8, 4}, {-12, 8}, {-16, 12}, {-16, 0}, {-4, 12}}};
-  auto chunk_cells = [](Chunk c, int seed, bool sparse) {
+  auto chunk_cells = [](Chunk c, int seed) {
     std::vector<uint32_t> cells(16, 0);
     for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x)
-        if (!sparse || (x + y) % 3 == 0)
-          cells[cell(x, y, 4)] = sparse
-                                     ? tile(4 + static_cast<int>(hash3(c.x + x, c.y + y, seed) % 2))
-                                     : tile(static_cast<int>(hash3(c.x + x, c.y + y, seed) % 4));
+      for (int x = 0; x < 4; ++x) {
+        const uint32_t h = hash3(c.x + x, c.y + y, seed);
+        if (c.fill == Fill::full) cells[cell(x, y, 4)] = tile(static_cast<int>(h % 4));
+        if (c.fill == Fill::sparse && (x + y) % 3 == 0)
+          cells[cell(x, y, 4)] = tile(4 + static_cast<int>(h % 2));
+      }
     return cells;
   };
-  auto layer = [&](int id, const std::string& name, Encoding e, const std::vector<Chunk>& chunks,
-                   bool sparse) {
+  auto layer = [&](int id, const std::string& name, Encoding e, const std::vector<Chunk>& chunks) {
     std::string s = " <layer id=\"" + std::to_string(id) + "\" name=\"" + name +
                     "\" width=\"8\" height=\"8\">\n  <data" + data_attributes(e) + ">\n";
     for (Chunk c : chunks)
       s += "   <chunk x=\"" + std::to_string(c.x) + "\" y=\"" + std::to_string(c.y) +
-           "\" width=\"4\" height=\"4\">" + encode_cells(chunk_cells(c, 61 + id, sparse), 4, e, 4) +
+           "\" width=\"4\" height=\"4\">" + encode_cells(chunk_cells(c, 61 + id), 4, e, 4) +
            "</chunk>\n";
     return s + "  </data>\n </layer>\n";
   };
-  out += layer(1, "ground", Encoding::csv, {ground_chunks.begin(), ground_chunks.end()}, false);
-  out += layer(2, "blocks", Encoding::zlib, {{-4, 0}, {-12, 8}, {-16, 0}}, true);
+  const Fill full = Fill::full, sparse = Fill::sparse;
+  out += layer(1, "ground", Encoding::csv,
+               {{-4, 0, full},
+                {-8, 4, full},
+                {-12, 8, full},
+                {-16, 12, full},
+                {-16, 0, full},
+                {-4, 12, full},
+                {40, -40, Fill::none}});
+  out += layer(2, "blocks", Encoding::zlib,
+               {{-4, 0, sparse}, {-12, 8, sparse}, {-16, 0, sparse}, {0, 4, full}});
   return out + "</map>\n";
 }
 

@@ -45,6 +45,68 @@ void walk_layers(const std::vector<Layer>& layers, const std::function<void(cons
 
 }  // namespace
 
+namespace {
+
+/// `base` grown so that it also holds `base` moved by each layer's offset.
+MapBounds widened_by_offsets(const MapBounds& base, const std::vector<const Layer*>& leaves) {
+  MapBounds out = base;
+  for (const Layer* layer : leaves) {
+    const PointF o = layer->effective_offset;
+    out.left = std::min(out.left, base.left + o.x);
+    out.top = std::min(out.top, base.top + o.y);
+    out.right = std::max(out.right, base.right + o.x);
+    out.bottom = std::max(out.bottom, base.bottom + o.y);
+  }
+  return out;
+}
+
+/// The side of the square blocks in which Tiled keeps an infinite map's cells.
+constexpr long long kTiledBlock = 16;
+
+}  // namespace
+
+MapBounds picture_bounds(const TiledMap& map) {
+  if (!map.infinite) return map_bounds(map);
+  const std::vector<const Layer*> leaves = map.leaf_layers();
+  // The cells holding a tile, as a range of columns and rows (64-bit: chunks may lie anywhere).
+  long long x0 = std::numeric_limits<long long>::max();
+  long long y0 = x0;
+  long long x1 = std::numeric_limits<long long>::min();
+  long long y1 = x1;
+  for (const Layer* layer : leaves) {
+    const TileLayer* tiles = layer->tile_layer();
+    if (tiles == nullptr) continue;
+    for (const Chunk& c : tiles->chunks) {
+      for (int j = 0; j < c.height; ++j) {
+        for (int i = 0; i < c.width; ++i) {
+          if (c.gids[static_cast<std::size_t>(j) * static_cast<std::size_t>(c.width) +
+                     static_cast<std::size_t>(i)] == 0) {
+            continue;
+          }
+          x0 = std::min(x0, static_cast<long long>(c.x) + i);
+          x1 = std::max(x1, static_cast<long long>(c.x) + i);
+          y0 = std::min(y0, static_cast<long long>(c.y) + j);
+          y1 = std::max(y1, static_cast<long long>(c.y) + j);
+        }
+      }
+    }
+  }
+  const double half_w = map.tile_width / 2.0;
+  const double half_h = map.tile_height / 2.0;
+  MapBounds base{0, 0, static_cast<double>(map.tile_width), static_cast<double>(map.tile_height)};
+  if (x0 <= x1) {
+    // Out to the blocks holding those cells.
+    x0 = floor_div_ll(x0, kTiledBlock) * kTiledBlock;
+    y0 = floor_div_ll(y0, kTiledBlock) * kTiledBlock;
+    x1 = (floor_div_ll(x1, kTiledBlock) + 1) * kTiledBlock;
+    y1 = (floor_div_ll(y1, kTiledBlock) + 1) * kTiledBlock;
+    const auto side = static_cast<double>(x1 - x0 + y1 - y0);
+    const auto corner = static_cast<double>(x0 + y0);
+    base = {corner * half_w, corner * half_h, (corner + side) * half_w, (corner + side) * half_h};
+  }
+  return widened_by_offsets(base, leaves);
+}
+
 MapBounds map_bounds(const TiledMap& map) {
   const double half_w = map.tile_width / 2.0;
   const double half_h = map.tile_height / 2.0;
@@ -73,15 +135,7 @@ MapBounds map_bounds(const TiledMap& map) {
       }
     }
   }
-  MapBounds out = base;
-  for (const Layer* layer : leaves) {
-    const PointF o = layer->effective_offset;
-    out.left = std::min(out.left, base.left + o.x);
-    out.top = std::min(out.top, base.top + o.y);
-    out.right = std::max(out.right, base.right + o.x);
-    out.bottom = std::max(out.bottom, base.bottom + o.y);
-  }
-  return out;
+  return widened_by_offsets(base, leaves);
 }
 
 MapRenderer::MapRenderer(const TiledMap& map, ImageCanvas& canvas) : map_(map), canvas_(canvas) {

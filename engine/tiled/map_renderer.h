@@ -43,9 +43,19 @@ struct DURMALT_CORE_API MapBounds {
   double bottom = 0;  ///< largest y
 };
 
-/// The rectangle of screen space that holds the map, as Tiled's rasterizer frames it: every
-/// cell's diamond (a finite map's whole grid, an infinite map's chunks), widened by each tile and
-/// object layer's offset.
+/// The rectangle of screen space that a picture of the whole map shows, framed as Tiled's
+/// rasterizer frames it (durmalt_render draws this): map_bounds for a finite map. For an infinite
+/// map, Tiled keeps cells in blocks of 16 x 16 aligned on multiples of 16 and frames the blocks
+/// that hold a tile (in any tile layer, hidden or not): with the blocks spanning columns x0 .. x1
+/// and rows y0 .. y1, the frame is (x1 - x0 + y1 - y0) * tile_width / 2 by (x1 - x0 + y1 - y0)
+/// * tile_height / 2 with its top-left corner at (x0 + y0) * (tile_width / 2, tile_height / 2).
+/// That corner is not the blocks' leftmost point, so cells near the frame's left or right edge
+/// can fall outside it, as they do in Tiled's picture. Without any tile, one cell's size at
+/// (0, 0). Widened by each tile and object layer's offset like map_bounds.
+DURMALT_CORE_API MapBounds picture_bounds(const TiledMap& map);
+
+/// The rectangle of screen space that holds the map: every cell's diamond (a finite map's whole
+/// grid, an infinite map's chunks), widened by each tile and object layer's offset.
 DURMALT_CORE_API MapBounds map_bounds(const TiledMap& map);
 
 /// Draws one map onto one canvas. Construction loads every tileset image into the canvas; the

@@ -1,5 +1,7 @@
 // load_tiled_map, and the checks that every map and tileset passes whatever its format.
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -29,54 +31,89 @@ std::string error_path(const Tileset& tileset, const TiledMap& map) {
   return tileset.source.empty() ? map.path.string() : tileset.source.string();
 }
 
-// Valid GIDs of one tileset, for the check of every cell. An image tileset's tiles are the
-// range [first, end); a collection's are checked one by one.
+// The GID of the last tile of `tileset` (first_gid - 1 when it has none): the end of its tile
+// image's grid, or the collection's highest id that has an image.
+std::uint64_t last_gid(const Tileset& tileset) {
+  std::int64_t last = tileset.image ? std::int64_t{tileset.tile_count} - 1 : -1;
+  if (!tileset.image) {
+    for (const Tile& tile : tileset.tiles)
+      if (tile.image) last = std::max<std::int64_t>(last, tile.id);
+  }
+  return static_cast<std::uint64_t>(std::int64_t{tileset.first_gid} + last);
+}
+
+// The check of every cell's and tile object's GID: it must belong to a tileset (the one with
+// the highest first GID not above it) and not lie beyond every tileset's tiles. So the GIDs
+// that may stay are 0 and one range, from the first tileset's first GID to the last one's last
+// tile; within it, a GID between two tilesets' tiles, or naming a tile a collection lacks, is
+// kept and draws nothing, as in Tiled.
 class GidChecker {
  public:
-  explicit GidChecker(const TiledMap& map) : map_(map) {}
+  explicit GidChecker(const TiledMap& map) : map_(map) {
+    if (map.tilesets.empty()) return;
+    first_ = map.tilesets.front().first_gid;
+    last_ = last_gid(map.tilesets.back());
+  }
 
-  bool valid(std::uint32_t gid) {
-    const std::uint32_t index = gid_index(gid);
-    if (index == 0 || (index >= first_ && index < end_)) return true;
-    const TileRef ref = map_.tile(gid);
-    if (!ref || !ref.tileset->has_tile(ref.id)) return false;
-    if (ref.tileset->image) {
-      first_ = ref.tileset->first_gid;
-      end_ = first_ + static_cast<std::uint32_t>(ref.tileset->tile_count);
+  // Whether every GID of `gids` may stay: one pass without branches, as cheap as a copy.
+  bool all_fine(const std::vector<std::uint32_t>& gids) const {
+    // index - first_ wraps around for an index below first_, so one comparison checks both ends.
+    const std::uint64_t span = last_ >= first_ ? last_ - first_ : 0;
+    const bool any_tile = last_ >= first_ && first_ > 0;
+    bool fine = true;
+    for (const std::uint32_t gid : gids) {
+      const std::uint32_t index = gid_index(gid);
+      fine &= index == 0 || (any_tile && std::uint64_t{index - first_} <= span);
     }
-    return true;
+    return fine;
+  }
+
+  // Empty when `gid` may stay, else what is wrong with it.
+  std::optional<std::string> problem(std::uint32_t gid) const {
+    const std::uint32_t index = gid_index(gid);
+    if (index == 0) return std::nullopt;
+    const std::string name = "GID " + std::to_string(index);
+    if (map_.tilesets.empty()) return name + " names a tile, but the map has no tileset";
+    if (index < first_) {
+      return name + " is below every tileset (the first starts at GID " + std::to_string(first_) +
+             ")";
+    }
+    if (index > last_) {
+      return name + " is beyond every tileset (the last tile is GID " + std::to_string(last_) + ")";
+    }
+    return std::nullopt;
   }
 
  private:
   const TiledMap& map_;
-  std::uint32_t first_ = 0;
-  std::uint32_t end_ = 0;
+  std::uint32_t first_ = 0;  // the first tileset's first GID
+  std::uint64_t last_ = 0;   // the GID of the last tileset's last tile
 };
 
-std::string gid_problem(std::uint32_t gid) {
-  return "GID " + std::to_string(gid_index(gid)) + " names no tile of any tileset";
-}
-
-void check_layers(const std::vector<Layer>& layers, const TiledMap& map, GidChecker& checker) {
+void check_layers(const std::vector<Layer>& layers, const TiledMap& map,
+                  const GidChecker& checker) {
   for (const Layer& layer : layers) {
     if (const TileLayer* tiles = layer.tile_layer()) {
       for (const Chunk& chunk : tiles->chunks) {
+        if (checker.all_fine(chunk.gids)) continue;
         for (std::size_t i = 0; i < chunk.gids.size(); ++i) {
-          if (checker.valid(chunk.gids[i])) continue;
+          const std::optional<std::string> problem = checker.problem(chunk.gids[i]);
+          if (!problem) continue;
           const auto w = static_cast<std::size_t>(chunk.width);
           throw LoadError(map.path.string(),
                           describe("tile layer", layer.name, layer.id) + ": cell (" +
                               std::to_string(chunk.x + static_cast<std::int64_t>(i % w)) + ", " +
                               std::to_string(chunk.y + static_cast<std::int64_t>(i / w)) +
-                              "): " + gid_problem(chunk.gids[i]));
+                              "): " + *problem);
         }
       }
     } else if (const ObjectLayer* objects = layer.object_layer()) {
       for (const MapObject& object : objects->objects) {
-        if (checker.valid(object.gid)) continue;
+        const std::optional<std::string> problem = checker.problem(object.gid);
+        if (!problem) continue;
         throw LoadError(map.path.string(), describe("object layer", layer.name, layer.id) + ": " +
                                                describe("object", object.name, object.id) + ": " +
-                                               gid_problem(object.gid));
+                                               *problem);
       }
     } else if (const GroupLayer* group = layer.group()) {
       check_layers(group->layers, map, checker);
@@ -183,7 +220,7 @@ void finish_map(TiledMap& map) {
                                 std::to_string(map.tilesets[i].first_gid));
     }
   }
-  GidChecker checker(map);
+  const GidChecker checker(map);
   check_layers(map.layers, map, checker);
   set_effective(map.layers, true, 1.0, {});
   for (const Tileset& tileset : map.tilesets) {

@@ -205,8 +205,8 @@ struct DURMALT_CORE_API Chunk {
   int width = 0;   ///< columns, >= 0
   int height = 0;  ///< rows, >= 0
   /// width * height GIDs (flags kept, see kFlipHorizontal), row-major: the cell
-  /// (x + i, y + j) is gids[j * width + i]. 0 = empty cell. Every non-zero GID names a tile of
-  /// one of the map's tilesets.
+  /// (x + i, y + j) is gids[j * width + i]. 0 = empty cell. Every non-zero GID belongs to one
+  /// of the map's tilesets (see TiledMap::tile), though not always to a tile it has.
   std::vector<std::uint32_t> gids;
 
   /// The GID of map cell (cell_x, cell_y), or 0 when the chunk does not cover it.
@@ -344,8 +344,12 @@ struct DURMALT_CORE_API TiledMap {
   std::vector<Layer> layers;              ///< top level, bottom first; groups hold their own
 
   /// The tileset and local id of `gid` (flags ignored): the tileset with the highest first_gid
-  /// not above gid_index(gid). Empty for GID 0. The loader guarantees every GID it stored
-  /// resolves to a tile the tileset has.
+  /// not above gid_index(gid). Empty for GID 0. Every GID the loader stored has a tileset, and
+  /// none lies beyond the last tile of the last tileset; but a GID between two tilesets' tiles
+  /// (above the last tile of one, below the next's first_gid) or naming a tile that a
+  /// collection does not list is kept, as Tiled keeps it: its local id is one for which
+  /// Tileset::has_tile is false, and MapRenderer draws nothing for it (Tiled's rasterizer draws
+  /// a placeholder mark).
   TileRef tile(std::uint32_t gid) const;
   /// Every tile and object layer, groups unfolded, in drawing order (bottom first); the
   /// pointers are valid as long as the map is not changed.
@@ -375,9 +379,9 @@ struct DURMALT_CORE_API TiledMap {
 /// Throws LoadError with one line "<file>: <problem>" naming the file at fault (the map or a
 /// tileset) and the element: a missing or unreadable file, malformed XML or JSON, another
 /// orientation (named), missing or non-positive sizes, a layer whose data does not hold the
-/// cells it must (wrong count, bad base64, a stream that does not decompress), a GID that names
-/// no tile, a missing tileset or image file, an animation frame naming a missing tile, absurd
-/// nesting. Nothing is returned in part.
+/// cells it must (wrong count, bad base64, a stream that does not decompress), a GID below
+/// every tileset or beyond the last tile of the last one, a missing tileset or image file, an
+/// animation frame naming a missing tile, absurd nesting. Nothing is returned in part.
 DURMALT_CORE_API TiledMap load_tiled_map(const std::filesystem::path& path);
 
 }  // namespace durmalt::tiled

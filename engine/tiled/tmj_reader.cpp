@@ -2,11 +2,14 @@
 // reader and names elements the same way in its messages.
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "errors.h"
 #include "read_file.h"
@@ -24,6 +27,103 @@ std::string snippet(const json& value) {
   std::string text = value.dump();
   if (text.size() > 40) text = text.substr(0, 37) + "...";
   return quote(text);
+}
+
+// A big map's file is nearly all layer data, and nlohmann/json reads a string a character at a
+// time into a buffer that it then copies. So before parsing, the long "data" strings of layers
+// and chunks are cut out of the text: each is replaced by a short stand-in, "\u0001" and its
+// number, and the reader takes the data from the file's text itself.
+struct CutData {
+  std::string text;                    // the document with the stand-ins; unused if none
+  std::vector<std::string_view> cuts;  // the cut strings' contents (views into the file's text)
+};
+
+// Strings shorter than this are left to the parser.
+constexpr std::size_t kCutLength = 4096;
+
+// Whether the parser would take `s` as it stands: printable ASCII without escapes (base64 is).
+bool plain_string(std::string_view s) {
+  bool plain = true;
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    plain &= u >= 0x20 && u < 0x80 && u != '\\';
+  }
+  return plain;
+}
+
+// Finds the long "data" strings of the objects in "layers" and "chunks" arrays. The scan only
+// follows the document's structure (strings, brackets, commas); anything it cannot follow
+// leaves the text uncut, for the parser to judge.
+CutData cut_layer_data(std::string_view text) {
+  CutData out;
+  // A stand-in must not be taken for a string of the file: none of them holds U+0001.
+  if (text.find("\\u0001") != std::string_view::npos) return out;
+  struct Frame {
+    bool object = false;
+    bool want_key = false;      // an object before its next key
+    bool holds_layers = false;  // an array of layers or chunks
+    bool layer = false;         // an object in such an array
+  };
+  std::vector<Frame> stack;
+  std::string_view key;    // the last key read in the innermost object
+  std::size_t copied = 0;  // text[0, copied) is in out.text
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    switch (text[i]) {
+      case '"': {
+        std::size_t close = i + 1;
+        while (true) {
+          const void* quote = std::memchr(text.data() + close, '"', n - close);
+          if (quote == nullptr) return {};
+          close = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data());
+          std::size_t backslashes = 0;
+          while (text[close - 1 - backslashes] == '\\') ++backslashes;
+          if (backslashes % 2 == 0) break;
+          ++close;
+        }
+        const std::string_view content = text.substr(i + 1, close - i - 1);
+        if (!stack.empty() && stack.back().object) {
+          Frame& frame = stack.back();
+          if (frame.want_key) {
+            key = content;
+            frame.want_key = false;
+          } else if (frame.layer && key == "data" && content.size() >= kCutLength &&
+                     plain_string(content)) {
+            out.text.append(text, copied, i - copied);
+            out.text += "\"\\u0001" + std::to_string(out.cuts.size()) + "\"";
+            out.cuts.push_back(content);
+            copied = close + 1;
+          }
+        }
+        i = close;
+        break;
+      }
+      case '{':
+      case '[': {
+        Frame frame;
+        frame.object = text[i] == '{';
+        frame.want_key = frame.object;
+        const bool in_object = !stack.empty() && stack.back().object;
+        const bool in_layers = !stack.empty() && stack.back().holds_layers;
+        frame.holds_layers = !frame.object && in_object && (key == "layers" || key == "chunks");
+        frame.layer = frame.object && in_layers;
+        stack.push_back(frame);
+        break;
+      }
+      case '}':
+      case ']':
+        if (stack.empty()) return {};
+        stack.pop_back();
+        break;
+      case ',':
+        if (!stack.empty() && stack.back().object) stack.back().want_key = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (!out.cuts.empty()) out.text.append(text, copied);
+  return out;
 }
 
 // Reads one TMJ or TSJ document. Every message names `path_` and the element at fault.
@@ -81,10 +181,21 @@ class TmjReader {
     throw LoadError(path_, element + ": " + problem);
   }
 
-  json parse(std::string_view text, const char* what) const {
+  json parse(std::string_view text, const char* what) {
     json root;
     try {
-      root = json::parse(text.begin(), text.end());
+      CutData cut = cut_layer_data(text);
+      if (cut.cuts.empty()) {
+        root = json::parse(text.begin(), text.end());
+      } else {
+        try {
+          root = json::parse(cut.text.begin(), cut.text.end());
+          cuts_ = std::move(cut.cuts);
+        } catch (const json::exception&) {
+          // The error's place is the file's, not the cut text's.
+          root = json::parse(text.begin(), text.end());
+        }
+      }
     } catch (const json::exception& error) {
       throw LoadError(path_, "not valid JSON: " + durmalt::detail::json_error_text(error.what()));
     }
@@ -505,8 +616,19 @@ class TmjReader {
     }
     if (encoding != "base64") fail(where, "unknown encoding " + quote(encoding));
     if (!data->is_string()) fail(where, "\"data\" is not a base64 string");
-    return decode_layer_data(data->get_ref<const std::string&>(), Encoding::Base64, how, count,
-                             path_, where);
+    return decode_layer_data(data_text(data->get_ref<const std::string&>()), Encoding::Base64, how,
+                             count, path_, where);
+  }
+
+  // The text of a "data" string: the file's own for a stand-in of a cut string.
+  std::string_view data_text(const std::string& value) const {
+    if (cuts_.empty() || value.empty() || value[0] != '\x01') return value;
+    std::size_t index = 0;
+    const auto [end, error] = std::from_chars(value.data() + 1, value.data() + value.size(), index);
+    if (error != std::errc() || end != value.data() + value.size() || index >= cuts_.size()) {
+      return value;
+    }
+    return cuts_[index];
   }
 
   void read_object_layer(const json& node, Layer& layer) const {
@@ -564,6 +686,7 @@ class TmjReader {
   int map_width_ = 0;
   int map_height_ = 0;
   std::int64_t total_cells_ = 0;
+  std::vector<std::string_view> cuts_;  // the "data" strings cut out before parsing
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Helpers of the Tiled loader's tests: layer data in every encoding, images that Tiled itself can
-// read, and a folder of fixture files per test.
+// Helpers of the Tiled loader's tests: layer data in every encoding (base64 and the cells' bytes
+// come from tiled_encoding.h), images that Tiled itself can read, and a folder of fixture files
+// per test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,36 +18,9 @@
 
 #include "errors.h"
 #include "tiled/tiled_readers.h"
+#include "tiled_encoding.h"
 
 namespace tiled_fixtures {
-
-/// `bytes` in base64 with '=' padding.
-inline std::string base64(const std::string& bytes) {
-  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::uint32_t acc = 0;
-  int bits = 0;
-  for (const char c : bytes) {
-    acc = (acc << 8) | static_cast<unsigned char>(c);
-    bits += 8;
-    while (bits >= 6) {
-      bits -= 6;
-      out += kDigits[(acc >> bits) & 63];
-    }
-  }
-  if (bits > 0) out += kDigits[(acc << (6 - bits)) & 63];
-  while (out.size() % 4 != 0) out += '=';
-  return out;
-}
-
-/// The little-endian bytes of `gids`, as Tiled writes them before compressing.
-inline std::string raw_bytes(const std::vector<std::uint32_t>& gids) {
-  std::string out;
-  for (const std::uint32_t gid : gids) {
-    for (int s = 0; s < 32; s += 8) out += static_cast<char>((gid >> s) & 0xff);
-  }
-  return out;
-}
 
 /// `in` deflated in the zlib (or, with `gzip`, the gzip) format.
 inline std::string deflate_bytes(const std::string& in, bool gzip) {

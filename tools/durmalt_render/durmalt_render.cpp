@@ -36,7 +36,7 @@ void print_line(const std::string& message) { durmalt::print_one_line(std::cerr,
 
 void render(const RenderOptions& options) {
   const durmalt::tiled::TiledMap map = durmalt::tiled::load_tiled_map(options.map);
-  const durmalt::tiled::MapBounds bounds = durmalt::tiled::map_bounds(map);
+  const durmalt::tiled::MapBounds bounds = durmalt::tiled::picture_bounds(map);
   const double w = std::floor((bounds.right - bounds.left) * options.scale);
   const double h = std::floor((bounds.bottom - bounds.top) * options.scale);
   if (!(w >= 1 && h >= 1)) {
