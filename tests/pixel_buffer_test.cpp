@@ -106,6 +106,48 @@ TEST(FakeBackend, DrawsEveryCaseIntoItsCanvasAndRecordsTheCalls) {
   EXPECT_THROW(fake.load_image_file("other.png", std::nullopt), durmalt::LoadError);
 }
 
+TEST(FakeBackend, TargetsHoldWhatIsDrawnIntoThemAndGoOntoTheCanvasAsIfDrawnDirectly) {
+  const Color ground{40, 80, 120, 255};
+  durmalt::testing::FakeBackend fake;
+  fake.canvas = PixelBuffer(8, 8);
+  fake.image_files["pic.png"] = letter_picture();
+  const durmalt::ImageId id = fake.load_image_file("pic.png", std::nullopt);
+  const durmalt::ImageId target = fake.create_target(9, 9);
+  ASSERT_GE(target, 0);
+  EXPECT_EQ(fake.image_size(target), std::make_pair(9, 9));
+  const auto fill = [&] {
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) fake.canvas.set(x, y, ground);
+    }
+  };
+  const auto untouched = [&] {
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) ASSERT_EQ(fake.canvas.at(x, y), ground) << x << ", " << y;
+    }
+  };
+  // One target for every case: clearing it leaves nothing of the case before.
+  for (const DrawCase& c : draw_cases()) {
+    fill();
+    durmalt::testing::run_case_through_target(c, fake, id, target, 1, untouched);
+    expect_case(
+        c, [&](int x, int y) { return fake.canvas.at(x, y); }, ground, 1);
+  }
+  fill();
+  const DrawCase half = durmalt::testing::half_opaque_target_case();
+  durmalt::testing::run_case_through_target(half, fake, id, target, 0.5);
+  expect_case(
+      half, [&](int x, int y) { return fake.canvas.at(x, y); }, ground, 1);
+
+  // A freed target is no target: drawing "into" it draws onto the canvas.
+  fake.free_target(target);
+  EXPECT_EQ(fake.image_size(target), std::make_pair(0, 0));
+  fill();
+  fake.draw_into(target);
+  fake.draw_image_rect(id, {0, 0, 1, 1}, {0, 0, 1, 1}, {}, 1);
+  EXPECT_EQ(fake.canvas.at(0, 0), durmalt::testing::letter_color('a'));
+  EXPECT_EQ(fake.create_target(0, 4), -1);
+}
+
 TEST(PixelCanvas, LoadsAPngKeysOutItsTransColourAndWritesWhatWasDrawn) {
   TempFolder dir;
   PixelBuffer picture = letter_picture();

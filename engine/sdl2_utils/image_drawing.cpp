@@ -186,6 +186,7 @@ std::pair<int, int> RendererImages::size(ImageId image) const {
 void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& source,
                           const RectF& dest, ImageFlip flip, double opacity) {
   if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return;
+  if (image == drawing_into_) return;  // a texture cannot be drawn into itself
   const Entry& e = images_[static_cast<std::size_t>(image)];
   if (source.w <= 0 || source.h <= 0 || source.x < 0 || source.y < 0 ||
       source.x > e.width - source.w || source.y > e.height - source.h) {
@@ -194,6 +195,9 @@ void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& sou
   if (!(dest.w > 0 && dest.h > 0 && std::isfinite(dest.x) && std::isfinite(dest.y))) return;
   const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255.0));
   if (alpha == 0) return;
+  // A target's colours are premultiplied: the opacity scales them as well as the alpha.
+  const auto a8 = static_cast<Uint8>(alpha);
+  const SDL_Color tint = e.target ? SDL_Color{a8, a8, a8, a8} : SDL_Color{255, 255, 255, a8};
   // A textured quad with the texture coordinates ImageCanvas's rule needs (SDL's renderers
   // take them as fractions of the texture's size).
   // The texture has a transparent border of one pixel: SDL takes no coordinate outside the
@@ -203,7 +207,6 @@ void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& sou
   const auto y0 = static_cast<float>(dest.y) + kEdgeShift;
   const float x[4] = {x0, x0 + static_cast<float>(dest.w), x0 + static_cast<float>(dest.w), x0};
   const float y[4] = {y0, y0, y0 + static_cast<float>(dest.h), y0 + static_cast<float>(dest.h)};
-  const SDL_Color tint{255, 255, 255, static_cast<Uint8>(alpha)};
   SDL_Vertex quad[4];
   for (int i = 0; i < 4; ++i) {
     quad[i] = SDL_Vertex{SDL_FPoint{x[i], y[i]}, tint,
@@ -214,9 +217,92 @@ void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& sou
   SDL_RenderGeometry(renderer, e.texture.get(), quad, 4, kTriangles, 6);
 }
 
+ImageId RendererImages::create_target(SDL_Renderer* renderer, int width, int height) {
+  if (width <= 0 || height <= 0 || !SDL_RenderTargetSupported(renderer)) return -1;
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return -1;
+  // Room for the transparent border, as the loaded images have.
+  if ((info.max_texture_width > 0 && width > info.max_texture_width - 2) ||
+      (info.max_texture_height > 0 && height > info.max_texture_height - 2)) {
+    return -1;
+  }
+  Entry entry;
+  entry.texture.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
+                                        width + 2, height + 2));
+  if (!entry.texture) return -1;
+  // What blending left in the target is premultiplied: it goes onto what lies below as
+  // colour + below * (1 - alpha), alpha likewise.
+  const SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
+      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+  if (SDL_SetTextureBlendMode(entry.texture.get(), premultiplied) != 0) return -1;
+  SDL_SetTextureScaleMode(entry.texture.get(), SDL_ScaleModeNearest);
+  entry.width = width;
+  entry.height = height;
+  entry.target = true;
+  images_.push_back(std::move(entry));
+  const auto id = static_cast<ImageId>(images_.size() - 1);
+  clear_target(renderer, id);
+  return id;
+}
+
+const RendererImages::Entry* RendererImages::target_entry(ImageId target) const {
+  if (target < 0 || static_cast<std::size_t>(target) >= images_.size()) return nullptr;
+  const Entry& e = images_[static_cast<std::size_t>(target)];
+  return e.target && e.texture ? &e : nullptr;
+}
+
+void RendererImages::draw_into(SDL_Renderer* renderer, ImageId target) {
+  const Entry* e = target_entry(target);
+  if (e == nullptr) {
+    if (drawing_into_ < 0) return;
+    SDL_SetRenderTarget(renderer, outer_target_);
+    drawing_into_ = -1;
+    outer_target_ = nullptr;
+    return;
+  }
+  if (drawing_into_ < 0) outer_target_ = SDL_GetRenderTarget(renderer);
+  SDL_SetRenderTarget(renderer, e->texture.get());
+  // Inside the border: the target's pixel (0, 0) is the texture's (1, 1).
+  const SDL_Rect inside{1, 1, e->width, e->height};
+  SDL_RenderSetViewport(renderer, &inside);
+  drawing_into_ = target;
+}
+
+void RendererImages::clear_target(SDL_Renderer* renderer, ImageId target) {
+  const Entry* e = target_entry(target);
+  if (e == nullptr) return;
+  SDL_Texture* const before = SDL_GetRenderTarget(renderer);
+  Uint8 r = 0;
+  Uint8 g = 0;
+  Uint8 b = 0;
+  Uint8 a = 0;
+  SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+  SDL_SetRenderTarget(renderer, e->texture.get());
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+  SDL_RenderClear(renderer);  // the whole texture, border included
+  SDL_SetRenderDrawColor(renderer, r, g, b, a);
+  SDL_SetRenderTarget(renderer, before);
+  if (const Entry* current = target_entry(drawing_into_)) {
+    const SDL_Rect inside{1, 1, current->width, current->height};
+    SDL_RenderSetViewport(renderer, &inside);
+  }
+}
+
+void RendererImages::free_target(SDL_Renderer* renderer, ImageId target) {
+  if (target_entry(target) == nullptr) return;
+  if (drawing_into_ == target) draw_into(renderer, -1);
+  Entry& e = images_[static_cast<std::size_t>(target)];
+  e.texture.reset();
+  e.width = 0;
+  e.height = 0;
+}
+
 void RendererImages::clear() {
   images_.clear();
   loaded_.clear();
+  drawing_into_ = -1;
+  outer_target_ = nullptr;
 }
 
 }  // namespace durmalt

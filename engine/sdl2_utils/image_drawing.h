@@ -63,6 +63,17 @@ class DURMALT_SDL2_API RendererImages {
   /// centre falls exactly on an edge).
   void draw(SDL_Renderer* renderer, ImageId image, const Rect& source, const RectF& dest,
             ImageFlip flip, double opacity);
+  /// Makes a target image (see ImageCanvas::create_target): a render-target texture blended
+  /// as premultiplied colours. -1 when `renderer` has no render targets or no such blending
+  /// (SDL's software renderer), or the size is not positive or beyond its textures.
+  ImageId create_target(SDL_Renderer* renderer, int width, int height);
+  /// Makes `renderer` draw into the target `target`, or back where it drew before the first
+  /// target was chosen for -1 or any handle that is not a live target.
+  void draw_into(SDL_Renderer* renderer, ImageId target);
+  /// Makes the target `target` transparent; nothing for another handle.
+  void clear_target(SDL_Renderer* renderer, ImageId target);
+  /// Releases the target `target`; nothing for another handle.
+  void free_target(SDL_Renderer* renderer, ImageId target);
   /// Releases every texture; the ids given out before mean nothing after.
   void clear();
 
@@ -71,8 +82,14 @@ class DURMALT_SDL2_API RendererImages {
     TexturePtr texture;
     int width = 0;  ///< the image's size, without the border
     int height = 0;
+    bool target = false;  ///< a target image: drawn into, its colours premultiplied
   };
+  /// The entry of a live target, or nullptr.
+  const Entry* target_entry(ImageId target) const;
+
   std::vector<Entry> images_;
+  ImageId drawing_into_ = -1;            ///< the target being drawn into, or -1
+  SDL_Texture* outer_target_ = nullptr;  ///< the renderer's target before drawing_into_ was set
   std::map<std::pair<std::string, std::optional<std::uint32_t>>, ImageId> loaded_;
 };
 
