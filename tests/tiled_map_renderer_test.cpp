@@ -522,6 +522,51 @@ TEST(MapRendererCache, CachedFramesAreTheUncachedOnesAndCachesAreRedrawnOnlyWhen
   EXPECT_EQ(cached_fake.calls_of("create_target").size(), made + 4);
 }
 
+TEST(MapRenderer, APictureDrawnInBandsByItsOriginPixelIsTheWholePicture) {
+  const TiledMap map = cache_test_map();
+  const MapBounds b = map_bounds(map);
+  struct Row {
+    const char* name;
+    double scale;
+    bool cached;
+  };
+  const Row rows[] = {{"scale 1", 1, false},
+                      {"scale 0.3", 0.3, false},
+                      {"scale 1.7", 1.7, false},
+                      {"scale 0.5 through the caches", 0.5, true}};
+  for (const Row& row : rows) {
+    const int w = static_cast<int>((b.right - b.left) * row.scale);
+    const int h = static_cast<int>((b.bottom - b.top) * row.scale);
+    MapView view{{b.left + 0.25, b.top - 0.5}, row.scale, 120};
+    FakeBackend whole = fake_for(map, 8, 8);
+    whole.canvas = PixelBuffer(w, h);
+    MapRenderer all(map, whole, MapRendererOptions{row.cached, 16});
+    all.draw(view);
+    ASSERT_GT(drawn_pixels(whole.canvas), static_cast<std::size_t>(w * h / 3)) << row.name;
+
+    constexpr int kBand = 7;
+    FakeBackend band = fake_for(map, 8, 8);
+    MapRenderer parts(map, band, MapRendererOptions{row.cached, 16});
+    for (int top = 0; top < h; top += kBand) {
+      band.canvas = PixelBuffer(w, kBand);
+      view.origin_pixel = {0, -top};
+      parts.draw(view);
+      for (int y = top; y < std::min(h, top + kBand); ++y) {
+        const auto at = [w](const PixelBuffer& p, int yy) {
+          return p.rgba.begin() + static_cast<std::ptrdiff_t>(yy) * w * 4;
+        };
+        ASSERT_TRUE(
+            std::equal(at(band.canvas, y - top), at(band.canvas, y - top + 1), at(whole.canvas, y)))
+            << row.name << ": row " << y;
+      }
+    }
+    if (row.cached) {
+      // The bands moved within the cache's margin: copies, not draws.
+      EXPECT_EQ(parts.caches_redrawn(), 0u) << row.name;
+    }
+  }
+}
+
 TEST(MapRendererCache, ACanvasThatCannotMakeTheTargetsGetsEveryTileDrawn) {
   const TiledMap map = cache_test_map();
   FakeBackend fake = fake_for(map, 8, 8);

@@ -160,8 +160,8 @@ void MapRenderer::draw(const MapView& view, const LayerFilter& filter) {
   caches_redrawn_ = 0;
   if (!(view.scale > 0) || !std::isfinite(view.scale)) return;
   std::tie(canvas_width_, canvas_height_) = canvas_.canvas_size();
-  shift_x_ = 0;
-  shift_y_ = 0;
+  shift_x_ = view.origin_pixel.x;
+  shift_y_ = view.origin_pixel.y;
   if (options_.cache_layers) {
     draw_cached(view, filter);
     return;
@@ -268,9 +268,11 @@ void MapRenderer::draw_cached(const MapView& view, const LayerFilter& filter) {
     frames.clear();
     for (const AnimatedTile& a : run.animated)
       frames.push_back(a.set->animated_tile(a.id, view.time_ms));
-    // Where the view's origin falls in the cache: a whole pixel, with the canvas inside it.
-    const double dx = run.shift_x + (view.origin.x - run.origin.x) * view.scale;
-    const double dy = run.shift_y + (view.origin.y - run.origin.y) * view.scale;
+    // The cache's pixel under the canvas's top-left one: a whole pixel, with the canvas inside.
+    const double dx =
+        run.shift_x - view.origin_pixel.x + (view.origin.x - run.origin.x) * view.scale;
+    const double dy =
+        run.shift_y - view.origin_pixel.y + (view.origin.y - run.origin.y) * view.scale;
     const bool holds = run.filled && run.scale == view.scale && run.frames == frames && whole(dx) &&
                        whole(dy) && dx >= 0 && dy >= 0 && dx + cw <= run.width &&
                        dy + ch <= run.height;
@@ -298,19 +300,19 @@ void MapRenderer::draw_cached(const MapView& view, const LayerFilter& filter) {
       canvas_.clear_target(run.target);
       canvas_width_ = w;
       canvas_height_ = h;
-      shift_x_ = margin;
-      shift_y_ = margin;
+      shift_x_ = margin + view.origin_pixel.x;
+      shift_y_ = margin + view.origin_pixel.y;
       for (const LeafDraw& leaf : run.layers) draw_leaf(leaf, view);
       canvas_.draw_into(-1);
       canvas_width_ = cw;
       canvas_height_ = ch;
-      shift_x_ = 0;
-      shift_y_ = 0;
       run.filled = true;
       run.origin = view.origin;
       run.scale = view.scale;
-      run.shift_x = margin;
-      run.shift_y = margin;
+      run.shift_x = shift_x_;
+      run.shift_y = shift_y_;
+      shift_x_ = view.origin_pixel.x;
+      shift_y_ = view.origin_pixel.y;
       run.frames = frames;
       copy_x = margin;
       copy_y = margin;

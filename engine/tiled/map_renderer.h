@@ -21,6 +21,10 @@ struct DURMALT_CORE_API MapView {
   double scale = 1;
   /// Milliseconds since the animations started: each animated tile shows its frame for it.
   std::int64_t time_ms = 0;
+  /// The canvas pixel that `origin` lands on's top-left corner; (0, 0) by default. A picture
+  /// larger than its canvas is drawn in parts by moving this by whole pixels, which gives each
+  /// part exactly the pixels it has in the whole picture (moving `origin` may round otherwise).
+  ScreenPos origin_pixel{0, 0};
 };
 
 /// Which layers are drawn. By default the layers that are visible (with all their groups). The
