@@ -240,15 +240,25 @@ durmalt::tiled::TiledMap three_layer_map(int side) {
   return map;
 }
 
+/// How BM_MapFrameVsFloor draws the map.
+enum FrameMode : int {
+  kEveryTile = 0,      ///< without caches: every tile that reaches the window, every frame
+  kCachedStill = 1,    ///< through the layer caches, the view still
+  kCachedScrolled = 2  ///< through the layer caches, the view moving a pixel right a frame
+};
+
 /// An 800 x 600 frame of a three-layer map of state.range(0)^2 cells in the SDL2 window
 /// (clear, the map, present) against the floor frame (clear, one window-sized copy, present),
-/// interleaved on the same renderer.
+/// interleaved on the same renderer; state.range(1) is a FrameMode.
 void BM_MapFrameVsFloor(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
+  const auto mode = static_cast<FrameMode>(state.range(1));
   durmalt::write_png(tileset_art(), (work_dir() / "bench_tiles.png").string());
   const durmalt::tiled::TiledMap map = three_layer_map(side);
   durmalt::SDL2Wrapper backend(kFont);
-  durmalt::tiled::MapRenderer renderer(map, backend);
+  durmalt::tiled::MapRendererOptions options;
+  options.cache_layers = mode != kEveryTile;
+  durmalt::tiled::MapRenderer renderer(map, backend, options);
   const durmalt::SurfacePtr surface(SDL_CreateRGBSurface(0, 800, 600, 32, 0, 0, 0, 0));
   SDL_FillRect(surface.get(), nullptr, SDL_MapRGB(surface->format, 40, 90, 40));
   const durmalt::TexturePtr full = backend.factory.from_surface(surface.get());
@@ -258,6 +268,7 @@ void BM_MapFrameVsFloor(benchmark::State& state) {
   std::vector<double> frames;
   std::vector<double> floors;
   std::size_t drawn = 0;
+  std::size_t redrawn = 0;
   for (auto _ : state) {
     auto start = Clock::now();
     backend.clear_screen();
@@ -266,8 +277,10 @@ void BM_MapFrameVsFloor(benchmark::State& state) {
     const double ms = ms_since(start);
     frames.push_back(ms);
     state.SetIterationTime(ms / 1000.0);
-    drawn = renderer.tiles_drawn();
+    drawn = std::max(drawn, renderer.tiles_drawn());
+    redrawn += renderer.caches_redrawn();
     view.time_ms += 16;
+    if (mode == kCachedScrolled) view.origin.x += 1;
 
     start = Clock::now();
     SDL_SetRenderDrawColor(backend.renderer.get(), 0, 0, 0, 255);
@@ -276,14 +289,18 @@ void BM_MapFrameVsFloor(benchmark::State& state) {
     SDL_RenderPresent(backend.renderer.get());
     floors.push_back(ms_since(start));
   }
-  state.counters["tiles_per_frame"] = static_cast<double>(drawn);
+  state.counters["most_tiles_in_a_frame"] = static_cast<double>(drawn);
+  state.counters["caches_redrawn"] = static_cast<double>(redrawn);
   state.counters["map_frame_median_ms"] = median(frames);
   state.counters["floor_frame_median_ms"] = median(floors);
   state.counters["ratio"] = median(frames) / median(floors);
 }
 BENCHMARK(BM_MapFrameVsFloor)
-    ->Arg(16)
-    ->Arg(1024)
+    ->ArgNames({"side", "mode"})
+    ->Args({16, kEveryTile})
+    ->Args({1024, kEveryTile})
+    ->Args({1024, kCachedStill})
+    ->Args({1024, kCachedScrolled})
     ->UseManualTime()
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);

@@ -68,6 +68,32 @@ class DURMALT_CORE_API ImageCanvas {
                                double opacity) = 0;
   /// (width, height) of the area drawn into, in pixels.
   virtual std::pair<int, int> canvas_size() const = 0;
+
+  // Target images: images that draw_image_rect can draw into, kept by the canvas (in video
+  // memory for a window) and drawn from like loaded images. A picture drawn into a target and
+  // the target then drawn unscaled onto the canvas gives the pixels that drawing the same images
+  // onto the canvas would give: a target keeps what was blended into it (colours premultiplied)
+  // and is blended as such. Opaque pixels come out exactly; where partly transparent pictures
+  // were blended, a channel may differ by a level or two of rounding. A canvas that cannot keep
+  // targets (the default) answers -1 from create_target, and the others do nothing.
+
+  /// Makes a transparent target image of width x height pixels and returns its handle, valid
+  /// until free_target. -1 when this canvas keeps no targets, when a side is not positive or
+  /// larger than the canvas can make, or when the target cannot be made.
+  virtual ImageId create_target(int width, int height) {
+    (void)width;
+    (void)height;
+    return -1;
+  }
+  /// Where draw_image_rect draws from now on: into the target `target` (dest's coordinates are
+  /// then that image's pixels), or onto the canvas itself for -1 or any handle that is not a live
+  /// target. canvas_size stays the canvas's.
+  virtual void draw_into(ImageId target) { (void)target; }
+  /// Makes every pixel of the target `target` transparent again; nothing for another handle.
+  virtual void clear_target(ImageId target) { (void)target; }
+  /// Releases the target `target` (drawing goes back to the canvas if it was drawing into it);
+  /// the handle means nothing afterwards. Nothing for another handle.
+  virtual void free_target(ImageId target) { (void)target; }
 };
 
 }  // namespace durmalt

@@ -547,8 +547,19 @@ ImageId OpenGLWrapper::load_image_file(const std::string& path, std::optional<Co
 
 void OpenGLWrapper::draw_image_rect(ImageId image, const Rect& source, const RectF& dest,
                                     ImageFlip flip, double opacity) {
-  images_.draw(window.target(), image, source, dest, flip, opacity);
+  images_.draw(images_.where(window.target()), image, source, dest, flip, opacity);
 }
+
+ImageId OpenGLWrapper::create_target(int width, int height) {
+  window.target();  // the textures belong to the window's context
+  return images_.create_target(width, height);
+}
+
+void OpenGLWrapper::draw_into(ImageId target) { images_.draw_into(target); }
+
+void OpenGLWrapper::clear_target(ImageId target) { images_.clear_target(target); }
+
+void OpenGLWrapper::free_target(ImageId target) { images_.free_target(target); }
 
 std::pair<int, int> OpenGLWrapper::canvas_size() const {
   const sf::Vector2u size = window.size();

@@ -128,6 +128,11 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
                        double opacity) override;
   /// The window's size.
   std::pair<int, int> canvas_size() const override;
+  /// Offscreen render textures in the window's context.
+  ImageId create_target(int width, int height) override;
+  void draw_into(ImageId target) override;
+  void clear_target(ImageId target) override;
+  void free_target(ImageId target) override;
 
   std::uint64_t get_perf_counter() override;
   double get_frame_time(std::uint64_t perf_counter) override;

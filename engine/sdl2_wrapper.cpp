@@ -646,6 +646,16 @@ void SDL2Wrapper::draw_image_rect(ImageId image, const Rect& source, const RectF
   images.draw(renderer.get(), image, source, dest, flip, opacity);
 }
 
+ImageId SDL2Wrapper::create_target(int width, int height) {
+  return images.create_target(renderer.get(), width, height);
+}
+
+void SDL2Wrapper::draw_into(ImageId target) { images.draw_into(renderer.get(), target); }
+
+void SDL2Wrapper::clear_target(ImageId target) { images.clear_target(renderer.get(), target); }
+
+void SDL2Wrapper::free_target(ImageId target) { images.free_target(renderer.get(), target); }
+
 std::pair<int, int> SDL2Wrapper::canvas_size() const {
   int w = 0;
   int h = 0;

@@ -161,6 +161,11 @@ class DURMALT_SDL2_API SDL2Wrapper final : public GraphicsBackend, public SDL2Gu
                        double opacity) override;
   /// The renderer's output size (the window's, or a texture's while it is the target).
   std::pair<int, int> canvas_size() const override;
+  /// Render-target textures of the renderer; -1 from SDL's software renderer.
+  ImageId create_target(int width, int height) override;
+  void draw_into(ImageId target) override;
+  void clear_target(ImageId target) override;
+  void free_target(ImageId target) override;
 
   // What SDL2Gui needs of its host beyond the fields below.
 

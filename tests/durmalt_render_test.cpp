@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,8 @@
 
 #include "pixel_buffer.h"
 #include "sdl2_utils/image_drawing.h"
+#include "tiled/map_renderer.h"
+#include "tiled/tiled_map.h"
 
 namespace fs = std::filesystem;
 using durmalt::Color;
@@ -141,6 +144,51 @@ TEST_F(DurmaltRenderTest, ScaleLayersAndAnimationTimeAsAsked) {
     if (p.width == row.w && p.height == row.h) {
       EXPECT_EQ(p.at(row.x, row.y), row.colour) << row.name;
     }
+  }
+}
+
+TEST_F(DurmaltRenderTest, APictureLargerThanABandIsTheWholeMapDrawnAtOnce) {
+  // 150 x 150 cells of 8 x 4: 1200 x 600 pixels, drawn and written in several bands.
+  constexpr int kSide = 150;
+  std::string cells;
+  for (int i = 0; i < kSide * kSide; ++i) {
+    const int x = i % kSide;
+    const int y = i / kSide;
+    cells += (i ? "," : "") + std::to_string((x * 3 + y) % 5 == 0 ? 0 : 1 + (x + y) % 2);
+  }
+  write("big.tmx",
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.10" orientation="isometric" width=")" +
+            std::to_string(kSide) + R"(" height=")" + std::to_string(kSide) +
+            R"(" tilewidth="8" tileheight="4">
+ <tileset firstgid="1" name="t" tilewidth="8" tileheight="8" tilecount="2" columns="2">
+  <image source="tiles.png" width="16" height="8"/>
+ </tileset>
+ <layer id="1" name="ground" width=")" +
+            std::to_string(kSide) + R"(" height=")" + std::to_string(kSide) +
+            R"(" opacity="0.6"><data encoding="csv">)" + cells + R"(</data></layer>
+</map>
+)");
+  const durmalt::tiled::TiledMap map = durmalt::tiled::load_tiled_map(dir / "big.tmx");
+  const durmalt::tiled::MapBounds b = durmalt::tiled::map_bounds(map);
+  for (const double scale : {1.0, 0.7}) {
+    const Outcome r =
+        run("--scale " + std::to_string(scale) + " " + file("big.tmx") + " " + file("big.png"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const PixelBuffer p = picture("big.png");
+    // The same map drawn whole into one canvas in this process.
+    durmalt::PixelCanvas whole(static_cast<int>(std::floor((b.right - b.left) * scale)),
+                               static_cast<int>(std::floor((b.bottom - b.top) * scale)));
+    durmalt::tiled::MapRenderer renderer(map, whole);
+    renderer.draw(durmalt::tiled::MapView{{b.left, b.top}, scale, 0});
+    ASSERT_EQ(p.width, whole.pixels().width) << scale;
+    ASSERT_EQ(p.height, whole.pixels().height) << scale;
+    ASSERT_GT(p.width * p.height, 1 << 18) << "no larger than one band";
+    std::size_t differing = 0;
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) differing += !(p.at(x, y) == whole.pixels().at(x, y));
+    }
+    EXPECT_EQ(differing, 0u) << "at scale " << scale;
   }
 }
 

@@ -108,6 +108,33 @@ inline void run_case(
   for (const DrawCase::Draw& d : c.draws) draw(d.source, d.dest, d.flip, d.opacity);
 }
 
+/// Draws one case through a target image of `canvas`: into `target` (at least 9 x 9 pixels,
+/// cleared first, every dest moved one pixel right and down), then the target's part
+/// (1, 1, 8, 8) onto the canvas at (0, 0) with `opacity`. `between` runs when the drawing has
+/// gone back to the canvas, before the target is drawn onto it. At opacity 1 the canvas must
+/// then show what drawing the case onto it directly shows.
+inline void run_case_through_target(const DrawCase& c, ImageCanvas& canvas, ImageId image,
+                                    ImageId target, double opacity = 1,
+                                    const std::function<void()>& between = {}) {
+  canvas.clear_target(target);
+  canvas.draw_into(target);
+  run_case(c, [&](const Rect& s, const RectF& d, ImageFlip f, double o) {
+    canvas.draw_image_rect(image, s, RectF{d.x + 1, d.y + 1, d.w, d.h}, f, o);
+  });
+  canvas.draw_into(-1);
+  if (between) between();
+  canvas.draw_image_rect(target, Rect{1, 1, 8, 8}, RectF{0, 0, 8, 8}, ImageFlip{}, opacity);
+}
+
+/// The first case ("abcd" over "efgh" at (1, 1)) as drawing its target at opacity 0.5 must
+/// leave the canvas.
+inline DrawCase half_opaque_target_case() {
+  DrawCase c = draw_cases().front();
+  c.name = "the picture's target drawn at opacity 0.5";
+  c.expected = {"......", ".ABCD.", ".EFGH.", "......"};
+  return c;
+}
+
 /// Checks the canvas read back through `at` against the case's grid over `background`; every
 /// channel within `tolerance` (opaque pixels exactly unless a canvas blends differently).
 inline void expect_case(const DrawCase& c, const std::function<Color(int, int)>& at,

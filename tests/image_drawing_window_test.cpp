@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,50 @@ TEST_F(ImageDrawingWindowTest, Sdl2WindowDrawsEveryCase) {
   }
 }
 
+/// Every case drawn into a target and the target onto the window (cleared to `ground`), which
+/// must show what drawing the case directly shows; drawing into the target leaves the window
+/// alone; the target drawn at opacity 0.5; a freed target is drawn into no more. `read` reads
+/// the window back.
+void expect_targets_work(durmalt::GraphicsBackend& backend, const std::string& picture,
+                         const std::function<std::function<Color(int, int)>()>& read) {
+  const Color ground{40, 80, 120, 255};
+  const ImageId id = backend.load_image_file(picture, std::nullopt);
+  const ImageId target = backend.create_target(9, 9);
+  ASSERT_GE(target, 0);
+  EXPECT_EQ(backend.image_size(target), std::make_pair(9, 9));
+  const auto untouched = [&] {
+    const auto at = read();
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) ASSERT_EQ(at(x, y), ground) << x << ", " << y;
+    }
+  };
+  for (const DrawCase& c : draw_cases()) {
+    backend.clear_screen(ground);
+    durmalt::testing::run_case_through_target(c, backend, id, target, 1, untouched);
+    expect_case(c, read(), ground, 2);
+  }
+  backend.clear_screen(ground);
+  const DrawCase half = durmalt::testing::half_opaque_target_case();
+  durmalt::testing::run_case_through_target(half, backend, id, target, 0.5);
+  expect_case(half, read(), ground, 2);
+
+  backend.free_target(target);
+  EXPECT_EQ(backend.image_size(target), std::make_pair(0, 0));
+  backend.clear_screen(ground);
+  backend.draw_into(target);
+  backend.draw_image_rect(id, {0, 0, 1, 1}, {0, 0, 1, 1}, {}, 1);
+  EXPECT_EQ(read()(0, 0), durmalt::testing::letter_color('a'));
+  EXPECT_EQ(backend.create_target(0, 4), -1);
+}
+
+TEST_F(ImageDrawingWindowTest, Sdl2WindowDrawsThroughTargets) {
+  durmalt::SDL2Wrapper sdl(sdl2_test::kFont);
+  expect_targets_work(sdl, picture, [&]() -> std::function<Color(int, int)> {
+    auto shown = std::make_shared<sdl2_test::Pixels>(sdl.renderer.get());
+    return [shown](int x, int y) { return shown->at(x, y); };
+  });
+}
+
 TEST_F(ImageDrawingWindowTest, Sdl2WindowKeysOutTheTransColourAndNamesMissingFiles) {
   durmalt::SDL2Wrapper sdl(sdl2_test::kFont);
   const Color b = durmalt::testing::letter_color('b');
@@ -114,6 +159,18 @@ TEST_F(ImageDrawingWindowTest, OpenGLWindowDrawsEveryCase) {
     expect_case(
         c, [&](int x, int y) { return gl_pixel(shown, x, y); }, kOpaqueBlack, 2);
   }
+}
+
+TEST_F(ImageDrawingWindowTest, OpenGLWindowDrawsThroughTargets) {
+  durmalt::OpenGLWrapper gl;
+  expect_targets_work(gl, picture, [&]() -> std::function<Color(int, int)> {
+    sf::RenderWindow& window = gl.window.target();
+    auto texture = std::make_shared<sf::Texture>();
+    EXPECT_TRUE(texture->create(window.getSize().x, window.getSize().y));
+    texture->update(window);
+    auto shown = std::make_shared<sf::Image>(texture->copyToImage());
+    return [shown](int x, int y) { return gl_pixel(*shown, x, y); };
+  });
 }
 
 TEST_F(ImageDrawingWindowTest, OpenGLOffscreenCanvasDrawsEveryCaseOverTransparency) {

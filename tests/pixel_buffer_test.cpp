@@ -2,7 +2,10 @@
 // that the engine's tests draw into, and through the in-memory SDL2 canvas with real files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "errors.h"
@@ -104,6 +107,145 @@ TEST(FakeBackend, DrawsEveryCaseIntoItsCanvasAndRecordsTheCalls) {
   EXPECT_EQ(fake.load_image_file("pic.png", Color{1, 2, 3, 255}), 0);
   EXPECT_EQ(fake.calls.at(0).str(), "load_image_file(pic.png, 1,2,3)");
   EXPECT_THROW(fake.load_image_file("other.png", std::nullopt), durmalt::LoadError);
+}
+
+TEST(FakeBackend, TargetsHoldWhatIsDrawnIntoThemAndGoOntoTheCanvasAsIfDrawnDirectly) {
+  const Color ground{40, 80, 120, 255};
+  durmalt::testing::FakeBackend fake;
+  fake.canvas = PixelBuffer(8, 8);
+  fake.image_files["pic.png"] = letter_picture();
+  const durmalt::ImageId id = fake.load_image_file("pic.png", std::nullopt);
+  const durmalt::ImageId target = fake.create_target(9, 9);
+  ASSERT_GE(target, 0);
+  EXPECT_EQ(fake.image_size(target), std::make_pair(9, 9));
+  const auto fill = [&] {
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) fake.canvas.set(x, y, ground);
+    }
+  };
+  const auto untouched = [&] {
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) ASSERT_EQ(fake.canvas.at(x, y), ground) << x << ", " << y;
+    }
+  };
+  // One target for every case: clearing it leaves nothing of the case before.
+  for (const DrawCase& c : draw_cases()) {
+    fill();
+    durmalt::testing::run_case_through_target(c, fake, id, target, 1, untouched);
+    expect_case(
+        c, [&](int x, int y) { return fake.canvas.at(x, y); }, ground, 1);
+  }
+  fill();
+  const DrawCase half = durmalt::testing::half_opaque_target_case();
+  durmalt::testing::run_case_through_target(half, fake, id, target, 0.5);
+  expect_case(
+      half, [&](int x, int y) { return fake.canvas.at(x, y); }, ground, 1);
+
+  // A freed target is no target: drawing "into" it draws onto the canvas.
+  fake.free_target(target);
+  EXPECT_EQ(fake.image_size(target), std::make_pair(0, 0));
+  fill();
+  fake.draw_into(target);
+  fake.draw_image_rect(id, {0, 0, 1, 1}, {0, 0, 1, 1}, {}, 1);
+  EXPECT_EQ(fake.canvas.at(0, 0), durmalt::testing::letter_color('a'));
+  EXPECT_EQ(fake.create_target(0, 4), -1);
+}
+
+/// The picture of the PNG file at `path`, as the in-memory canvas reads it.
+PixelBuffer read_png(const std::string& path) {
+  durmalt::PixelCanvas reader(1, 1);
+  const durmalt::ImageId id = reader.load_image_file(path, std::nullopt);
+  const auto [w, h] = reader.image_size(id);
+  durmalt::PixelCanvas copy(w, h);
+  const durmalt::ImageId again = copy.load_image_file(path, std::nullopt);
+  copy.draw_image_rect(again, {0, 0, w, h}, {0, 0, static_cast<double>(w), static_cast<double>(h)},
+                       {}, 1);
+  return copy.pixels();
+}
+
+TEST(PngWriter, RowsGivenInPartsMakeTheWholePictureAcrossManyChunks) {
+  TempFolder dir;
+  // Noise compresses badly: more than one IDAT chunk. Some pixels partly transparent.
+  constexpr int kW = 300;
+  constexpr int kH = 500;
+  PixelBuffer picture(kW, kH);
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const auto a = static_cast<std::uint8_t>((x + y) % 5 == 0 ? seed >> 24 : 255);
+      picture.set(x, y,
+                  Color{static_cast<std::uint8_t>(seed >> 8), static_cast<std::uint8_t>(seed >> 16),
+                        static_cast<std::uint8_t>(seed), a});
+    }
+  }
+  {
+    durmalt::PngWriter png(dir.file("parts.png"), kW, kH);
+    // Rows 0..6, 7..299, 300..499, from buffers of their own.
+    int top = 0;
+    for (const int rows : {7, 293, 200}) {
+      PixelBuffer part(kW, rows + 3);  // taller than the rows taken
+      std::copy_n(picture.rgba.begin() + static_cast<std::ptrdiff_t>(top) * kW * 4,
+                  static_cast<std::size_t>(rows) * kW * 4, part.rgba.begin());
+      png.add_rows(part, rows);
+      top += rows;
+    }
+    png.finish();
+  }
+  EXPECT_GT(fs::file_size(dir.file("parts.png")), std::uintmax_t{1} << 19);
+  const PixelBuffer back = read_png(dir.file("parts.png"));
+  ASSERT_EQ(back.width, kW);
+  ASSERT_EQ(back.height, kH);
+  int most = 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const Color a = back.at(x, y);
+      const Color b = picture.at(x, y);
+      most = std::max({most, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b),
+                       std::abs(a.a - b.a)});
+    }
+  }
+  // Straight colours kept in premultiplied bytes lose a little where alpha is small; the
+  // picture read back is premultiplied again the same way, so it is exact.
+  EXPECT_EQ(back.rgba, picture.rgba) << "largest channel difference " << most;
+}
+
+TEST(PngWriter, WrongRowCountsAndUnwritablePathsAreErrorsNamingTheFile) {
+  TempFolder dir;
+  const PixelBuffer rows(4, 3);
+  const auto expect_error = [](const std::function<void()>& f, const std::string& starts) {
+    try {
+      f();
+      ADD_FAILURE() << "no error, expected " << starts;
+    } catch (const durmalt::LoadError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(starts, 0), 0u) << e.what();
+    }
+  };
+  const std::string path = dir.file("p.png");
+  expect_error(
+      [&] {
+        durmalt::PngWriter png(path, 4, 5);
+        png.add_rows(rows, 3);
+        png.finish();
+      },
+      path + ": the picture lacks 2 rows");
+  expect_error(
+      [&] {
+        durmalt::PngWriter png(path, 4, 5);
+        png.add_rows(rows, 3);
+        png.add_rows(rows, 3);
+      },
+      path + ": more rows than the picture has");
+  expect_error(
+      [&] {
+        durmalt::PngWriter png(path, 5, 5);
+        png.add_rows(rows, 1);
+      },
+      path + ": more rows than the picture has, or rows of another width");
+  expect_error([&] { durmalt::PngWriter png(dir.file("no/such/p.png"), 4, 3); },
+               dir.file("no/such/p.png") + ": cannot write the picture");
+  expect_error([&] { durmalt::PngWriter png(path, 0, 3); },
+               path + ": cannot write an empty picture");
 }
 
 TEST(PixelCanvas, LoadsAPngKeysOutItsTransColourAndWritesWhatWasDrawn) {

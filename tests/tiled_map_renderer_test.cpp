@@ -4,7 +4,9 @@
 // animations, scale, and the cells looked at staying those that reach the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -538,6 +540,182 @@ TEST(MapRenderer, InfiniteMapsDrawTheirChunksInScreenOrderAcrossChunks) {
   for (const auto& call : fake.calls_of("draw_image_rect")) order.push_back(call.args[5]);
   // Screen rows s = x + y from -6 to -2, x ascending within each.
   EXPECT_EQ(order, (std::vector<std::string>{"4", "0", "8", "4", "12", "8", "16", "12"}));
+}
+
+/// A map of four runs for the caches: ground, an animated layer, flipped blocks with a
+/// half-transparent shifted layer over them, and an animated tile object.
+TiledMap cache_test_map() {
+  constexpr int kSide = 16;
+  TiledMap map = test_map(kSide, kSide, 8, 8);
+  Tile animated;
+  animated.id = 1;
+  animated.animation = {{0, 100}, {1, 100}};
+  map.tilesets[0].tiles.push_back(animated);
+  std::vector<Cell> ground;
+  std::vector<Cell> fire;
+  std::vector<Cell> blocks;
+  std::vector<Cell> glass;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      ground.push_back({x, y, 1});
+      if ((x * 5 + y) % 7 == 0) fire.push_back({x, y, 2});
+      if ((x + y * 2) % 3 == 0) blocks.push_back({x, y, D | H | 1});
+      if ((x * 3 + y) % 4 == 0) glass.push_back({x, y, V | 1});
+    }
+  }
+  map.layers.push_back(tiles_layer("ground", kSide, kSide, ground));
+  map.layers.push_back(tiles_layer("fire", kSide, kSide, fire));
+  map.layers.push_back(tiles_layer("blocks", kSide, kSide, blocks));
+  Layer glass_layer = tiles_layer("glass", kSide, kSide, glass);
+  glass_layer.opacity = 0.5;
+  glass_layer.offset = {3, -2};
+  map.layers.push_back(glass_layer);
+  Layer things;
+  things.name = "things";
+  ObjectLayer content;
+  MapObject flame;
+  flame.id = 1;
+  flame.gid = 2;
+  flame.x = 40;
+  flame.y = 36;
+  content.objects = {flame};
+  things.content = content;
+  map.layers.push_back(things);
+  return map;
+}
+
+/// The largest difference of any channel between two pictures of the same size.
+int largest_difference(const PixelBuffer& a, const PixelBuffer& b) {
+  int most = 0;
+  for (std::size_t i = 0; i < a.rgba.size(); ++i)
+    most = std::max(most, std::abs(a.rgba[i] - b.rgba[i]));
+  return most;
+}
+
+std::size_t drawn_pixels(const PixelBuffer& p) {
+  std::size_t n = 0;
+  for (std::size_t i = 3; i < p.rgba.size(); i += 4) n += p.rgba[i] != 0;
+  return n;
+}
+
+TEST(MapRendererCache, CachedFramesAreTheUncachedOnesAndCachesAreRedrawnOnlyWhenTheyMustBe) {
+  const TiledMap map = cache_test_map();
+  FakeBackend cached_fake = fake_for(map, 8, 8);
+  cached_fake.canvas = PixelBuffer(40, 30);
+  MapRenderer cached(map, cached_fake, MapRendererOptions{true, 8});
+  struct Step {
+    const char* name;
+    MapView view;
+    LayerFilter filter;
+    std::size_t redrawn;  // caches drawn again
+  };
+  const Step steps[] = {
+      {"the first frame fills every cache", {{30, 10}, 1, 0}, {}, 4},
+      {"the same view again is copies only", {{30, 10}, 1, 0}, {}, 0},
+      {"moved by whole pixels within the margin", {{37, 3}, 1, 0}, {}, 0},
+      {"moved past the margin", {{50, 10}, 1, 0}, {}, 4},
+      {"moved by half a pixel", {{50.5, 10}, 1, 0}, {}, 4},
+      {"time passes without a frame changing", {{50.5, 10}, 1, 50}, {}, 0},
+      {"an animation frame changes: the animated layer and object", {{50.5, 10}, 1, 120}, {}, 2},
+      {"twice as large", {{50.5, 10}, 2, 120}, {}, 4},
+      {"twice as large, moved by one canvas pixel", {{51, 9.5}, 2, 120}, {}, 0},
+      {"another filter: the runs are planned again", {{51, 9.5}, 2, 120}, {false, {"fire"}, {}}, 2},
+      {"the same filter again", {{52, 9.5}, 2, 120}, {false, {"fire"}, {}}, 0},
+  };
+  for (const Step& step : steps) {
+    cached_fake.canvas = PixelBuffer(40, 30);
+    cached.draw(step.view, step.filter);
+    EXPECT_EQ(cached.caches_redrawn(), step.redrawn) << step.name;
+    if (step.redrawn == 0) {
+      EXPECT_EQ(cached.tiles_drawn(), 0u) << step.name;
+    }
+
+    FakeBackend plain_fake = fake_for(map, 8, 8);
+    plain_fake.canvas = PixelBuffer(40, 30);
+    MapRenderer plain(map, plain_fake);
+    plain.draw(step.view, step.filter);
+    EXPECT_GT(drawn_pixels(plain_fake.canvas), 600u) << step.name;
+    // Opaque pixels exactly; the half-transparent layer within a level of rounding.
+    EXPECT_LE(largest_difference(cached_fake.canvas, plain_fake.canvas), 1) << step.name;
+  }
+  // Without "fire" the still layers run together: two caches, the others given back. A renderer
+  // gives its caches back when it goes.
+  const std::size_t made = cached_fake.calls_of("create_target").size();
+  EXPECT_EQ(cached_fake.targets.size(), 2u);
+  {
+    MapRenderer temporary(map, cached_fake, MapRendererOptions{true, 8});
+    temporary.draw(MapView{{30, 10}, 1, 0});
+    EXPECT_EQ(cached_fake.targets.size(), 6u);
+  }
+  EXPECT_EQ(cached_fake.targets.size(), 2u);
+  EXPECT_EQ(cached_fake.calls_of("create_target").size(), made + 4);
+}
+
+TEST(MapRenderer, APictureDrawnInBandsByItsOriginPixelIsTheWholePicture) {
+  const TiledMap map = cache_test_map();
+  const MapBounds b = map_bounds(map);
+  struct Row {
+    const char* name;
+    double scale;
+    bool cached;
+  };
+  const Row rows[] = {{"scale 1", 1, false},
+                      {"scale 0.3", 0.3, false},
+                      {"scale 1.7", 1.7, false},
+                      {"scale 0.5 through the caches", 0.5, true}};
+  for (const Row& row : rows) {
+    const int w = static_cast<int>((b.right - b.left) * row.scale);
+    const int h = static_cast<int>((b.bottom - b.top) * row.scale);
+    MapView view{{b.left + 0.25, b.top - 0.5}, row.scale, 120};
+    FakeBackend whole = fake_for(map, 8, 8);
+    whole.canvas = PixelBuffer(w, h);
+    MapRenderer all(map, whole, MapRendererOptions{row.cached, 16});
+    all.draw(view);
+    ASSERT_GT(drawn_pixels(whole.canvas), static_cast<std::size_t>(w * h / 3)) << row.name;
+
+    constexpr int kBand = 7;
+    FakeBackend band = fake_for(map, 8, 8);
+    MapRenderer parts(map, band, MapRendererOptions{row.cached, 16});
+    for (int top = 0; top < h; top += kBand) {
+      band.canvas = PixelBuffer(w, kBand);
+      view.origin_pixel = {0, -top};
+      parts.draw(view);
+      for (int y = top; y < std::min(h, top + kBand); ++y) {
+        const auto at = [w](const PixelBuffer& p, int yy) {
+          return p.rgba.begin() + static_cast<std::ptrdiff_t>(yy) * w * 4;
+        };
+        ASSERT_TRUE(
+            std::equal(at(band.canvas, y - top), at(band.canvas, y - top + 1), at(whole.canvas, y)))
+            << row.name << ": row " << y;
+      }
+    }
+    if (row.cached) {
+      // The bands moved within the cache's margin: copies, not draws.
+      EXPECT_EQ(parts.caches_redrawn(), 0u) << row.name;
+    }
+  }
+}
+
+TEST(MapRendererCache, ACanvasThatCannotMakeTheTargetsGetsEveryTileDrawn) {
+  const TiledMap map = cache_test_map();
+  FakeBackend fake = fake_for(map, 8, 8);
+  fake.largest_target = 20;  // smaller than the canvas and its margins
+  fake.canvas = PixelBuffer(40, 30);
+  MapRenderer renderer(map, fake, MapRendererOptions{true, 8});
+  FakeBackend plain_fake = fake_for(map, 8, 8);
+  plain_fake.canvas = PixelBuffer(40, 30);
+  MapRenderer plain(map, plain_fake);
+  for (int frame = 0; frame < 2; ++frame) {
+    fake.canvas = PixelBuffer(40, 30);
+    renderer.draw(MapView{{30, 10}, 1, 0});
+    EXPECT_EQ(renderer.caches_redrawn(), 0u);
+    EXPECT_GT(renderer.tiles_drawn(), 0u);
+  }
+  plain.draw(MapView{{30, 10}, 1, 0});
+  EXPECT_EQ(largest_difference(fake.canvas, plain_fake.canvas), 0);
+  EXPECT_GT(drawn_pixels(plain_fake.canvas), 600u);
+  // One attempt per cache and size, not one per frame.
+  EXPECT_EQ(fake.calls_of("create_target").size(), 4u);
 }
 
 }  // namespace

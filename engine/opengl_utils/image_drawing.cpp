@@ -53,21 +53,25 @@ ImageId TargetImages::load(const std::string& path, std::optional<Color> trans) 
     }
   }
   texture->setSmooth(false);
-  textures_.push_back(std::move(texture));
-  const auto id = static_cast<ImageId>(textures_.size() - 1);
+  images_.push_back(Entry{std::move(texture), nullptr, false});
+  const auto id = static_cast<ImageId>(images_.size() - 1);
   loaded_.emplace(key, id);
   return id;
 }
 
 std::pair<int, int> TargetImages::size(ImageId image) const {
-  if (image < 0 || static_cast<std::size_t>(image) >= textures_.size()) return {0, 0};
-  const sf::Vector2u s = textures_[static_cast<std::size_t>(image)]->getSize();
+  if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return {0, 0};
+  const Entry& e = images_[static_cast<std::size_t>(image)];
+  const sf::Vector2u s = e.texture  ? e.texture->getSize()
+                         : e.target ? e.target->getSize()
+                                    : sf::Vector2u{0, 0};
   return {static_cast<int>(s.x), static_cast<int>(s.y)};
 }
 
 void TargetImages::draw(sf::RenderTarget& target, ImageId image, const Rect& source,
                         const RectF& dest, ImageFlip flip, double opacity, int shift_x,
-                        int shift_y) const {
+                        int shift_y) {
+  if (image == drawing_into_) return;  // a texture cannot be drawn into itself
   const auto [iw, ih] = size(image);
   if (source.w <= 0 || source.h <= 0 || source.x < 0 || source.y < 0 || source.x > iw - source.w ||
       source.y > ih - source.h) {
@@ -80,14 +84,73 @@ void TargetImages::draw(sf::RenderTarget& target, ImageId image, const Rect& sou
   const float y0 = static_cast<float>(dest.y - shift_y) + kEdgeShift;
   const float x1 = x0 + static_cast<float>(dest.w);
   const float y1 = y0 + static_cast<float>(dest.h);
-  const sf::Color tint(255, 255, 255, static_cast<sf::Uint8>(alpha));
+  Entry& e = images_[static_cast<std::size_t>(image)];
+  const auto a8 = static_cast<sf::Uint8>(alpha);
+  // A target's colours are premultiplied: the opacity scales them as well as the alpha, and
+  // they go onto what lies below as colour + below * (1 - alpha).
+  const sf::Color tint = e.target ? sf::Color(a8, a8, a8, a8) : sf::Color(255, 255, 255, a8);
   const QuadCorners tex = texture_corners(source, dest, flip, kEdgeShift);
   const sf::Vertex quad[4] = {sf::Vertex({x0, y0}, tint, {tex.u[0], tex.v[0]}),
                               sf::Vertex({x1, y0}, tint, {tex.u[1], tex.v[1]}),
                               sf::Vertex({x1, y1}, tint, {tex.u[2], tex.v[2]}),
                               sf::Vertex({x0, y1}, tint, {tex.u[3], tex.v[3]})};
-  sf::RenderStates states(textures_[static_cast<std::size_t>(image)].get());
+  sf::RenderStates states;
+  if (e.target) {
+    if (e.drawn) {
+      e.target->display();
+      e.drawn = false;
+    }
+    states.texture = &e.target->getTexture();
+    states.blendMode = sf::BlendMode(sf::BlendMode::One, sf::BlendMode::OneMinusSrcAlpha);
+  } else {
+    states.texture = e.texture.get();
+  }
   target.draw(quad, 4, sf::Quads, states);
+}
+
+ImageId TargetImages::create_target(int width, int height) {
+  const auto largest = static_cast<int>(std::min(sf::Texture::getMaximumSize(), 16384u));
+  if (width <= 0 || height <= 0 || width > largest || height > largest) return -1;
+  auto target = std::make_unique<sf::RenderTexture>();
+  {
+    ErrorCapture errors;
+    if (!target->create(static_cast<unsigned>(width), static_cast<unsigned>(height))) return -1;
+  }
+  target->setSmooth(false);
+  target->clear(sf::Color::Transparent);
+  images_.push_back(Entry{nullptr, std::move(target), true});
+  return static_cast<ImageId>(images_.size() - 1);
+}
+
+TargetImages::Entry* TargetImages::target_entry(ImageId target) {
+  if (target < 0 || static_cast<std::size_t>(target) >= images_.size()) return nullptr;
+  Entry& e = images_[static_cast<std::size_t>(target)];
+  return e.target ? &e : nullptr;
+}
+
+void TargetImages::draw_into(ImageId target) {
+  drawing_into_ = target_entry(target) != nullptr ? target : -1;
+}
+
+sf::RenderTarget& TargetImages::where(sf::RenderTarget& canvas) {
+  Entry* e = target_entry(drawing_into_);
+  if (e == nullptr) return canvas;
+  e->drawn = true;
+  return *e->target;
+}
+
+void TargetImages::clear_target(ImageId target) {
+  if (Entry* e = target_entry(target)) {
+    e->target->clear(sf::Color::Transparent);
+    e->drawn = true;
+  }
+}
+
+void TargetImages::free_target(ImageId target) {
+  if (Entry* e = target_entry(target)) {
+    e->target.reset();
+    if (drawing_into_ == target) drawing_into_ = -1;
+  }
 }
 
 OffscreenCanvas::OffscreenCanvas(int width, int height) : result_(width, height) {

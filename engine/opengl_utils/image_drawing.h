@@ -27,11 +27,34 @@ class DURMALT_OPENGL_API TargetImages {
   std::pair<int, int> size(ImageId image) const;
   /// Draws onto `target`, whose pixel (0, 0) is canvas pixel (shift_x, shift_y).
   void draw(sf::RenderTarget& target, ImageId image, const Rect& source, const RectF& dest,
-            ImageFlip flip, double opacity, int shift_x = 0, int shift_y = 0) const;
+            ImageFlip flip, double opacity, int shift_x = 0, int shift_y = 0);
+
+  /// Makes a target image (see ImageCanvas::create_target), an offscreen render texture whose
+  /// colours are premultiplied. -1 when the size is not positive or beyond the driver's
+  /// textures, or the texture cannot be made. Needs the OpenGL context the images belong to.
+  ImageId create_target(int width, int height);
+  /// Chooses the target that where() answers: `target`, or none for -1 or any handle that is
+  /// not a live target.
+  void draw_into(ImageId target);
+  /// The chosen target, or `canvas` when none is chosen.
+  sf::RenderTarget& where(sf::RenderTarget& canvas);
+  /// Makes the target `target` transparent; nothing for another handle.
+  void clear_target(ImageId target);
+  /// Releases the target `target`; nothing for another handle.
+  void free_target(ImageId target);
 
  private:
-  std::vector<std::unique_ptr<sf::Texture>> textures_;
+  struct Entry {
+    std::unique_ptr<sf::Texture> texture;       ///< a loaded image
+    std::unique_ptr<sf::RenderTexture> target;  ///< or a target image
+    bool drawn = false;  ///< drawn into since its texture was last brought up to date
+  };
+  /// The entry of a live target, or nullptr.
+  Entry* target_entry(ImageId target);
+
+  std::vector<Entry> images_;
   std::map<std::pair<std::string, std::optional<std::uint32_t>>, ImageId> loaded_;
+  ImageId drawing_into_ = -1;
 };
 
 /// An ImageCanvas of any size in OpenGL textures: drawn part by part (each part at most the

@@ -53,67 +53,129 @@ void put_u32(std::vector<unsigned char>& out, std::uint32_t v) {
     out.push_back(static_cast<unsigned char>(v >> shift));
 }
 
-/// Appends one PNG chunk: length, type, data, CRC of type and data.
-void put_chunk(std::vector<unsigned char>& out, const char* type, const unsigned char* data,
-               std::size_t size) {
-  put_u32(out, static_cast<std::uint32_t>(size));
-  const std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data, data + size);
-  const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(size + 4));
-  put_u32(out, static_cast<std::uint32_t>(crc));
-}
-
 }  // namespace
 
 void write_png(const PixelBuffer& image, const std::string& path) {
-  // Rows of straight RGBA, each after filter byte 0, deflated at zlib's fastest level: pictures
-  // of tens of megapixels are written in a fraction of the time the default level takes.
-  const auto row_bytes = static_cast<std::size_t>(image.width) * 4 + 1;
-  std::vector<unsigned char> raw(row_bytes * static_cast<std::size_t>(image.height));
-  for (int y = 0; y < image.height; ++y) {
-    unsigned char* out = &raw[row_bytes * static_cast<std::size_t>(y)];
-    *out++ = 0;
-    const std::uint8_t* in = &image.rgba[static_cast<std::size_t>(y) * image.width * 4];
-    for (int x = 0; x < image.width; ++x, in += 4, out += 4) {
+  PngWriter png(path, image.width, image.height);
+  png.add_rows(image, image.height);
+  png.finish();
+}
+
+// ---- PngWriter ----
+
+struct PngWriter::Stream {
+  std::ofstream file;
+  z_stream z{};
+  bool z_open = false;
+  std::vector<unsigned char> row;  ///< one row as PNG stores it: filter byte, straight RGBA
+  std::vector<unsigned char> out;  ///< compressed bytes waiting to be written
+};
+
+namespace {
+
+/// Compressed bytes gathered before they are written as one IDAT chunk.
+constexpr std::size_t kChunkBytes = 1 << 18;
+
+}  // namespace
+
+PngWriter::PngWriter(std::string path, int width, int height)
+    : path_(std::move(path)), width_(width), height_(height), stream_(std::make_unique<Stream>()) {
+  if (width <= 0 || height <= 0) throw LoadError(path_, "cannot write an empty picture");
+  Stream& s = *stream_;
+  s.file.open(path_, std::ios::binary | std::ios::trunc);
+  if (!s.file) {
+    throw LoadError(path_, std::string("cannot write the picture: ") + std::strerror(errno));
+  }
+  if (deflateInit(&s.z, Z_BEST_SPEED) != Z_OK) {
+    throw LoadError(path_, "cannot compress the picture");
+  }
+  s.z_open = true;
+  s.row.resize(static_cast<std::size_t>(width) * 4 + 1);
+  s.out.resize(kChunkBytes);
+  s.z.next_out = s.out.data();
+  s.z.avail_out = static_cast<uInt>(s.out.size());
+  static const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  s.file.write(reinterpret_cast<const char*>(signature), sizeof signature);
+  std::vector<unsigned char> header;
+  put_u32(header, static_cast<std::uint32_t>(width));
+  put_u32(header, static_cast<std::uint32_t>(height));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
+  write_chunk("IHDR", header.data(), header.size());
+}
+
+PngWriter::~PngWriter() {
+  if (stream_ && stream_->z_open) deflateEnd(&stream_->z);
+}
+
+void PngWriter::write_chunk(const char* type, const unsigned char* data, std::size_t size) {
+  std::vector<unsigned char> head;
+  put_u32(head, static_cast<std::uint32_t>(size));
+  head.insert(head.end(), type, type + 4);
+  uLong crc = crc32(0L, head.data() + 4, 4);
+  if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
+  std::vector<unsigned char> tail;
+  put_u32(tail, static_cast<std::uint32_t>(crc));
+  std::ofstream& f = stream_->file;
+  f.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  if (size > 0) f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  f.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+  if (!f) throw LoadError(path_, "cannot write the picture: the disk refused it");
+}
+
+void PngWriter::pump(int flush) {
+  Stream& s = *stream_;
+  for (;;) {
+    const int rc = deflate(&s.z, flush);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+      throw LoadError(path_, "cannot compress the picture");
+    }
+    const bool full = s.z.avail_out == 0;
+    if (full || (flush == Z_FINISH && rc == Z_STREAM_END)) {
+      write_chunk("IDAT", s.out.data(), s.out.size() - s.z.avail_out);
+      s.z.next_out = s.out.data();
+      s.z.avail_out = static_cast<uInt>(s.out.size());
+    }
+    if (flush == Z_FINISH ? rc == Z_STREAM_END : (!full && s.z.avail_in == 0)) return;
+  }
+}
+
+void PngWriter::add_rows(const PixelBuffer& pixels, int rows) {
+  if (rows <= 0) return;
+  if (pixels.width != width_ || rows > pixels.height || rows > height_ - rows_done_) {
+    throw LoadError(path_, "more rows than the picture has, or rows of another width");
+  }
+  Stream& s = *stream_;
+  for (int y = 0; y < rows; ++y) {
+    unsigned char* out = s.row.data();
+    *out++ = 0;  // filter: none
+    const std::uint8_t* in = &pixels.rgba[static_cast<std::size_t>(y) * width_ * 4];
+    for (int x = 0; x < width_; ++x, in += 4, out += 4) {
+      // Premultiplied to straight colours; fully opaque and fully clear pixels are the same.
       if (in[3] == 255 || in[3] == 0) {
         std::memcpy(out, in, 4);
         continue;
       }
-      const Color c = image.at(x, y);
+      const Color c = pixels.at(x, y);
       out[0] = c.r;
       out[1] = c.g;
       out[2] = c.b;
       out[3] = c.a;
     }
+    s.z.next_in = s.row.data();
+    s.z.avail_in = static_cast<uInt>(s.row.size());
+    pump(Z_NO_FLUSH);
   }
-  z_stream z{};
-  if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) throw LoadError(path, "cannot compress the picture");
-  std::vector<unsigned char> packed(deflateBound(&z, static_cast<uLong>(raw.size())));
-  z.next_in = raw.data();
-  z.avail_in = static_cast<uInt>(raw.size());
-  z.next_out = packed.data();
-  z.avail_out = static_cast<uInt>(packed.size());
-  const int rc = deflate(&z, Z_FINISH);
-  packed.resize(z.total_out);
-  deflateEnd(&z);
-  if (rc != Z_STREAM_END) throw LoadError(path, "cannot compress the picture");
+  rows_done_ += rows;
+}
 
-  std::vector<unsigned char> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  std::vector<unsigned char> header;
-  put_u32(header, static_cast<std::uint32_t>(image.width));
-  put_u32(header, static_cast<std::uint32_t>(image.height));
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
-  put_chunk(file, "IHDR", header.data(), header.size());
-  put_chunk(file, "IDAT", packed.data(), packed.size());
-  put_chunk(file, "IEND", nullptr, 0);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    throw LoadError(path, std::string("cannot write the picture: ") + std::strerror(errno));
+void PngWriter::finish() {
+  if (rows_done_ != height_) {
+    throw LoadError(path_, "the picture lacks " + std::to_string(height_ - rows_done_) + " rows");
   }
-  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  out.close();
-  if (!out) throw LoadError(path, "cannot write the picture: the disk refused it");
+  pump(Z_FINISH);
+  write_chunk("IEND", nullptr, 0);
+  stream_->file.close();
+  if (!stream_->file) throw LoadError(path_, "cannot write the picture: the disk refused it");
 }
 
 // ---- PixelCanvas ----
@@ -186,6 +248,7 @@ std::pair<int, int> RendererImages::size(ImageId image) const {
 void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& source,
                           const RectF& dest, ImageFlip flip, double opacity) {
   if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return;
+  if (image == drawing_into_) return;  // a texture cannot be drawn into itself
   const Entry& e = images_[static_cast<std::size_t>(image)];
   if (source.w <= 0 || source.h <= 0 || source.x < 0 || source.y < 0 ||
       source.x > e.width - source.w || source.y > e.height - source.h) {
@@ -194,6 +257,9 @@ void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& sou
   if (!(dest.w > 0 && dest.h > 0 && std::isfinite(dest.x) && std::isfinite(dest.y))) return;
   const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255.0));
   if (alpha == 0) return;
+  // A target's colours are premultiplied: the opacity scales them as well as the alpha.
+  const auto a8 = static_cast<Uint8>(alpha);
+  const SDL_Color tint = e.target ? SDL_Color{a8, a8, a8, a8} : SDL_Color{255, 255, 255, a8};
   // A textured quad with the texture coordinates ImageCanvas's rule needs (SDL's renderers
   // take them as fractions of the texture's size).
   // The texture has a transparent border of one pixel: SDL takes no coordinate outside the
@@ -203,7 +269,6 @@ void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& sou
   const auto y0 = static_cast<float>(dest.y) + kEdgeShift;
   const float x[4] = {x0, x0 + static_cast<float>(dest.w), x0 + static_cast<float>(dest.w), x0};
   const float y[4] = {y0, y0, y0 + static_cast<float>(dest.h), y0 + static_cast<float>(dest.h)};
-  const SDL_Color tint{255, 255, 255, static_cast<Uint8>(alpha)};
   SDL_Vertex quad[4];
   for (int i = 0; i < 4; ++i) {
     quad[i] = SDL_Vertex{SDL_FPoint{x[i], y[i]}, tint,
@@ -214,9 +279,92 @@ void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& sou
   SDL_RenderGeometry(renderer, e.texture.get(), quad, 4, kTriangles, 6);
 }
 
+ImageId RendererImages::create_target(SDL_Renderer* renderer, int width, int height) {
+  if (width <= 0 || height <= 0 || !SDL_RenderTargetSupported(renderer)) return -1;
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return -1;
+  // Room for the transparent border, as the loaded images have.
+  if ((info.max_texture_width > 0 && width > info.max_texture_width - 2) ||
+      (info.max_texture_height > 0 && height > info.max_texture_height - 2)) {
+    return -1;
+  }
+  Entry entry;
+  entry.texture.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
+                                        width + 2, height + 2));
+  if (!entry.texture) return -1;
+  // What blending left in the target is premultiplied: it goes onto what lies below as
+  // colour + below * (1 - alpha), alpha likewise.
+  const SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
+      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+  if (SDL_SetTextureBlendMode(entry.texture.get(), premultiplied) != 0) return -1;
+  SDL_SetTextureScaleMode(entry.texture.get(), SDL_ScaleModeNearest);
+  entry.width = width;
+  entry.height = height;
+  entry.target = true;
+  images_.push_back(std::move(entry));
+  const auto id = static_cast<ImageId>(images_.size() - 1);
+  clear_target(renderer, id);
+  return id;
+}
+
+const RendererImages::Entry* RendererImages::target_entry(ImageId target) const {
+  if (target < 0 || static_cast<std::size_t>(target) >= images_.size()) return nullptr;
+  const Entry& e = images_[static_cast<std::size_t>(target)];
+  return e.target && e.texture ? &e : nullptr;
+}
+
+void RendererImages::draw_into(SDL_Renderer* renderer, ImageId target) {
+  const Entry* e = target_entry(target);
+  if (e == nullptr) {
+    if (drawing_into_ < 0) return;
+    SDL_SetRenderTarget(renderer, outer_target_);
+    drawing_into_ = -1;
+    outer_target_ = nullptr;
+    return;
+  }
+  if (drawing_into_ < 0) outer_target_ = SDL_GetRenderTarget(renderer);
+  SDL_SetRenderTarget(renderer, e->texture.get());
+  // Inside the border: the target's pixel (0, 0) is the texture's (1, 1).
+  const SDL_Rect inside{1, 1, e->width, e->height};
+  SDL_RenderSetViewport(renderer, &inside);
+  drawing_into_ = target;
+}
+
+void RendererImages::clear_target(SDL_Renderer* renderer, ImageId target) {
+  const Entry* e = target_entry(target);
+  if (e == nullptr) return;
+  SDL_Texture* const before = SDL_GetRenderTarget(renderer);
+  Uint8 r = 0;
+  Uint8 g = 0;
+  Uint8 b = 0;
+  Uint8 a = 0;
+  SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+  SDL_SetRenderTarget(renderer, e->texture.get());
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+  SDL_RenderClear(renderer);  // the whole texture, border included
+  SDL_SetRenderDrawColor(renderer, r, g, b, a);
+  SDL_SetRenderTarget(renderer, before);
+  if (const Entry* current = target_entry(drawing_into_)) {
+    const SDL_Rect inside{1, 1, current->width, current->height};
+    SDL_RenderSetViewport(renderer, &inside);
+  }
+}
+
+void RendererImages::free_target(SDL_Renderer* renderer, ImageId target) {
+  if (target_entry(target) == nullptr) return;
+  if (drawing_into_ == target) draw_into(renderer, -1);
+  Entry& e = images_[static_cast<std::size_t>(target)];
+  e.texture.reset();
+  e.width = 0;
+  e.height = 0;
+}
+
 void RendererImages::clear() {
   images_.clear();
   loaded_.clear();
+  drawing_into_ = -1;
+  outer_target_ = nullptr;
 }
 
 }  // namespace durmalt

@@ -6,7 +6,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,6 +28,38 @@ DURMALT_SDL2_API SurfacePtr read_rgba_surface(const std::string& path, std::opti
 /// file cannot be written.
 DURMALT_SDL2_API void write_png(const PixelBuffer& image, const std::string& path);
 
+/// Writes a PNG file with an alpha channel row by row, compressing each row as it comes (at
+/// zlib's fastest level), so that a large picture need never be whole in memory.
+class DURMALT_SDL2_API PngWriter {
+ public:
+  /// Creates the file at `path` for a picture of width x height pixels (both positive). Throws
+  /// LoadError naming `path` when it cannot be created.
+  PngWriter(std::string path, int width, int height);
+  ~PngWriter();
+  PngWriter(const PngWriter&) = delete;
+  PngWriter& operator=(const PngWriter&) = delete;
+
+  /// Appends the first `rows` rows of `pixels`, which must be as wide as the picture, below those
+  /// given before. Throws LoadError naming the file when that would be more rows than the
+  /// picture has or the file cannot be written.
+  void add_rows(const PixelBuffer& pixels, int rows);
+  /// Ends the file. Throws LoadError naming it when rows are missing or it cannot be written.
+  void finish();
+
+ private:
+  void write_chunk(const char* type, const unsigned char* data, std::size_t size);
+  /// Compresses what the stream holds with `flush`, writing full output as IDAT chunks.
+  void pump(int flush);
+
+  struct Stream;  ///< the file, the deflate stream and their buffers
+
+  std::string path_;
+  int width_ = 0;
+  int height_ = 0;
+  int rows_done_ = 0;
+  std::unique_ptr<Stream> stream_;
+};
+
 /// An ImageCanvas that is an image in memory of a fixed size, drawn into in software by
 /// draw_pixels. Needs no display and no SDL_Init: SDL2_image only decodes and encodes files.
 class DURMALT_SDL2_API PixelCanvas final : public ImageCanvas {
@@ -41,6 +75,8 @@ class DURMALT_SDL2_API PixelCanvas final : public ImageCanvas {
 
   /// What has been drawn.
   const PixelBuffer& pixels() const { return target_; }
+  /// Makes every pixel transparent again.
+  void clear() { std::fill(target_.rgba.begin(), target_.rgba.end(), std::uint8_t{0}); }
 
  private:
   PixelBuffer target_;
@@ -63,6 +99,17 @@ class DURMALT_SDL2_API RendererImages {
   /// centre falls exactly on an edge).
   void draw(SDL_Renderer* renderer, ImageId image, const Rect& source, const RectF& dest,
             ImageFlip flip, double opacity);
+  /// Makes a target image (see ImageCanvas::create_target): a render-target texture blended
+  /// as premultiplied colours. -1 when `renderer` has no render targets or no such blending
+  /// (SDL's software renderer), or the size is not positive or beyond its textures.
+  ImageId create_target(SDL_Renderer* renderer, int width, int height);
+  /// Makes `renderer` draw into the target `target`, or back where it drew before the first
+  /// target was chosen for -1 or any handle that is not a live target.
+  void draw_into(SDL_Renderer* renderer, ImageId target);
+  /// Makes the target `target` transparent; nothing for another handle.
+  void clear_target(SDL_Renderer* renderer, ImageId target);
+  /// Releases the target `target`; nothing for another handle.
+  void free_target(SDL_Renderer* renderer, ImageId target);
   /// Releases every texture; the ids given out before mean nothing after.
   void clear();
 
@@ -71,8 +118,14 @@ class DURMALT_SDL2_API RendererImages {
     TexturePtr texture;
     int width = 0;  ///< the image's size, without the border
     int height = 0;
+    bool target = false;  ///< a target image: drawn into, its colours premultiplied
   };
+  /// The entry of a live target, or nullptr.
+  const Entry* target_entry(ImageId target) const;
+
   std::vector<Entry> images_;
+  ImageId drawing_into_ = -1;            ///< the target being drawn into, or -1
+  SDL_Texture* outer_target_ = nullptr;  ///< the renderer's target before drawing_into_ was set
   std::map<std::pair<std::string, std::optional<std::uint32_t>>, ImageId> loaded_;
 };
 

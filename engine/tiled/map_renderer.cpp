@@ -34,10 +34,12 @@ struct ScreenWindow {
   double left, top, right, bottom;
 };
 
-ScreenWindow screen_window(const ImageCanvas& canvas, const MapView& view, PointF offset) {
-  const auto [w, h] = canvas.canvas_size();
-  const double left = view.origin.x - offset.x;
-  const double top = view.origin.y - offset.y;
+/// The part of screen space that a w x h picture shows, whose pixel (shift_x, shift_y) is the
+/// view's origin.
+ScreenWindow screen_window(int w, int h, int shift_x, int shift_y, const MapView& view,
+                           PointF offset) {
+  const double left = view.origin.x - offset.x - shift_x / view.scale;
+  const double top = view.origin.y - offset.y - shift_y / view.scale;
   return {left, top, left + w / view.scale, top + h / view.scale};
 }
 
@@ -138,7 +140,9 @@ MapBounds map_bounds(const TiledMap& map) {
   return widened_by_offsets(base, leaves);
 }
 
-MapRenderer::MapRenderer(const TiledMap& map, ImageCanvas& canvas) : map_(map), canvas_(canvas) {
+MapRenderer::MapRenderer(const TiledMap& map, ImageCanvas& canvas, MapRendererOptions options)
+    : map_(map), canvas_(canvas), options_(options) {
+  options_.cache_margin = std::clamp(options_.cache_margin, 0, 4096);
   sets_.reserve(map.tilesets.size());
   for (const Tileset& set : map.tilesets) {
     SetImages images;
@@ -176,6 +180,21 @@ MapRenderer::MapRenderer(const TiledMap& map, ImageCanvas& canvas) : map_(map), 
     }
     object_orders_.push_back(std::move(order));
   });
+  if (options_.cache_layers) {
+    for (const Tileset& set : map.tilesets) {
+      for (const Tile& tile : set.tiles) {
+        if (!tile.animation.empty()) {
+          animated_gids_.push_back(static_cast<std::uint32_t>(set.first_gid) +
+                                   static_cast<std::uint32_t>(tile.id));
+        }
+      }
+    }
+    std::sort(animated_gids_.begin(), animated_gids_.end());
+  }
+}
+
+MapRenderer::~MapRenderer() {
+  for (const CacheRun& run : runs_) canvas_.free_target(run.target);
 }
 
 namespace {
@@ -192,10 +211,169 @@ void walk_layers(const std::vector<Layer>& layers, const std::function<void(cons
 void MapRenderer::draw(const MapView& view, const LayerFilter& filter) {
   tiles_drawn_ = 0;
   cells_looked_at_ = 0;
+  caches_redrawn_ = 0;
   if (!(view.scale > 0) || !std::isfinite(view.scale)) return;
   std::tie(canvas_width_, canvas_height_) = canvas_.canvas_size();
+  shift_x_ = view.origin_pixel.x;
+  shift_y_ = view.origin_pixel.y;
+  if (options_.cache_layers) {
+    draw_cached(view, filter);
+    return;
+  }
   for (const Layer& layer : map_.layers) {
     draw_layer(layer, view, true, 1.0, PointF{0, 0}, filter);
+  }
+}
+
+namespace {
+
+bool same_filter(const LayerFilter& a, const LayerFilter& b) {
+  return a.ignore_visibility == b.ignore_visibility && a.hidden == b.hidden && a.shown == b.shown;
+}
+
+/// Whether `v` is a whole number of pixels.
+bool whole(double v) { return std::isfinite(v) && v == std::floor(v); }
+
+}  // namespace
+
+std::vector<MapRenderer::AnimatedTile> MapRenderer::animated_tiles_of(const Layer& layer) const {
+  std::vector<AnimatedTile> out;
+  if (animated_gids_.empty()) return out;
+  std::vector<std::uint32_t> found;
+  const auto look = [&](std::uint32_t gid) {
+    const std::uint32_t index = gid_index(gid);
+    if (index < animated_gids_.front() || index > animated_gids_.back()) return;
+    if (std::binary_search(animated_gids_.begin(), animated_gids_.end(), index)) {
+      found.push_back(index);
+    }
+  };
+  if (const TileLayer* tiles = layer.tile_layer()) {
+    for (const Chunk& c : tiles->chunks) {
+      for (const std::uint32_t gid : c.gids) look(gid);
+    }
+  }
+  if (const ObjectLayer* objects = layer.object_layer()) {
+    for (const MapObject& object : objects->objects) look(object.gid);
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  for (const std::uint32_t gid : found) {
+    const TileRef ref = map_.tile(gid);
+    if (ref) out.push_back(AnimatedTile{ref.tileset, ref.id});
+  }
+  return out;
+}
+
+void MapRenderer::plan_runs(const LayerFilter& filter) {
+  for (const CacheRun& run : runs_) canvas_.free_target(run.target);
+  runs_.clear();
+  // The leaves draw_layer would draw, in its order, with what their groups give them.
+  std::vector<LeafDraw> leaves;
+  const std::function<void(const Layer&, bool, double, PointF)> walk =
+      [&](const Layer& layer, bool visible, double opacity, PointF offset) {
+        visible = visible && (filter.ignore_visibility || layer.visible);
+        opacity *= layer.opacity;
+        offset = PointF{offset.x + layer.offset.x, offset.y + layer.offset.y};
+        if (const GroupLayer* group = layer.group()) {
+          for (const Layer& child : group->layers) walk(child, visible, opacity, offset);
+          return;
+        }
+        if (!visible || opacity <= 0 || contains(filter.hidden, layer.name) ||
+            (!filter.shown.empty() && !contains(filter.shown, layer.name))) {
+          return;
+        }
+        if (layer.tile_layer() != nullptr || layer.object_layer() != nullptr) {
+          leaves.push_back(LeafDraw{&layer, opacity, offset});
+        }
+      };
+  for (const Layer& layer : map_.layers) walk(layer, true, 1.0, PointF{0, 0});
+  // Still layers in a row share a cache; a layer with animated tiles has one of its own, drawn
+  // again when one of its tiles changes frame.
+  bool last_animated = true;
+  for (const LeafDraw& leaf : leaves) {
+    std::vector<AnimatedTile> animated = animated_tiles_of(*leaf.layer);
+    const bool is_animated = !animated.empty();
+    if (runs_.empty() || is_animated || last_animated) runs_.emplace_back();
+    runs_.back().layers.push_back(leaf);
+    runs_.back().animated = std::move(animated);
+    last_animated = is_animated;
+  }
+  runs_filter_ = filter;
+  runs_planned_ = true;
+}
+
+void MapRenderer::draw_leaf(const LeafDraw& leaf, const MapView& view) {
+  if (const TileLayer* tiles = leaf.layer->tile_layer()) {
+    draw_tiles(*tiles, view, leaf.opacity, leaf.offset);
+  }
+  if (leaf.layer->object_layer() != nullptr) {
+    draw_objects(*leaf.layer, view, leaf.opacity, leaf.offset);
+  }
+}
+
+void MapRenderer::draw_cached(const MapView& view, const LayerFilter& filter) {
+  if (!runs_planned_ || !same_filter(filter, runs_filter_)) plan_runs(filter);
+  const int cw = canvas_width_;
+  const int ch = canvas_height_;
+  if (cw <= 0 || ch <= 0) return;
+  const int margin = options_.cache_margin;
+  std::vector<int> frames;
+  for (CacheRun& run : runs_) {
+    frames.clear();
+    for (const AnimatedTile& a : run.animated)
+      frames.push_back(a.set->animated_tile(a.id, view.time_ms));
+    // The cache's pixel under the canvas's top-left one: a whole pixel, with the canvas inside.
+    const double dx =
+        run.shift_x - view.origin_pixel.x + (view.origin.x - run.origin.x) * view.scale;
+    const double dy =
+        run.shift_y - view.origin_pixel.y + (view.origin.y - run.origin.y) * view.scale;
+    const bool holds = run.filled && run.scale == view.scale && run.frames == frames && whole(dx) &&
+                       whole(dy) && dx >= 0 && dy >= 0 && dx + cw <= run.width &&
+                       dy + ch <= run.height;
+    int copy_x = static_cast<int>(dx);
+    int copy_y = static_cast<int>(dy);
+    if (!holds) {
+      const int w = cw + 2 * margin;
+      const int h = ch + 2 * margin;
+      if (run.target < 0 || run.width != w || run.height != h) {
+        canvas_.free_target(run.target);
+        run.target = -1;
+        run.filled = false;
+        if (!(run.failed && run.width == w && run.height == h)) {
+          run.target = canvas_.create_target(w, h);
+        }
+        run.width = w;
+        run.height = h;
+        run.failed = run.target < 0;
+      }
+      if (run.failed) {
+        for (const LeafDraw& leaf : run.layers) draw_leaf(leaf, view);
+        continue;
+      }
+      canvas_.draw_into(run.target);
+      canvas_.clear_target(run.target);
+      canvas_width_ = w;
+      canvas_height_ = h;
+      shift_x_ = margin + view.origin_pixel.x;
+      shift_y_ = margin + view.origin_pixel.y;
+      for (const LeafDraw& leaf : run.layers) draw_leaf(leaf, view);
+      canvas_.draw_into(-1);
+      canvas_width_ = cw;
+      canvas_height_ = ch;
+      run.filled = true;
+      run.origin = view.origin;
+      run.scale = view.scale;
+      run.shift_x = shift_x_;
+      run.shift_y = shift_y_;
+      shift_x_ = view.origin_pixel.x;
+      shift_y_ = view.origin_pixel.y;
+      run.frames = frames;
+      copy_x = margin;
+      copy_y = margin;
+      ++caches_redrawn_;
+    }
+    canvas_.draw_image_rect(run.target, Rect{copy_x, copy_y, cw, ch},
+                            RectF{0, 0, static_cast<double>(cw), static_cast<double>(ch)}, {}, 1.0);
   }
 }
 
@@ -235,7 +413,8 @@ void MapRenderer::draw_tiles(const TileLayer& layer, const MapView& view, double
     reach_up = std::max(reach_up, s.reach_up);
     reach_down = std::max(reach_down, s.reach_down);
   }
-  const ScreenWindow win = screen_window(canvas_, view, offset);
+  const ScreenWindow win =
+      screen_window(canvas_width_, canvas_height_, shift_x_, shift_y_, view, offset);
   // A cell whose diamond's top corner is (sx, sy) draws within [sx - reach_left, sx + half_w
   // + reach_right] x [sy - reach_up, sy + reach_down]; sx and sy follow from d = x - y and
   // s = x + y.
@@ -381,8 +560,8 @@ void MapRenderer::draw_gid(std::uint32_t gid, double left, double bottom, double
   // A tile drawn larger or smaller (a tile object's size) has its offset scaled with it.
   const double x = left + set.tile_offset.x * (w / pw);
   const double y = bottom + set.tile_offset.y * (h / ph) - h;
-  const RectF dest{(x - view.origin.x) * view.scale, (y - view.origin.y) * view.scale,
-                   w * view.scale, h * view.scale};
+  const RectF dest{(x - view.origin.x) * view.scale + shift_x_,
+                   (y - view.origin.y) * view.scale + shift_y_, w * view.scale, h * view.scale};
   if (dest.x >= canvas_width_ || dest.y >= canvas_height_ || dest.x + dest.w <= 0 ||
       dest.y + dest.h <= 0) {
     return;

@@ -21,6 +21,10 @@ struct DURMALT_CORE_API MapView {
   double scale = 1;
   /// Milliseconds since the animations started: each animated tile shows its frame for it.
   std::int64_t time_ms = 0;
+  /// The canvas pixel that `origin` lands on's top-left corner; (0, 0) by default. A picture
+  /// larger than its canvas is drawn in parts by moving this by whole pixels, which gives each
+  /// part exactly the pixels it has in the whole picture (moving `origin` may round otherwise).
+  ScreenPos origin_pixel{0, 0};
 };
 
 /// Which layers are drawn. By default the layers that are visible (with all their groups). The
@@ -58,6 +62,23 @@ DURMALT_CORE_API MapBounds picture_bounds(const TiledMap& map);
 /// grid, an infinite map's chunks), widened by each tile and object layer's offset.
 DURMALT_CORE_API MapBounds map_bounds(const TiledMap& map);
 
+/// How a MapRenderer draws.
+struct DURMALT_CORE_API MapRendererOptions {
+  /// Keep the layers' picture in target images of the canvas (see ImageCanvas::create_target):
+  /// consecutive layers without animated tiles share one, each layer with animated tiles has
+  /// its own. A cache is drawn again only when the view leaves what it holds or moves by a
+  /// fraction of a pixel, or the scale, the canvas's size, the layer filter or (for a layer
+  /// with animated tiles) a frame shown changes; any other draw is one copy per cache, so a
+  /// still or scrolling view costs about what a window-sized copy does. The picture is the
+  /// uncached one (see ImageCanvas on partly transparent pixels). Off (the default), and on a
+  /// canvas that keeps no targets, every draw draws every tile that reaches the canvas: the
+  /// way to put other pictures (entities) between the tiles.
+  bool cache_layers = false;
+  /// How far beyond the canvas a cache reaches on every side, in canvas pixels (>= 0): a
+  /// scrolling view draws its caches again after moving this far.
+  int cache_margin = 128;
+};
+
 /// Draws one map onto one canvas. Construction loads every tileset image into the canvas; the
 /// map and the canvas must outlive the renderer and the map must not change meanwhile.
 ///
@@ -71,24 +92,59 @@ DURMALT_CORE_API MapBounds map_bounds(const TiledMap& map);
 /// rotations are not applied.
 ///
 /// Only the cells and objects whose pictures can reach the canvas are looked at, so a frame
-/// costs what the canvas shows, whatever the map's size.
+/// costs what the canvas shows, whatever the map's size; with MapRendererOptions::cache_layers,
+/// most draws cost a copy per cache.
 class DURMALT_CORE_API MapRenderer {
  public:
   /// Loads the images of every tileset (and every tile of an image collection) into `canvas`,
   /// keyed by their "trans" colour. Throws the canvas's LoadError naming an image that cannot be
   /// loaded.
-  MapRenderer(const TiledMap& map, ImageCanvas& canvas);
+  MapRenderer(const TiledMap& map, ImageCanvas& canvas, MapRendererOptions options = {});
+  /// Releases the caches' target images.
+  ~MapRenderer();
+  MapRenderer(const MapRenderer&) = delete;
+  MapRenderer& operator=(const MapRenderer&) = delete;
 
   /// Draws the layers that `filter` lets through, as `view` shows them, onto the canvas (over
   /// whatever is there already).
   void draw(const MapView& view, const LayerFilter& filter = {});
 
-  /// Number of tiles drawn by the last draw (cells and tile objects), for tests and measuring.
+  /// Number of tiles drawn by the last draw (cells and tile objects, onto the canvas or into its
+  /// caches), for tests and measuring.
   std::size_t tiles_drawn() const { return tiles_drawn_; }
   /// Number of cells the last draw looked at (drawn or not), for tests and measuring.
   std::size_t cells_looked_at() const { return cells_looked_at_; }
+  /// Number of caches the last draw drew again (0 without caching), for tests and measuring.
+  std::size_t caches_redrawn() const { return caches_redrawn_; }
 
  private:
+  /// A tile whose animation changes the picture: its tileset and local id.
+  struct AnimatedTile {
+    const Tileset* set = nullptr;
+    int id = 0;
+    friend bool operator==(const AnimatedTile&, const AnimatedTile&) = default;
+  };
+  /// A tile or object layer that a draw draws, with what its groups give it.
+  struct LeafDraw {
+    const Layer* layer = nullptr;
+    double opacity = 1;
+    PointF offset;
+  };
+  /// Layers drawn together into one cache, and what the cache holds.
+  struct CacheRun {
+    std::vector<LeafDraw> layers;
+    std::vector<AnimatedTile> animated;  ///< the animated tiles of `layers`
+    ImageId target = -1;                 ///< the cache, -1 before it is made
+    int width = 0;                       ///< its size
+    int height = 0;
+    bool failed = false;  ///< the canvas could not make a target of this size: drawn directly
+    bool filled = false;  ///< it holds what the fields below say
+    PointF origin;        ///< the view origin it was drawn for ...
+    double scale = 0;     ///< ... at this scale ...
+    int shift_x = 0;      ///< ... with the origin at this pixel of the cache
+    int shift_y = 0;
+    std::vector<int> frames;  ///< the frame each of `animated` showed
+  };
   struct SetImages {
     ImageId image = -1;                ///< the tileset's image; -1 for an image collection
     std::vector<ImageId> tile_images;  ///< by position in Tileset::tiles (collections)
@@ -104,6 +160,13 @@ class DURMALT_CORE_API MapRenderer {
 
   void draw_layer(const Layer& layer, const MapView& view, bool visible, double opacity,
                   PointF offset, const LayerFilter& filter);
+  /// Draws through the caches, making and filling them where needed.
+  void draw_cached(const MapView& view, const LayerFilter& filter);
+  /// Splits the layers that `filter` lets through into runs_.
+  void plan_runs(const LayerFilter& filter);
+  /// The animated tiles that `layer`'s cells or tile objects show.
+  std::vector<AnimatedTile> animated_tiles_of(const Layer& layer) const;
+  void draw_leaf(const LeafDraw& leaf, const MapView& view);
   void draw_tiles(const TileLayer& layer, const MapView& view, double opacity, PointF offset);
   void draw_objects(const Layer& layer, const MapView& view, double opacity, PointF offset);
   /// Draws the tile of `gid` with its bottom-left corner at screen point (left, bottom), scaled
@@ -113,11 +176,19 @@ class DURMALT_CORE_API MapRenderer {
 
   const TiledMap& map_;
   ImageCanvas& canvas_;
+  MapRendererOptions options_;
+  std::vector<std::uint32_t> animated_gids_;  ///< GIDs (no flags) of animated tiles, sorted
+  std::vector<CacheRun> runs_;
+  bool runs_planned_ = false;
+  LayerFilter runs_filter_;  ///< the filter runs_ were planned for
+  std::size_t caches_redrawn_ = 0;
+  int shift_x_ = 0;  ///< canvas pixel of the view's origin during a draw (a cache's margin)
+  int shift_y_ = 0;
   std::vector<SetImages> sets_;  ///< parallel to map_.tilesets
   std::vector<ObjectOrder> object_orders_;
   std::size_t tiles_drawn_ = 0;
   std::size_t cells_looked_at_ = 0;
-  int canvas_width_ = 0;  ///< the canvas's size during a draw
+  int canvas_width_ = 0;  ///< the size of what is drawn into during a draw (canvas or cache)
   int canvas_height_ = 0;
 };
 

@@ -4,6 +4,7 @@
 // (iso_transform, get_distance, ...) is the real IsometricGeometry of their base.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -246,11 +247,51 @@ class FakeBackend final : public GraphicsBackend {
            {num(image), num(source.x), num(source.y), num(source.w), num(source.h), num(dest.x),
             num(dest.y), num(dest.w), num(dest.h), flips.empty() ? "-" : flips, num(opacity)});
     if (image < 0 || static_cast<std::size_t>(image) >= images.size()) return;
-    draw_pixels(images[static_cast<std::size_t>(image)], source, canvas, dest, flip, opacity);
+    if (image == drawing_into) return;
+    PixelBuffer& to = drawing_into >= 0 ? images[static_cast<std::size_t>(drawing_into)] : canvas;
+    draw_pixels(images[static_cast<std::size_t>(image)], source, to, dest, flip, opacity);
   }
   std::pair<int, int> canvas_size() const override { return {canvas.width, canvas.height}; }
-  /// The images loaded, by handle.
+  /// create_target answers -1 for a side longer than this, as a driver does beyond its largest
+  /// texture.
+  int largest_target = 16384;
+  /// Records the size; a transparent image in `images` (whose pixels, premultiplied, are what
+  /// blending leaves in a target), or -1 for a side that is not positive or too long.
+  ImageId create_target(int width, int height) override {
+    record("create_target", {num(width), num(height)});
+    if (width <= 0 || height <= 0 || width > largest_target || height > largest_target) return -1;
+    images.emplace_back(width, height);
+    const auto id = static_cast<ImageId>(images.size() - 1);
+    targets.push_back(id);
+    return id;
+  }
+  /// Records the handle; draw_image_rect then draws into that image, or the canvas for -1 or
+  /// a handle that is not a live target.
+  void draw_into(ImageId target) override {
+    record("draw_into", {num(target)});
+    drawing_into = is_target(target) ? target : -1;
+  }
+  /// Records the handle and makes the target transparent.
+  void clear_target(ImageId target) override {
+    record("clear_target", {num(target)});
+    if (!is_target(target)) return;
+    PixelBuffer& image = images[static_cast<std::size_t>(target)];
+    image = PixelBuffer(image.width, image.height);
+  }
+  /// Records the handle; the image becomes empty and the handle no target.
+  void free_target(ImageId target) override {
+    record("free_target", {num(target)});
+    if (!is_target(target)) return;
+    images[static_cast<std::size_t>(target)] = PixelBuffer();
+    targets.erase(std::find(targets.begin(), targets.end(), target));
+    if (drawing_into == target) drawing_into = -1;
+  }
+  /// The images loaded or made as targets, by handle.
   std::vector<PixelBuffer> images;
+  /// The handles of the live targets.
+  std::vector<ImageId> targets;
+  /// The target that draw_image_rect draws into, or -1 for the canvas.
+  ImageId drawing_into = -1;
 
  private:
   static std::string num(long long v) { return std::to_string(v); }
@@ -267,6 +308,10 @@ class FakeBackend final : public GraphicsBackend {
   static std::string colour(std::optional<Color> c) {
     if (!c) return "-";
     return num(c->r) + " " + num(c->g) + " " + num(c->b) + " " + num(c->a);
+  }
+
+  bool is_target(ImageId id) const {
+    return std::find(targets.begin(), targets.end(), id) != targets.end();
   }
 
   void record(std::string name, std::vector<std::string> args) {

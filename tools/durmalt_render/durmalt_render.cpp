@@ -10,6 +10,7 @@
 // Exit status: 0 when the image was written; 1 when the map, one of its files or the image
 // cannot be used (one line on stderr naming the file and the problem); 2 for a command line that
 // cannot be used (one line on stderr with the usage).
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <iostream>
@@ -29,8 +30,10 @@ namespace {
 
 using durmalt_render::RenderOptions;
 
-/// The largest picture made, in pixels (4 bytes each in memory).
+/// The largest picture made, in pixels.
 constexpr double kMaxPixels = 1 << 28;
+/// The pixels of a band that the software drawing draws at once (4 bytes each in memory).
+constexpr int kBandPixels = 1 << 18;
 
 void print_line(const std::string& message) { durmalt::print_one_line(std::cerr, message); }
 
@@ -59,10 +62,21 @@ void render(const RenderOptions& options) {
   filter.shown = options.shown;
 
   if (!options.opengl) {
-    durmalt::PixelCanvas canvas(static_cast<int>(w), static_cast<int>(h));
+    // Drawn in bands of rows, each compressed into the file as soon as it is drawn: the picture
+    // is never whole in memory, and a band stays in the processor's caches while it is drawn.
+    const int width = static_cast<int>(w);
+    const int height = static_cast<int>(h);
+    const int band = std::clamp(kBandPixels / width, 1, height);
+    durmalt::PixelCanvas canvas(width, band);
     durmalt::tiled::MapRenderer renderer(map, canvas);
-    renderer.draw(view, filter);
-    durmalt::write_png(canvas.pixels(), options.image);
+    durmalt::PngWriter png(options.image, width, height);
+    for (int top = 0; top < height; top += band) {
+      if (top > 0) canvas.clear();
+      view.origin_pixel = {0, -top};
+      renderer.draw(view, filter);
+      png.add_rows(canvas.pixels(), std::min(band, height - top));
+    }
+    png.finish();
     return;
   }
   if (!durmalt::gl::display_available()) {
