@@ -30,15 +30,19 @@ SDL_Rect to_sdl(const Rect& rect) { return SDL_Rect{rect.x, rect.y, rect.w, rect
 /// While it lives, what C libraries write to stderr (libpng's own "libpng error: ..." lines, which
 /// SDL2_image lets through) is kept in memory instead, so that a broken image gives one line of
 /// ours. The program makes every SDL2_image call from one thread, so swapping the stream is safe.
+/// Where the C library's stderr is a constant (Emscripten's musl), nothing is captured and those
+/// lines pass through as they are.
 class StderrCapture {
  public:
   StderrCapture() {
+#ifndef __EMSCRIPTEN__
     std::fflush(stderr);
     memory_ = open_memstream(&buffer_, &size_);
     if (memory_ != nullptr) {
       previous_ = stderr;
       stderr = memory_;
     }
+#endif
   }
   ~StderrCapture() {
     restore();
@@ -68,14 +72,16 @@ class StderrCapture {
  private:
   void restore() {
     if (memory_ == nullptr) return;
+#ifndef __EMSCRIPTEN__
     stderr = previous_;
+#endif
     // Closing also makes buffer_ and size_ final.
     std::fclose(memory_);  // NOLINT(cppcoreguidelines-owning-memory): open_memstream's stream
     memory_ = nullptr;
   }
 
   FILE* memory_ = nullptr;
-  FILE* previous_ = nullptr;
+  [[maybe_unused]] FILE* previous_ = nullptr;  // (unused where nothing is captured)
   char* buffer_ = nullptr;
   std::size_t size_ = 0;
 };

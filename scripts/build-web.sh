@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the web version of durmalt (WebAssembly, Emscripten) into build-web/: the library's
 # core and SDL2 backend, engine_demo and grid_explorer, each as a .js/.wasm/.data set beside a
-# page of ours (build-web/out/<program>/index.html).
+# page of ours (build-web/durmalt/web/<program>/index.html).
 #
 # Everything comes from Debian: emscripten from the archive, and SDL2, SDL2_image, SDL2_ttf,
-# FreeType, libpng, zlib, pugixml and nlohmann-json from Debian's own sources ("apt-get source"
+# FreeType, libpng, zlib, zstd, pugixml and nlohmann-json from Debian's own sources ("apt-get source"
 # from the bookworm suite), each built with Emscripten into build-web/deps/prefix. That prefix
 # is kept: a later run rebuilds only what changed in durmalt. SDL2's configure step reads its
 # platform checks from cmake/web/sdl2-initial-cache.cmake (seconds instead of ~18 minutes of
@@ -108,20 +108,22 @@ mkdir -p "$prefix" "$stamps"
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF)
 
-# dep NAME PACKAGE [CMake arguments...]: configures, builds and installs Debian's source of
-# PACKAGE into $prefix unless it was done before with the same arguments.
+# dep NAME PACKAGE[/FOLDER] [CMake arguments...]: configures, builds and installs Debian's
+# source of PACKAGE (its CMake project in FOLDER, when not at the top) into $prefix unless it
+# was done before with the same arguments.
 dep() {
-  local name=$1 package=$2
+  local name=$1 package=${2%%/*} folder=
+  [[ $2 == */* ]] && folder=/${2#*/}
   shift 2
   local stamp=$stamps/$name
-  local key="$package $*"
+  local key="$package$folder $*"
   if [[ -f $stamp && $(cat "$stamp") == "$key" ]]; then return; fi
   local dir
   dir=$(source_dir "$package")
   log "building $name (${dir##*/})"
   local start=$SECONDS
   rm -rf "$deps/build/$name"
-  nice -n 10 emcmake cmake -S "$dir" -B "$deps/build/$name" "${common[@]}" "$@" \
+  nice -n 10 emcmake cmake -S "$dir$folder" -B "$deps/build/$name" "${common[@]}" "$@" \
     >"$deps/$name.log" 2>&1 || { tail -30 "$deps/$name.log" >&2; exit 1; }
   nice -n 10 cmake --build "$deps/build/$name" -j "$jobs" --target install \
     >>"$deps/$name.log" 2>&1 || { tail -30 "$deps/$name.log" >&2; exit 1; }
@@ -159,6 +161,10 @@ dep freetype freetype -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PN
   -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
 dep pugixml pugixml -DPUGIXML_BUILD_TESTS=OFF
 dep nlohmann-json nlohmann-json3 -DJSON_BuildTests=OFF -DJSON_Install=ON
+# zstd (Tiled layer data): the library alone, single-threaded, without the legacy formats.
+dep zstd libzstd/build/cmake -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_SHARED=OFF \
+  -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF -DZSTD_BUILD_CONTRIB=OFF \
+  -DZSTD_MULTITHREAD_SUPPORT=OFF -DZSTD_LEGACY_SUPPORT=OFF
 
 sdl2_args=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF)
 if ((regenerate_sdl2_cache)); then
@@ -184,7 +190,7 @@ dep sdl2-ttf libsdl2-ttf -DSDL2TTF_VENDORED=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_
 # --- durmalt -------------------------------------------------------------------------------
 
 log "building durmalt for the web"
-emcmake cmake -S "$root" -B "$web/durmalt" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+emcmake cmake -S "$root" -B "$web/durmalt" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDURMALT_WERROR=ON \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
   "${cmake_args[@]}" >/dev/null
 cmake --build "$web/durmalt" -j "$jobs"

@@ -3,8 +3,22 @@
 # example game in headless Chromium, checked against the desktop demo's picture. Installs what
 # it needs (puppeteer-core from npm, with tests/web/package-lock.json; it drives Debian's
 # chromium and downloads no browser). Fails, never skips, when something is missing.
+#
+#   scripts/test-web.sh [--update-screenshot]
+#
+# The test saves the demo's page, as headless Chromium shows it, in build/tests/web_demo.png;
+# --update-screenshot copies it to docs/web.png (the README's picture) once the test has passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+update_screenshot=0
+case "${1:-}" in
+  "") ;;
+  --update-screenshot) update_screenshot=1 ;;
+  *)
+    echo "test-web: unknown argument \"$1\" (usage: scripts/test-web.sh [--update-screenshot])" >&2
+    exit 2
+    ;;
+esac
 bash scripts/build-web.sh
 bash scripts/install-deps.sh
 if ! command -v npm >/dev/null; then
@@ -14,8 +28,13 @@ fi
 cmake -S . -B build -G Ninja -DDURMALT_WERROR=ON -DDURMALT_WEB_PAGES="$PWD/build-web/durmalt/web" >/dev/null
 cmake --build build --target engine_demo
 run=(ctest --test-dir build -R '^web_browser$' --output-on-failure --no-tests=error)
+rm -f build/tests/web_demo.png
 if [[ -n "${DISPLAY:-}" ]]; then
   "${run[@]}"
 else
   xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "${run[@]}"
+fi
+if ((update_screenshot)); then
+  cp build/tests/web_demo.png docs/web.png
+  echo "test-web: docs/web.png updated"
 fi

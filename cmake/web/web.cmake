@@ -18,9 +18,10 @@ target_link_libraries(durmalt_web_sdl2 INTERFACE
 set(DURMALT_SDL2_PUBLIC_TARGETS durmalt_web_sdl2)
 set(DURMALT_SDL2_PRIVATE_TARGETS "")
 
-# durmalt_web_page(TARGET TITLE): TARGET becomes TARGET.js, TARGET.wasm and TARGET.data (conf/
-# and assets/ at the root of the program's file system, where it looks for them from its working
-# directory "/") in web/TARGET/ of the build folder, beside our page index.html that loads them.
+# durmalt_web_page(TARGET TITLE [FILE...]): TARGET becomes TARGET.js, TARGET.wasm and TARGET.data
+# (conf/ and assets/ at the root of the program's file system, where it looks for them from its
+# working directory "/", and each FILE, a path from the source folder, at the same path there) in
+# web/TARGET/ of the build folder, beside our page index.html that loads them.
 #
 # GL_TESTING keeps the drawing buffer after each frame, so that the page (and the browser test)
 # can read the canvas back.
@@ -35,6 +36,9 @@ function(durmalt_web_page target title)
     -sALLOW_MEMORY_GROWTH=1
     -sGL_TESTING=1
     -sEXPORTED_RUNTIME_METHODS=callMain)
+  foreach(file IN LISTS ARGN)
+    target_link_options(${target} PRIVATE "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/${file}@/${file}")
+  endforeach()
   set(DURMALT_WEB_TITLE "${title}")
   set(DURMALT_WEB_SCRIPT "${target}.js")
   configure_file(${PROJECT_SOURCE_DIR}/cmake/web/index.html.in ${dir}/index.html @ONLY)

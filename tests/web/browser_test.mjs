@@ -93,11 +93,26 @@ const diamondCorners = (c) => [
 const diamondDrawn = (p, c) => diamondCorners(c).every(([x, y]) => redNear(p, x, y));
 const noRedAtDiamond = (p, c) => diamondCorners(c).every(([x, y]) => !redNear(p, x, y));
 
-// The window position of a cell's centre for a view at (ox, oy).
-const cellCentre = (cx, cy, ox = 400, oy = 200) => ({
-  x: ox + 66 + (cx - cy) * 66,
-  y: oy + 66 + (cx + cy) * 33,
+// The window position of the top-left corner of a cell's 132 px square, in which its sprite is
+// drawn, for a view at (ox, oy); and of the cell's centre.
+const cellCorner = (cx, cy, ox = 400, oy = 200) => ({
+  x: ox + (cx - cy) * 66,
+  y: oy + (cx + cy) * 33,
 });
+const cellCentre = (cx, cy, ox = 400, oy = 200) => {
+  const corner = cellCorner(cx, cy, ox, oy);
+  return { x: corner.x + 66, y: corner.y + 66 };
+};
+
+// Whether two pictures differ inside `box`.
+function differIn(a, b, box) {
+  for (let y = box.y; y < box.y + box.h; ++y) {
+    for (let x = box.x; x < box.x + box.w; ++x) {
+      if (a.at(x, y).some((v, c) => v !== b.at(x, y)[c])) return true;
+    }
+  }
+  return false;
+}
 
 // Share of the area (560, 240)-(790, 560) where `after` shows what `before` showed (dx, dy)
 // pixels away: the picture moved by (dx, dy).
@@ -114,18 +129,18 @@ function movedShare(before, after, dx, dy) {
   return same / ((x1 - x0) * (y1 - y0));
 }
 
-// The status box: a red outline from (3, 3), white inside, the text in it. Its size, or null
-// when there is no such box.
+// The status box: a white box from (3, 3) with the status text in it, black at its left and
+// top. Its size and its count of dark (text) pixels, or null when there is no such box.
 function statusBox(p) {
-  if (!isRed(p.at(3, 3)) || !isWhite(p.at(5, 5))) return null;
+  if (!isWhite(p.at(3, 3)) || isWhite(p.at(2, 3)) || isWhite(p.at(3, 2))) return null;
   let w = 0;
-  while (3 + w < p.width && isRed(p.at(3 + w, 3))) ++w;
+  while (3 + w < p.width && isWhite(p.at(3 + w, 3))) ++w;
   let h = 0;
-  while (3 + h < p.height && isRed(p.at(3, 3 + h))) ++h;
-  if (!isRed(p.at(3 + w - 1, 3 + h - 1))) return null;
+  while (3 + h < p.height && isWhite(p.at(3, 3 + h))) ++h;
+  if (!isWhite(p.at(3 + w - 1, 3 + h - 1))) return null;
   let dark = 0;
-  for (let y = 5; y < 3 + h - 2; ++y) {
-    for (let x = 5; x < 3 + w - 2; ++x) {
+  for (let y = 3; y < 3 + h; ++y) {
+    for (let x = 3; x < 3 + w; ++x) {
       const [r, g, b] = p.at(x, y);
       if (r + g + b < 200) ++dark;
     }
@@ -133,16 +148,16 @@ function statusBox(p) {
   return { x: 3, y: 3, w, h, dark };
 }
 
-// The knight's sheet "knight_idle_dir1": RGBA pixels and frame rectangles.
-function loadKnight() {
+// A knight's sheet, "knight_idle_dir1" by default: RGBA pixels and frame rectangles.
+function loadKnight(name = "knight_idle_dir1") {
   const folder = join(sourceDir, "assets/KnightBasic");
   for (const entry of readdirSync(folder)) {
-    const json = join(folder, entry, "knight_idle_dir1.json");
+    const json = join(folder, entry, `${name}.json`);
     if (!existsSync(json)) continue;
     const frames = JSON.parse(readFileSync(json, "utf8")).frames.map((f) => f.frame);
     return { image: readPng(json.replace(/\.json$/, ".png")), frames };
   }
-  throw new Error("no knight_idle_dir1.json in the assets");
+  throw new Error(`no ${name}.json in the assets`);
 }
 
 // Of the opaque pixels of the best-matching knight frame, the share that the picture shows at
@@ -358,12 +373,15 @@ test("the demo answers the pointer and the keys as on the desktop", async () => 
   await waitForPicture(page, "the red diamond on cell (3, 3) and no knight", (p) =>
     diamondDrawn(p, far) && knightMatch(knight, p, knightCorner, 255, 0) < 0.1);
 
+  // On the knight's own cell the outline's top corner lies behind the knight: the other three
+  // show.
   const home = cellCentre(0, 0);
+  const homeOutlineShown = (p) => diamondCorners(home).slice(0, 3).every(([x, y]) => redNear(p, x, y));
   await page.mouse.move(home.x, home.y);
   await waitForPicture(page, "the knight at full brightness", (p) =>
-    knightMatch(knight, p, knightCorner, 255, 0) > 0.99 && noRedAtDiamond(p, far) && diamondDrawn(p, home));
+    knightMatch(knight, p, knightCorner, 255, 0) > 0.99 && noRedAtDiamond(p, far) && homeOutlineShown(p));
   if (options.screenshot) {
-    await page.screenshot({ path: options.screenshot, clip: { x: 0, y: 0, width: 800, height: 630 } });
+    await page.screenshot({ path: options.screenshot, clip: { x: 0, y: 0, width: 800, height: 624 } });
   }
 
   // One cell away the knight is darkened by a quarter: its colours are scaled by 191 / 255.
@@ -408,7 +426,7 @@ test("the example game walks the knight to a clicked cell and ends on Q", async 
   await waitForPicture(page, "the red diamond on cell (2, 2)", (p) => diamondDrawn(p, hovered));
 
   // A click on (6, 0): the cells of the way ahead get gold marks, the target the largest; they
-  // go as the knight walks, and the status line changes with it.
+  // go as the knight walks.
   const isGold = ([r, g, b]) => r === 255 && g === 215 && b === 0;
   const goldAround = (p, c) => {
     let n = 0;
@@ -417,21 +435,33 @@ test("the example game walks the knight to a clicked cell and ends on Q", async 
     }
     return n;
   };
+  // The knight stands at home, (1, 1), facing 1 (down and left) at full brightness.
+  const idle1 = loadKnight("knight_idle_dir1");
+  const idle7 = loadKnight("knight_idle_dir7");
+  const homeCorner = cellCorner(1, 1, 268, 50);
+  const targetCorner = cellCorner(6, 0, 268, 50);
   const target = cellCentre(6, 0, 268, 50);
-  const before = await readCanvas(page);
+  const before = await waitForPicture(page, "the knight at home", (p) =>
+    knightMatch(idle1, p, homeCorner, 255, 3) >= 0.97);
   assert.equal(goldAround(before, target), 0, "a mark on (6, 0) before the click");
-  await page.mouse.click(target.x, target.y);
-  const walking = await waitForPicture(page, "the target (6, 0) marked", (p) => goldAround(p, target) > 20);
   const statusBefore = statusBox(before);
-  const statusWalking = statusBox(walking);
-  assert.ok(statusWalking, "no status box while walking");
-  await waitForPicture(page, "the knight at (6, 0), its mark gone", (p) => goldAround(p, target) === 0);
+  assert.ok(statusBefore, "no status box before the click");
+  await page.mouse.click(target.x, target.y);
+  await waitForPicture(page, "the target (6, 0) marked", (p) => goldAround(p, target) > 20);
+
+  // It arrives facing 7 (its last step went from (5, 0) to (6, 0)); nothing of it is left at
+  // home, and the status line names another cell.
+  const arrived = await waitForPicture(page, "the knight standing at (6, 0), its mark gone", (p) =>
+    goldAround(p, target) === 0 && knightMatch(idle7, p, targetCorner, 255, 3) >= 0.97);
+  assert.ok(knightMatch(idle1, arrived, homeCorner, 255, 3) < 0.5, "the knight still at home");
+  const statusArrived = statusBox(arrived);
+  assert.ok(statusArrived, "no status box after the walk");
+  assert.ok(differIn(before, arrived, statusBefore), "the status line did not change");
 
   // Q runs "quit": the program ends with status 0, and the page says so.
   await page.keyboard.press("KeyQ");
   await page.waitForFunction(() => durmalt.state === "exited", { timeout: kDeadlineMs });
   assert.equal(await page.evaluate(() => durmalt.exitStatus), 0);
   assert.deepEqual(problems, []);
-  assert.ok(statusBefore, "no status box before the click");
   await page.close();
 });
