@@ -2,11 +2,14 @@
 // with a plain breadth-first search over the same grid (8 directions, the same corner rule, every
 // step counted as 1, the path built from its parents), the floor of looking for a path at all.
 // Both run interleaved, iteration by iteration, so that they see the same load on the machine;
-// `ratio` is A* / breadth-first of their medians.
+// `ratio` is A* / breadth-first of their medians. Besides wall-clock time, each search's CPU
+// time on its thread is counted (`*_cpu_median_ms`): on a shared, loaded machine that is the
+// figure of the work itself.
 //
 // No display needed. Run: build/bench/paths_bench --benchmark_repetitions=5
 //   --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -84,6 +87,13 @@ std::optional<std::vector<CellPos>> breadth_first(const PathGrid& grid, CellPos 
   return path;
 }
 
+/// Milliseconds of CPU time this thread has used.
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -95,14 +105,21 @@ void BM_FindPathVsBreadthFirst(benchmark::State& state) {
   const CellPos target{kSide - 1, kSide - 1};
   std::vector<double> astar_ms;
   std::vector<double> bfs_ms;
+  std::vector<double> astar_cpu_ms;
+  std::vector<double> bfs_cpu_ms;
   std::size_t astar_cells = 0;
   std::size_t bfs_cells = 0;
   for (auto _ : state) {
+    const double c0 = thread_cpu_ms();
     const auto t0 = Clock::now();
     const auto path = durmalt::find_path(grid, start, target);
     const auto t1 = Clock::now();
+    const double c1 = thread_cpu_ms();
     const auto plain = breadth_first(grid, start, target);
     const auto t2 = Clock::now();
+    const double c2 = thread_cpu_ms();
+    astar_cpu_ms.push_back(c1 - c0);
+    bfs_cpu_ms.push_back(c2 - c1);
     if (!path || !plain) {
       state.SkipWithError("the corners are not connected on this grid");
       return;
@@ -121,6 +138,8 @@ void BM_FindPathVsBreadthFirst(benchmark::State& state) {
   state.counters["astar_median_ms"] = a;
   state.counters["bfs_median_ms"] = b;
   state.counters["ratio"] = b > 0 ? a / b : 0;
+  state.counters["astar_cpu_median_ms"] = median(astar_cpu_ms);
+  state.counters["bfs_cpu_median_ms"] = median(bfs_cpu_ms);
   state.counters["astar_path_cells"] = static_cast<double>(astar_cells);
   state.counters["bfs_path_cells"] = static_cast<double>(bfs_cells);
 }
