@@ -201,6 +201,33 @@ TEST(PathGridFromMap, APathFollowsTheRoadAroundTheWalls) {
                        {0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {4, 1}, {4, 0}}));
 }
 
+TEST(PathGridFromMap, LargeIdsOfAnImageCollectionCount) {
+  TiledMap map = test_map();
+  Tileset props;
+  props.first_gid = 100;
+  props.name = "props";
+  props.tile_width = 64;
+  props.tile_height = 64;
+  props.tile_count = 2;
+  Tile rock;
+  rock.id = 50000000;  // ids of a collection may be large and sparse
+  rock.properties = {bool_prop("wall", true)};
+  rock.image = TileImage{"rock.png", 64, 64, std::nullopt};
+  Tile moss;
+  moss.id = 7;
+  moss.properties = {float_prop("cost", 2)};
+  moss.image = TileImage{"moss.png", 64, 64, std::nullopt};
+  props.tiles = {moss, rock};
+  map.tilesets.push_back(props);
+  map.layers.push_back(tile_layer("props", 0, 0, 4, 3,
+                                  {0, 100 + 50000000, 107, 0,  //
+                                   0, 0, 0, 0,                 //
+                                   0, 0, 0, gid(kMud)}));
+  EXPECT_EQ(picture(path_grid_from_map(map)), (std::vector<std::string>{"1#21",  //
+                                                                        "1111",  //
+                                                                        "1113"}));
+}
+
 TEST(PathGridFromMap, TooManyCellsIsALoadErrorNamingTheMap) {
   TiledMap map = test_map();
   map.width = 100000;

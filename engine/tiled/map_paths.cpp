@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace durmalt::tiled {
@@ -17,8 +18,9 @@ struct Ground {
   std::optional<double> cost;
 };
 
-/// The Ground of every tile of every tileset, looked up by GID (flags removed); filled once, so
-/// that the cells do not each search a tileset's tile list.
+/// The Ground of the tiles that say something about it, per tileset, looked up by GID (flags
+/// removed). Kept as a sorted list per tileset rather than a table by id: the ids of an image
+/// collection may be sparse and large.
 class GroundTable {
  public:
   explicit GroundTable(const TiledMap& map) : map_(map), per_set_(map.tilesets.size()) {
@@ -27,27 +29,25 @@ class GroundTable {
         Ground ground;
         ground.wall = bool_property(tile.properties, "wall").value_or(false);
         ground.cost = float_property(tile.properties, "cost");
-        if (!ground.wall && !ground.cost) continue;
-        std::vector<Ground>& grounds = per_set_[s];
-        const auto id = static_cast<std::size_t>(tile.id);
-        if (grounds.size() <= id) grounds.resize(id + 1);
-        grounds[id] = ground;
+        if (ground.wall || ground.cost) per_set_[s].emplace_back(tile.id, ground);
       }
+      std::sort(per_set_[s].begin(), per_set_[s].end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
     }
   }
 
-  /// The Ground of the tile `gid` names; a plain one for GID 0.
+  /// The Ground of the tile `gid` names; a plain one for GID 0 or a tile that says nothing.
   Ground at(std::uint32_t gid) const {
     const TileRef ref = map_.tile(gid);
     if (!ref) return {};
-    const auto set = static_cast<std::size_t>(ref.tileset - map_.tilesets.data());
-    const std::vector<Ground>& grounds = per_set_[set];
-    const auto id = static_cast<std::size_t>(ref.id);
-    return id < grounds.size() ? grounds[id] : Ground{};
+    const auto& grounds = per_set_[static_cast<std::size_t>(ref.tileset - map_.tilesets.data())];
+    const auto it = std::lower_bound(grounds.begin(), grounds.end(), ref.id,
+                                     [](const auto& entry, int id) { return entry.first < id; });
+    return it != grounds.end() && it->first == ref.id ? it->second : Ground{};
   }
   /// Whether no tile of the map says anything about the ground.
   bool empty() const {
-    for (const std::vector<Ground>& grounds : per_set_) {
+    for (const auto& grounds : per_set_) {
       if (!grounds.empty()) return false;
     }
     return true;
@@ -55,7 +55,7 @@ class GroundTable {
 
  private:
   const TiledMap& map_;
-  std::vector<std::vector<Ground>> per_set_;  ///< by tileset, by local id
+  std::vector<std::vector<std::pair<int, Ground>>> per_set_;  ///< by tileset, sorted by id
 };
 
 }  // namespace
