@@ -10,10 +10,13 @@
 #include <system_error>
 #include <tuple>
 #include <utility>
+#include <variant>
 
 #include "errors.h"
+#include "input_events.h"
 #include "layout.h"
 #include "walk.h"
+#include "window_options.h"
 
 namespace grid_explorer {
 
@@ -37,12 +40,6 @@ constexpr durmalt::Color kPathMark{255, 215, 0, 255};
 
 std::string cell_text(durmalt::CellPos cell) {
   return "(" + std::to_string(cell.x) + ", " + std::to_string(cell.y) + ")";
-}
-
-// The event string of a key, as the SDL2 backend writes it: "keydown:"/"keyup:" and SDL's key
-// name, the whole text lower-cased.
-std::string key_event(const char* prefix, SDL_Keycode key) {
-  return durmalt::to_lower_utf8(std::string(prefix) + SDL_GetKeyName(key));
 }
 
 // A whole decimal number filling `text`.
@@ -119,12 +116,11 @@ std::string explorer_usage() {
 
 namespace {
 
-// The SDL2 backend, with one hint given to SDL first: SDL drops a click that comes with the
-// event that gives the window the focus, and in the explorer the first click on the window
-// already chooses a cell or closes the dialog.
+// The explorer's window: the default one, with its own title.
 std::unique_ptr<durmalt::SDL2Wrapper> open_backend() {
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  return std::make_unique<durmalt::SDL2Wrapper>();
+  durmalt::WindowOptions options;
+  options.title = "durmalt grid explorer";
+  return std::make_unique<durmalt::SDL2Wrapper>(options);
 }
 
 // The course of `file`, whose home cell must be floor.
@@ -145,7 +141,6 @@ GridExplorer::GridExplorer(ExplorerOptions options)
       graphics(open_backend()),
       map(course_map(course)),
       options_(std::move(options)) {
-  SDL_SetWindowTitle(graphics->window.get(), "durmalt grid explorer");
   graphics->view_offset_x = kViewOffsetX;
   graphics->view_offset_y = kViewOffsetY;
   set_course(*graphics, course);
@@ -258,38 +253,26 @@ void GridExplorer::finish() {
 }
 
 void GridExplorer::pump_events() {
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
-    switch (event.type) {
-      case SDL_QUIT:
-        running_ = false;
-        break;
-      case SDL_KEYDOWN:
-        // The key that closes the welcome dialog does nothing else.
-        if (welcome_shown_) {
-          welcome_shown_ = false;
-        } else {
-          handle_events(kKeymap, key_event("KEYDOWN:", event.key.keysym.sym));
-        }
-        break;
-      case SDL_KEYUP:
-        handle_events(kKeymap, key_event("KEYUP:", event.key.keysym.sym));
-        break;
-      case SDL_MOUSEMOTION:
-        handle_events(kKeymap, "MOUSEMOTION:" + std::to_string(event.motion.x) + ":" +
-                                   std::to_string(event.motion.y));
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-        if (event.button.button != SDL_BUTTON_LEFT) break;
-        set_cursor(event.button.x, event.button.y);
-        if (welcome_shown_) {
-          welcome_shown_ = false;
-        } else {
-          click({event.button.x, event.button.y});
-        }
-        break;
-      default:
-        break;
+  for (const durmalt::InputEvent& event : graphics->poll_input()) {
+    if (std::holds_alternative<durmalt::CloseRequestEvent>(event)) {
+      running_ = false;
+    } else if (const auto* key = std::get_if<durmalt::KeyEvent>(&event)) {
+      // The key that closes the welcome dialog does nothing else.
+      if (key->down && welcome_shown_) {
+        welcome_shown_ = false;
+      } else if (const auto binding = durmalt::binding_string(event)) {
+        handle_events(kKeymap, *binding);
+      }
+    } else if (std::holds_alternative<durmalt::MouseMotionEvent>(event)) {
+      handle_events(kKeymap, *durmalt::binding_string(event));
+    } else if (const auto* button = std::get_if<durmalt::MouseButtonEvent>(&event)) {
+      if (!button->down || button->button != durmalt::MouseButton::left) continue;
+      set_cursor(button->position.x, button->position.y);
+      if (welcome_shown_) {
+        welcome_shown_ = false;
+      } else {
+        click(button->position);
+      }
     }
   }
 }

@@ -58,9 +58,8 @@ struct WalkRecord {
 /// conf/grid_explorer) and the knight's EntityHost. It draws with an SDL2Wrapper, whose
 /// IsometricGeometry part carries the course (width, height, battlefield).
 ///
-/// Input is read straight from SDL rather than through SDL2Wrapper::handle_events, which reports
-/// one event a frame and no mouse buttons: every waiting event is handled in every frame, keys
-/// and pointer moves through the bindings, clicks here.
+/// Input comes from the backend's event stream (poll_input): every waiting event is handled in
+/// every frame, keys and pointer moves through the bindings, left clicks here.
 ///
 /// Construction prints "UserControls init", reads the bindings and the course, opens the window
 /// and loads the tile sheet and the knight's idle and walk sheets. It throws durmalt::LoadError
