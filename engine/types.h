@@ -20,6 +20,16 @@ struct DURMALT_CORE_API CellPos {
   friend bool operator==(const CellPos&, const CellPos&) = default;
 };
 
+/// A fractional map cell position, for things that move between cells: x is the column, y the
+/// row, and whole numbers are the centres of cells, so {3, 4} stands in the middle of cell
+/// (3, 4) and every point within half a cell of it (along each axis) is on that cell.
+struct DURMALT_CORE_API CellPosF {
+  double x = 0;  ///< column; whole numbers are cell centres
+  double y = 0;  ///< row; whole numbers are cell centres
+  /// Equal when both coordinates are.
+  friend bool operator==(const CellPosF&, const CellPosF&) = default;
+};
+
 /// A screen position in whole pixels from the window's top-left corner, y downwards.
 struct DURMALT_CORE_API ScreenPos {
   int x = 0;  ///< pixels right of the window's left edge

@@ -1,0 +1,110 @@
+// A character of a game: an animated sprite that stands between cells and walks paths.
+#pragma once
+
+#include <durmalt/config.h>
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../image_canvas.h"
+#include "../types.h"
+#include "sprite_animation.h"
+
+namespace durmalt {
+
+class GraphicsBackend;
+
+/// A moving figure of a game, platform-free: where it stands, which way it faces, how it looks
+/// and where it is walking to. Time passes only through update(dt_ms), so a character walks and
+/// animates at the same speed whatever the frame rate.
+///
+/// Looks: a SpriteAnimation per action ("idle", "walk", ... as the game names them) and
+/// direction; flip, scale, tint and alpha are data that drawing reads. Direction codes are those
+/// of IsometricGeometry::get_direction (1 down-left, turning clockwise on screen to 8 down), so
+/// sheets made for Entity serve here too.
+///
+/// Unlike Entity, a character is not tied to an engine or a backend and holds no references:
+/// it can be copied, kept in containers and tested without a window.
+class DURMALT_CORE_API Character final {
+ public:
+  /// A character standing on the centre of cell (0, 0), facing direction 1, action "idle".
+  Character() = default;
+  /// A character standing at `position`, facing direction 1, action "idle".
+  explicit Character(CellPosF position) : position(position) {}
+
+  // ---- state; every field may be changed between updates ----
+
+  CellPosF position;            ///< where its foot point stands; whole numbers are cell centres
+  int direction = 1;            ///< facing, 1..8 (see the class); walking sets it
+  std::string action = "idle";  ///< picks the animation with direction; the game sets it
+  double speed = 2;             ///< walking speed, cells per second (straight line between centres)
+  bool flip = false;            ///< drawn mirrored left to right (about its foot point)
+  double scale = 1;             ///< drawn size per pixel of its frames, > 0
+  /// A colour that the picture is to be multiplied with, for the scene to apply; draw() does
+  /// not apply it (the canvas has no colour modulation). White leaves the picture as it is.
+  Color tint{255, 255, 255, 255};
+  double alpha = 1;  ///< opacity of the whole picture, 0..1
+
+  // ---- looks ----
+
+  /// Sets the animation shown for `action` facing `direction` (1..8), replacing one set before;
+  /// direction 0 sets the animation for the directions that have none of their own.
+  void set_animation(const std::string& action, int direction, SpriteAnimation animation);
+  /// The animation shown now: the one set for (action, direction), else for (action, 0); null
+  /// when neither is set.
+  const SpriteAnimation* animation() const;
+  /// The index of the frame of animation() shown now; 0 without an animation.
+  int frame() const;
+  /// Milliseconds since the current action began (update() restarts the count when `action`
+  /// changes; turning keeps it, so a walk cycle runs on through a change of direction).
+  double action_time_ms() const { return action_time_ms_; }
+
+  // ---- walking ----
+
+  /// Starts walking along `path` (as find_path returns it): to the centre of each cell in turn,
+  /// in a straight line, at `speed`. Replaces the path being walked. A first cell the character
+  /// already stands on is simply passed. An empty path stops the character where it is.
+  void walk(std::vector<CellPos> path);
+  /// Stops walking where it is (between cells, if it is).
+  void stop();
+  /// Whether cells of a path remain to be walked to.
+  bool walking() const { return next_ < path_.size(); }
+  /// The cells still to be walked to, the next one first; empty when not walking.
+  std::vector<CellPos> remaining_path() const;
+  /// The cell its foot point is on: position rounded to the nearest whole numbers (halves
+  /// upwards).
+  CellPos cell() const;
+
+  /// Lets `dt_ms` milliseconds pass: the action's clock runs on (restarting when `action` has
+  /// changed since the last update), and a walking character moves speed * dt_ms / 1000 cells
+  /// along its path, turning to face each stretch it walks (the nearest of the eight
+  /// directions), and stops on the last cell's centre. Nothing for a dt_ms that is not a
+  /// positive number; a speed that is not positive leaves it where it is.
+  void update(double dt_ms);
+
+  // ---- drawing ----
+
+  /// Draws the current frame of animation() onto `canvas` with the foot point (the animation's
+  /// anchor, scaled) at the canvas point (`foot_x`, `foot_y`), at scale * view_scale canvas
+  /// pixels per frame pixel, mirrored when `flip`, at opacity `alpha`. Nothing without an
+  /// animation, for an empty frame, or for a scale or view_scale that is not positive.
+  void draw(ImageCanvas& canvas, double foot_x, double foot_y, double view_scale = 1) const;
+  /// draw() onto a backend's window, at the backend's view: the foot point on the point of the
+  /// backend's geometry for `position`, the centre of the cell's diamond (for whole cells
+  /// IsometricGeometry::cell_center when cell_size is a multiple of 4; between cells in
+  /// proportion), view_scale 1. The animations' images must have been loaded into
+  /// this backend.
+  void draw(GraphicsBackend& backend) const;
+
+ private:
+  std::map<std::pair<std::string, int>, SpriteAnimation> animations_;
+  std::vector<CellPos> path_;
+  std::size_t next_ = 0;  ///< index in path_ of the cell walked to now
+  double action_time_ms_ = 0;
+  std::string clock_action_ = "idle";  ///< the action the clock counts for
+};
+
+}  // namespace durmalt

@@ -1,0 +1,113 @@
+#include "map_paths.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace durmalt::tiled {
+
+namespace {
+
+/// What one tile says about the ground it is placed on.
+struct Ground {
+  bool wall = false;
+  std::optional<double> cost;
+};
+
+/// The Ground of the tiles that say something about it, per tileset, looked up by GID (flags
+/// removed). Kept as a sorted list per tileset rather than a table by id: the ids of an image
+/// collection may be sparse and large.
+class GroundTable {
+ public:
+  explicit GroundTable(const TiledMap& map) : map_(map), per_set_(map.tilesets.size()) {
+    for (std::size_t s = 0; s < map.tilesets.size(); ++s) {
+      for (const Tile& tile : map.tilesets[s].tiles) {
+        Ground ground;
+        ground.wall = bool_property(tile.properties, "wall").value_or(false);
+        ground.cost = float_property(tile.properties, "cost");
+        if (ground.wall || ground.cost) per_set_[s].emplace_back(tile.id, ground);
+      }
+      std::sort(per_set_[s].begin(), per_set_[s].end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+  }
+
+  /// The Ground of the tile `gid` names; a plain one for GID 0 or a tile that says nothing.
+  Ground at(std::uint32_t gid) const {
+    const TileRef ref = map_.tile(gid);
+    if (!ref) return {};
+    const auto& grounds = per_set_[static_cast<std::size_t>(ref.tileset - map_.tilesets.data())];
+    const auto it = std::lower_bound(grounds.begin(), grounds.end(), ref.id,
+                                     [](const auto& entry, int id) { return entry.first < id; });
+    return it != grounds.end() && it->first == ref.id ? it->second : Ground{};
+  }
+  /// Whether no tile of the map says anything about the ground.
+  bool empty() const {
+    for (const auto& grounds : per_set_) {
+      if (!grounds.empty()) return false;
+    }
+    return true;
+  }
+
+ private:
+  const TiledMap& map_;
+  std::vector<std::vector<std::pair<int, Ground>>> per_set_;  ///< by tileset, sorted by id
+};
+
+}  // namespace
+
+PathGrid path_grid_from_map(const TiledMap& map) {
+  const std::size_t cells = static_cast<std::size_t>(std::max(map.width, 0)) *
+                            static_cast<std::size_t>(std::max(map.height, 0));
+  if (cells > PathGrid::kMaxCells) {
+    throw LoadError(map.path.string(), std::to_string(map.width) + " x " +
+                                           std::to_string(map.height) +
+                                           " cells are more than a path grid can hold (" +
+                                           std::to_string(PathGrid::kMaxCells) + ")");
+  }
+  PathGrid grid(map.width, map.height);
+  const GroundTable table(map);
+  if (table.empty()) return grid;
+
+  // Bottom layer first: a cost met later comes from a layer higher up and replaces the earlier
+  // one (set_cost also replaces a wall that a cost of 0 or less made). Walls of the `wall`
+  // property are put in last, as they hold whatever the layers above say.
+  std::vector<bool> walls(cells, false);
+  for (const Layer* layer : map.leaf_layers()) {
+    const TileLayer* tiles = layer->tile_layer();
+    if (tiles == nullptr) continue;
+    for (const Chunk& chunk : tiles->chunks) {
+      for (int j = 0; j < chunk.height; ++j) {
+        const int y = chunk.y + j;
+        if (y < 0 || y >= map.height) continue;
+        for (int i = 0; i < chunk.width; ++i) {
+          const int x = chunk.x + i;
+          if (x < 0 || x >= map.width) continue;
+          const std::uint32_t gid =
+              chunk.gids[static_cast<std::size_t>(j) * static_cast<std::size_t>(chunk.width) +
+                         static_cast<std::size_t>(i)];
+          if (gid == 0) continue;
+          const Ground ground = table.at(gid);
+          const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(map.width) +
+                                 static_cast<std::size_t>(x);
+          if (ground.wall) walls[at] = true;
+          if (ground.cost) grid.set_cost({x, y}, *ground.cost);
+        }
+      }
+    }
+  }
+  for (int y = 0; y < map.height; ++y) {
+    for (int x = 0; x < map.width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(map.width) +
+                             static_cast<std::size_t>(x);
+      if (walls[at]) grid.set_wall({x, y});
+    }
+  }
+  return grid;
+}
+
+}  // namespace durmalt::tiled

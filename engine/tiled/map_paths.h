@@ -1,0 +1,30 @@
+// The walls and step costs of a Tiled map, for finding paths across it.
+#pragma once
+
+#include <durmalt/config.h>
+
+#include "../scene/path_grid.h"
+#include "tiled_map.h"
+
+namespace durmalt::tiled {
+
+/// The map's cells as a PathGrid, from the custom properties of the tiles on them:
+///  - a cell is a wall when a tile on it, in any tile layer, has the Bool property `wall` set to
+///    true;
+///  - otherwise its cost is the `cost` property (Int or Float) of the tile on it in the top-most
+///    tile layer whose tile there has one, so that a road or bridge drawn over water decides the
+///    cost of crossing it; 1 when no tile on the cell has one. A cost of 0 or less makes the cell
+///    a wall, like `wall`.
+///
+/// Every tile layer counts, in groups too, whether it is visible or not (a hidden layer of wall
+/// tiles is a common way to mark where one cannot walk); object layers do not. Properties of
+/// another type than those named (a `wall` written as a string, say) are ignored, as are those
+/// of layers and tilesets: only a tile's own properties count. An animated tile counts with the
+/// properties of the tile placed on the map, not of its frames.
+///
+/// The grid is width x height cells from cell (0, 0). For an infinite map those are the width and
+/// height as saved; tiles outside them are not part of the grid. Throws LoadError naming the map
+/// when width x height is more than PathGrid::kMaxCells.
+DURMALT_CORE_API PathGrid path_grid_from_map(const TiledMap& map);
+
+}  // namespace durmalt::tiled

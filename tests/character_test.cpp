@@ -1,0 +1,359 @@
+// Characters without a window: animation by time, walking paths, facing, frame lists, and what
+// drawing asks of a canvas (the recording fake backend).
+#include "scene/character.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "fake_backend.h"
+#include "isogeometry.h"
+#include "scene/path_grid.h"
+#include "scene/sprite_animation.h"
+
+using durmalt::CellPos;
+using durmalt::CellPosF;
+using durmalt::Character;
+using durmalt::Rect;
+using durmalt::SpriteAnimation;
+using durmalt::SpriteFrame;
+using durmalt::testing::FakeBackend;
+
+namespace {
+
+/// Frames of 100, 50 and (no duration: the default) ms.
+SpriteAnimation timed_animation(int default_ms) {
+  SpriteAnimation a;
+  a.frames = {{{0, 0, 8, 8}, 100}, {{8, 0, 8, 8}, 50}, {{16, 0, 8, 8}, 0}};
+  a.default_frame_ms = default_ms;
+  return a;
+}
+
+TEST(SpriteAnimation, FrameByTimeFromDurationsOrTheDefaultRate) {
+  const SpriteAnimation a = timed_animation(200);
+  EXPECT_EQ(a.length_ms(), 350);
+  const struct {
+    double time;
+    int frame;
+  } cases[] = {{0, 0},   {99.9, 0},      {100, 1}, {149.9, 1},        {150, 2},       {349.9, 2},
+               {350, 0}, {700 + 120, 1}, {-5, 0},  {std::nan(""), 0}, {1e12 + 160, 2}};
+  for (const auto& c : cases) EXPECT_EQ(a.frame_at(c.time), c.frame) << "at " << c.time << " ms";
+
+  const SpriteAnimation fallback = timed_animation(0);  // a default of 0 or less is 100 ms
+  EXPECT_EQ(fallback.length_ms(), 250);
+  EXPECT_EQ(fallback.frame_at(249), 2);
+  EXPECT_EQ(fallback.frame_at(250), 0);
+  EXPECT_EQ(SpriteAnimation{}.frame_at(50), 0);
+  EXPECT_EQ(SpriteAnimation{}.length_ms(), 0);
+}
+
+TEST(SpriteFrames, ReadsRectanglesOfAnySizeAndDurations) {
+  const auto frames = durmalt::parse_sprite_frames(
+      R"({"frames": [{"filename": "a", "frame": {"x": 0, "y": 4, "w": 30, "h": 52},
+                      "duration": 120},
+                     {"frame": {"x": 30, "y": 4, "w": 18, "h": 40}},
+                     {"frame": {"x": 48, "y": 0, "w": 0, "h": 40}, "duration": 0}]})",
+      "walk.json");
+  EXPECT_EQ(frames, (std::vector<SpriteFrame>{
+                        {{0, 4, 30, 52}, 120}, {{30, 4, 18, 40}, 0}, {{48, 0, 0, 40}, 0}}));
+}
+
+TEST(SpriteFrames, BadListsAreLoadErrorsNamingTheFileAndTheFault) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"{", "walk.json: invalid JSON: "},
+      {"[]", "walk.json: has no \"frames\" array"},
+      {R"({"frames": {}})", "walk.json: has no \"frames\" array"},
+      {R"({"frames": []})",
+       "walk.json: \"frames\" is empty: an animation needs at least one frame"},
+      {R"({"frames": [3]})", "walk.json: frames[0] has no \"frame\" object"},
+      {R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 4}}]})",
+       "walk.json: frames[0].frame has no \"h\""},
+      {R"({"frames": [{"frame": {"x": 0.5, "y": 0, "w": 4, "h": 4}}]})",
+       "walk.json: frames[0].frame.x is not an integer: 0.5"},
+      {R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 4, "h": 4}},
+                      {"frame": {"x": 0, "y": 0, "w": 4, "h": 4}, "duration": -1}]})",
+       "walk.json: frames[1].duration is negative: -1"},
+      {R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 4, "h": 4}, "duration": "fast"}]})",
+       "walk.json: frames[0].duration is not an integer: \"fast\""},
+      {R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 4, "h": 4}, "duration": 3000000000}]})",
+       "walk.json: frames[0].duration does not fit in 32 bits: 3000000000"},
+      {R"({"frames": [{"frame": {"x": 2147483000, "y": 0, "w": 4000, "h": 4}}]})",
+       "walk.json: frames[0].frame reaches beyond the 32-bit pixel range"},
+  };
+  for (const auto& c : cases) {
+    try {
+      durmalt::parse_sprite_frames(c.text, "walk.json");
+      ADD_FAILURE() << "no error for " << c.text;
+    } catch (const durmalt::LoadError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+      EXPECT_EQ(e.path(), "walk.json");
+    }
+  }
+}
+
+TEST(SpriteFrames, LoadsTheListAndTheImageIntoACanvas) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("durmalt_frames_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string list = (folder / "walk.json").string();
+  std::ofstream(list) << R"({"frames": [{"frame": {"x": 1, "y": 2, "w": 3, "h": 4}}]})";
+  FakeBackend fake;
+  fake.image_files["walk.png"] = durmalt::PixelBuffer(8, 8);
+  const SpriteAnimation a = durmalt::load_sprite_animation(fake, list, "walk.png", {2, 4});
+  EXPECT_EQ(a.frames, (std::vector<SpriteFrame>{{{1, 2, 3, 4}, 0}}));
+  EXPECT_EQ(a.anchor, (durmalt::ScreenPos{2, 4}));
+  EXPECT_EQ(a.image, 0);
+  ASSERT_EQ(fake.calls_of("load_image_file").size(), 1u);
+
+  const std::string missing = (folder / "none.json").string();
+  try {
+    durmalt::load_sprite_animation(fake, missing, "walk.png", {});
+    ADD_FAILURE() << "no error";
+  } catch (const durmalt::LoadError& e) {
+    EXPECT_EQ(std::string(e.what()), missing + ": no such file");
+  }
+  try {
+    durmalt::load_sprite_animation(fake, list, "other.png", {});
+    ADD_FAILURE() << "no error";
+  } catch (const durmalt::LoadError& e) {
+    EXPECT_EQ(e.path(), "other.png");
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Character, WalksAPathAtItsSpeedAndStopsOnTheLastCentre) {
+  Character c(CellPosF{0, 0});
+  c.speed = 2;  // cells per second
+  c.walk({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {3, 2}});
+  EXPECT_TRUE(c.walking());
+  c.update(250);
+  EXPECT_NEAR(c.position.x, 0.5, 1e-12);
+  EXPECT_NEAR(c.position.y, 0, 1e-12);
+  EXPECT_EQ(c.direction, 7) << "walking along +x faces down-right";
+  EXPECT_EQ(c.cell(), (CellPos{1, 0})) << "half a cell on: the next cell";
+  c.update(500);  // 1 cell more, over the corner at (1, 0): the rest of the step carries on
+  EXPECT_NEAR(c.position.x, 1.5, 1e-12);
+  c.update(500);  // to (2, 0), then half a cell down towards (2, 1)
+  EXPECT_NEAR(c.position.x, 2, 1e-12);
+  EXPECT_NEAR(c.position.y, 0.5, 1e-12);
+  EXPECT_EQ(c.direction, 1) << "walking along +y faces down-left";
+  EXPECT_EQ(c.remaining_path(), (std::vector<CellPos>{{2, 1}, {3, 2}}));
+  // The diagonal step is sqrt(2) cells long: 0.25 s for the half cell, 0.707 s for it.
+  c.update(250 + 1000 * std::sqrt(2.0) / 2 - 1);
+  EXPECT_TRUE(c.walking());
+  EXPECT_EQ(c.direction, 8) << "walking along +x+y faces down";
+  c.update(2);
+  EXPECT_FALSE(c.walking());
+  EXPECT_EQ(c.position, (CellPosF{3, 2}));
+  EXPECT_TRUE(c.remaining_path().empty());
+  c.update(1000);
+  EXPECT_EQ(c.position, (CellPosF{3, 2})) << "nothing left to walk";
+  EXPECT_EQ(c.direction, 8) << "keeps facing the last way it walked";
+}
+
+TEST(Character, SpeedAndAnimationDoNotDependOnTheFrameRate) {
+  const std::vector<CellPos> path = *durmalt::find_path(durmalt::PathGrid(8, 8), {0, 0}, {7, 3});
+  const double rates_ms[] = {1000.0 / 144, 1000.0 / 60, 1000.0 / 24, 100, 333};
+  std::vector<Character> runs;
+  for (const double dt : rates_ms) {
+    Character c;
+    c.speed = 3.5;
+    c.set_animation("walk", 0, timed_animation(70));
+    c.action = "walk";
+    c.walk(path);
+    const int steps = static_cast<int>(std::floor(1998 / dt));
+    for (int i = 0; i < steps; ++i) c.update(dt);
+    c.update(1998 - steps * dt);  // up to 1998 ms in all
+    runs.push_back(c);
+  }
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    EXPECT_NEAR(runs[i].position.x, runs[0].position.x, 1e-9) << "rate " << rates_ms[i];
+    EXPECT_NEAR(runs[i].position.y, runs[0].position.y, 1e-9) << "rate " << rates_ms[i];
+    EXPECT_EQ(runs[i].direction, runs[0].direction) << "rate " << rates_ms[i];
+    EXPECT_NEAR(runs[i].action_time_ms(), 1998, 1e-6) << "rate " << rates_ms[i];
+    EXPECT_EQ(runs[i].frame(), runs[0].frame()) << "rate " << rates_ms[i];
+  }
+  EXPECT_TRUE(runs[0].walking()) << "1998 ms at 3.5 cells/s is not the whole path yet";
+  EXPECT_EQ(runs[0].frame(), timed_animation(70).frame_at(1998));
+}
+
+TEST(Character, FacesTheDirectionOfGetDirectionForEveryStep) {
+  const durmalt::IsometricGeometry geometry;
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      if (dx == 0 && dy == 0) continue;
+      Character c(CellPosF{5, 5});
+      c.walk({{5 + dx, 5 + dy}});
+      c.update(100);
+      EXPECT_EQ(c.direction, geometry.get_direction({5, 5}, {5 + dx, 5 + dy})) << dx << ", " << dy;
+    }
+  }
+  // Between cells, the nearest of the eight: mostly along +x, a little along -y.
+  Character c(CellPosF{0.3, 0.6});
+  c.walk({{4, 0}});
+  c.update(10);
+  EXPECT_EQ(c.direction, 7);
+}
+
+TEST(Character, AnimationPerActionAndDirectionAndItsClock) {
+  Character c;
+  SpriteAnimation idle = timed_animation(100);
+  idle.image = 1;
+  SpriteAnimation walk_any = timed_animation(100);
+  walk_any.image = 2;
+  SpriteAnimation walk_up = timed_animation(100);
+  walk_up.image = 3;
+  c.set_animation("idle", 0, idle);
+  c.set_animation("walk", 0, walk_any);
+  c.set_animation("walk", 4, walk_up);
+  ASSERT_NE(c.animation(), nullptr);
+  EXPECT_EQ(c.animation()->image, 1);
+  c.update(120);
+  EXPECT_EQ(c.frame(), 1);
+
+  c.action = "walk";
+  EXPECT_EQ(c.animation()->image, 2) << "no animation for direction 1: the action's own";
+  EXPECT_EQ(c.frame(), 0) << "a new action starts from its first frame";
+  c.update(40);
+  EXPECT_EQ(c.action_time_ms(), 40);
+  c.direction = 4;
+  EXPECT_EQ(c.animation()->image, 3);
+  c.update(80);
+  EXPECT_EQ(c.action_time_ms(), 120) << "turning keeps the walk cycle going";
+  EXPECT_EQ(c.frame(), 1);
+
+  c.action = "jump";
+  EXPECT_EQ(c.animation(), nullptr);
+  EXPECT_EQ(c.frame(), 0);
+  c.update(0);
+  c.update(-5);
+  c.update(std::nan(""));
+  EXPECT_EQ(c.action_time_ms(), 120) << "no time passes for 0, negative or NaN";
+}
+
+TEST(Character, StopAndAnEmptyPathLeaveItWhereItStands) {
+  Character c;
+  c.walk({{4, 0}});
+  c.update(500);
+  EXPECT_NEAR(c.position.x, 1, 1e-12);
+  c.stop();
+  c.update(500);
+  EXPECT_NEAR(c.position.x, 1, 1e-12);
+  EXPECT_FALSE(c.walking());
+  c.walk({{4, 0}});
+  c.walk({});
+  c.update(500);
+  EXPECT_NEAR(c.position.x, 1, 1e-12);
+  c.walk({{4, 0}});
+  c.speed = 0;
+  c.update(500);
+  EXPECT_NEAR(c.position.x, 1, 1e-12) << "no speed, no steps";
+  EXPECT_TRUE(c.walking());
+}
+
+TEST(Character, DrawPlacesTheAnchorOnTheFootPoint) {
+  FakeBackend fake;
+  Character c(CellPosF{2, 1});
+  SpriteAnimation a;
+  a.image = 0;
+  a.frames = {{{10, 20, 30, 40}, 0}};
+  a.anchor = {12, 36};
+  c.set_animation("idle", 0, a);
+
+  const struct {
+    const char* name;
+    bool flip;
+    double scale;
+    double view_scale;
+    double alpha;
+    const char* call;
+  } cases[] = {
+      {"plain", false, 1, 1, 1, "draw_image_rect(0, 10, 20, 30, 40, 88, 64, 30, 40, -, 1)"},
+      {"mirrored: the anchor from the right", true, 1, 1, 1,
+       "draw_image_rect(0, 10, 20, 30, 40, 82, 64, 30, 40, h, 1)"},
+      {"scaled by both", false, 2, 1.5, 0.25,
+       "draw_image_rect(0, 10, 20, 30, 40, 64, -8, 90, 120, -, 0.25)"},
+      {"alpha above 1 is 1", false, 1, 1, 7,
+       "draw_image_rect(0, 10, 20, 30, 40, 88, 64, 30, 40, -, 1)"},
+  };
+  for (const auto& k : cases) {
+    fake.calls.clear();
+    c.flip = k.flip;
+    c.scale = k.scale;
+    c.alpha = k.alpha;
+    c.draw(fake, 100, 100, k.view_scale);
+    ASSERT_EQ(fake.calls.size(), 1u) << k.name;
+    EXPECT_EQ(fake.calls[0].str(), k.call) << k.name;
+  }
+
+  // Nothing at all for what cannot be seen.
+  const struct {
+    const char* name;
+    double scale;
+    double alpha;
+    Rect source;
+  } nothing[] = {{"scale 0", 0, 1, {10, 20, 30, 40}},
+                 {"negative scale", -1, 1, {10, 20, 30, 40}},
+                 {"alpha 0", 1, 0, {10, 20, 30, 40}},
+                 {"alpha NaN", 1, std::nan(""), {10, 20, 30, 40}},
+                 {"an empty frame", 1, 1, {10, 20, 0, 40}}};
+  for (const auto& k : nothing) {
+    fake.calls.clear();
+    c.flip = false;
+    c.scale = k.scale;
+    c.alpha = k.alpha;
+    a.frames[0].source = k.source;
+    c.set_animation("idle", 0, a);
+    c.draw(fake, 100, 100);
+    EXPECT_TRUE(fake.calls.empty()) << k.name;
+  }
+  fake.calls.clear();
+  c.action = "none";
+  c.scale = 1;
+  c.alpha = 1;
+  c.draw(fake, 100, 100);
+  EXPECT_TRUE(fake.calls.empty()) << "no animation";
+}
+
+TEST(Character, DrawOnABackendStandsOnTheCellCentre) {
+  FakeBackend fake;
+  fake.view_offset_x = 37;
+  fake.view_offset_y = -11;
+  SpriteAnimation a;
+  a.image = 0;
+  a.frames = {{{0, 0, 4, 4}, 0}};
+  a.anchor = {2, 4};
+  const struct { CellPosF position; } cases[] = {{{0, 0}}, {{3, 1}}, {{-2, 5}}, {{1.5, 0.5}}};
+  for (const auto& k : cases) {
+    Character c(k.position);
+    c.set_animation("idle", 0, a);
+    fake.calls.clear();
+    c.draw(fake);
+    ASSERT_EQ(fake.calls.size(), 1u);
+    const double x = fake.calls[0].number(5) + 2;
+    const double y = fake.calls[0].number(6) + 4;
+    if (k.position.x == std::floor(k.position.x)) {
+      const durmalt::ScreenPos centre =
+          fake.cell_center({static_cast<int>(k.position.x), static_cast<int>(k.position.y)});
+      EXPECT_EQ(x, centre.x) << k.position.x << ", " << k.position.y;
+      EXPECT_EQ(y, centre.y) << k.position.x << ", " << k.position.y;
+    } else {
+      // Half-way between the centres of (1, 0) and (2, 1).
+      const durmalt::ScreenPos a1 = fake.cell_center({1, 0});
+      const durmalt::ScreenPos a2 = fake.cell_center({2, 1});
+      EXPECT_EQ(x, (a1.x + a2.x) / 2.0);
+      EXPECT_EQ(y, (a1.y + a2.y) / 2.0);
+    }
+  }
+}
+
+}  // namespace
