@@ -116,10 +116,12 @@ std::string explorer_usage() {
 
 namespace {
 
-// The explorer's window: the default one, with its own title.
+// The explorer's window: the default one, with its own title and the font of its assets (a
+// broken font there is an error, not a reason to take another).
 std::unique_ptr<durmalt::SDL2Wrapper> open_backend() {
   durmalt::WindowOptions options;
   options.title = "durmalt grid explorer";
+  options.font_file = "assets/decterm.ttf";
   return std::make_unique<durmalt::SDL2Wrapper>(options);
 }
 
