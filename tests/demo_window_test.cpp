@@ -261,6 +261,29 @@ class DemoWindowTest : public ::testing::Test {
     return std::nullopt;
   }
 
+  // The window "My Game" once the demo draws into it. SDL may replace the window it made first
+  // when its renderer starts (an OpenGL renderer wants a window made for OpenGL), so a window
+  // that goes away before it shows a drawn picture is looked for again. It is moved to the
+  // screen's top-left corner on the way: without a window manager a toolkit may place it partly
+  // off the screen, where the X server cannot read it back.
+  std::optional<std::string> drawn_window(DemoProcess& demo) const {
+    const auto end = Clock::now() + 20s;
+    while (Clock::now() < end) {
+      const auto window = find_window(demo);
+      if (!window) return std::nullopt;
+      if (x_client("xdotool windowmove " + *window + " 0 0").first == 0 &&
+          x_client(kProbe + " grab " + *window + " " + shot_).first == 0) {
+        const auto picture = read_ppm(shot_);
+        const auto lit = [](const Picture& p) {
+          return std::any_of(p.rgb.begin(), p.rgb.end(), [](unsigned char c) { return c != 0; });
+        };
+        if (picture && lit(*picture)) return window;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+
   // What the window shows now. A window that exists but is not mapped yet cannot be read; the
   // grab is tried again for a while.
   Picture grab(const std::string& window) const {
@@ -345,7 +368,7 @@ TEST_P(DemoBackendTest, StartsAnswersPointerAndKeysAndEndsWhenTheWindowIsClosed)
   for (int attempt = 0; attempt < 3 && !window; ++attempt) {
     started = std::make_unique<DemoProcess>(GetParam().args, kSourceDir);
     first_line = started->first_stdout_line(20s);
-    window = find_window(*started);
+    window = drawn_window(*started);
     if (!window && !started->ended_by_signal()) break;
   }
   DemoProcess& demo = *started;
