@@ -30,6 +30,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include "x_display_support.h"
+#include "x_event_sender.h"
 #undef None
 #undef Bool
 #undef Status
@@ -94,69 +95,6 @@ std::string subtexture(const std::string& name, Rect r) {
          std::to_string(r.y) + "\" width=\"" + std::to_string(r.w) + "\" height=\"" +
          std::to_string(r.h) + "\"/>\n";
 }
-
-/// The window's X connection for sending it events as the X server would deliver them.
-class XSender {
- public:
-  explicit XSender(sf::WindowHandle window) : display_(XOpenDisplay(nullptr)), window_(window) {}
-  ~XSender() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
-  XSender(const XSender&) = delete;
-  XSender& operator=(const XSender&) = delete;
-
-  /// The window manager's "close this window" request.
-  void close_request() {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window_;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    send(event, NoEventMask);
-  }
-  void key(bool press, KeySym symbol) {
-    XEvent event{};
-    event.xkey.type = press ? KeyPress : KeyRelease;
-    event.xkey.display = display_;
-    event.xkey.window = window_;
-    event.xkey.root = DefaultRootWindow(display_);
-    event.xkey.time = CurrentTime;
-    event.xkey.same_screen = True;
-    event.xkey.keycode = XKeysymToKeycode(display_, symbol);
-    send(event, press ? KeyPressMask : KeyReleaseMask);
-  }
-  /// The window gets the keyboard focus back (it is to be drawn anew).
-  void focus_in() {
-    XEvent event{};
-    event.xfocus.type = FocusIn;
-    event.xfocus.display = display_;
-    event.xfocus.window = window_;
-    event.xfocus.mode = NotifyNormal;
-    event.xfocus.detail = NotifyNonlinear;
-    send(event, FocusChangeMask);
-  }
-  void motion(int x, int y) {
-    XEvent event{};
-    event.xmotion.type = MotionNotify;
-    event.xmotion.display = display_;
-    event.xmotion.window = window_;
-    event.xmotion.root = DefaultRootWindow(display_);
-    event.xmotion.x = x;
-    event.xmotion.y = y;
-    event.xmotion.same_screen = True;
-    send(event, PointerMotionMask);
-  }
-
- private:
-  void send(XEvent& event, long mask) {
-    XSendEvent(display_, window_, False, mask, &event);
-    XSync(display_, False);
-  }
-  Display* display_;
-  sf::WindowHandle window_;
-};
 
 /// Calls handle_events until it reports something (the X server delivers sent events to the
 /// window's own connection asynchronously); gives up after about two seconds.
@@ -329,7 +267,7 @@ TEST_F(OpenGLWindowTest, NothingPendingGivesNothingAndCloseGivesQuitForGood) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(gl.handle_events(), std::nullopt) << "call " << i;
   EXPECT_TRUE(gl.running);
 
-  XSender x(gl.window.system_handle());
+  durmalt::testing::XEventSender x(gl.window.system_handle());
   x.close_request();
   EXPECT_EQ(next_event(gl), "QUIT");
   EXPECT_FALSE(gl.running);
@@ -343,7 +281,7 @@ TEST_F(OpenGLWindowTest, NothingPendingGivesNothingAndCloseGivesQuitForGood) {
 TEST_F(OpenGLWindowTest, CloseOutranksInputOfTheSameBatch) {
   OpenGLWrapper gl;
   gl.handle_events();
-  XSender x(gl.window.system_handle());
+  durmalt::testing::XEventSender x(gl.window.system_handle());
   x.key(true, XK_Up);
   x.close_request();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -353,7 +291,7 @@ TEST_F(OpenGLWindowTest, CloseOutranksInputOfTheSameBatch) {
 TEST_F(OpenGLWindowTest, KeysAndMotionBecomeEventStringsOnePerCall) {
   OpenGLWrapper gl;
   gl.handle_events();
-  XSender x(gl.window.system_handle());
+  durmalt::testing::XEventSender x(gl.window.system_handle());
 
   x.key(true, XK_Up);
   EXPECT_EQ(next_event(gl), "keydown:up");
@@ -380,8 +318,8 @@ TEST_F(OpenGLWindowTest, ADrawNotificationClearsTheWindowAndReportsNothing) {
   gl.window.target().draw(mark);
   ASSERT_EQ(capture(gl).getPixel(110, 110), sf::Color::Green);
 
-  XSender x(gl.window.system_handle());
-  x.focus_in();
+  durmalt::testing::XEventSender x(gl.window.system_handle());
+  x.focus(true);
   bool cleared = false;
   for (int i = 0; i < 200 && !cleared; ++i) {
     EXPECT_EQ(gl.handle_events(), std::nullopt);
