@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "errors.h"
+#include "frame_list.h"
 #include "read_file.h"
 
 namespace durmalt {
@@ -28,60 +29,89 @@ SpriteManager::SpriteManager(const std::string& path, SurfacePtr surface, Textur
   load_spritemap(path);
 }
 
-std::vector<FrameSquare> parse_frame_list_text(std::string_view text, const std::string& json_path,
-                                               int cell_size) {
+namespace detail {
+
+std::vector<FrameListEntry> read_frame_list(std::string_view text, const std::string& path,
+                                            bool with_durations) {
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
     // parse_error, and out_of_range for a number beyond double ("1E400").
-    throw LoadError(json_path, "invalid JSON: " + detail::json_error_text(e.what()));
+    throw LoadError(path, "invalid JSON: " + json_error_text(e.what()));
   }
 
   const auto frames = document.is_object() ? document.find("frames") : document.end();
   if (!document.is_object() || frames == document.end() || !frames->is_array()) {
-    throw LoadError(json_path, "has no \"frames\" array");
+    throw LoadError(path, "has no \"frames\" array");
   }
   if (frames->empty()) {
-    throw LoadError(json_path, "\"frames\" is empty: an animation needs at least one frame");
+    throw LoadError(path, "\"frames\" is empty: an animation needs at least one frame");
   }
 
   constexpr std::int64_t kMin = std::numeric_limits<int>::min();
   constexpr std::int64_t kMax = std::numeric_limits<int>::max();
-  std::vector<FrameSquare> squares;
-  squares.reserve(frames->size());
+  const auto whole = [&](const nlohmann::json& value, const std::string& name) {
+    if (!value.is_number_integer()) {
+      throw LoadError(path, name + " is not an integer: " + value.dump());
+    }
+    if (value.is_number_unsigned() ? value.get<std::uint64_t>() > static_cast<std::uint64_t>(kMax)
+                                   : value.get<std::int64_t>() < kMin) {
+      throw LoadError(path, name + " does not fit in 32 bits: " + value.dump());
+    }
+    return value.get<std::int64_t>();
+  };
+
+  std::vector<FrameListEntry> entries;
+  entries.reserve(frames->size());
   for (std::size_t i = 0; i < frames->size(); ++i) {
     const nlohmann::json& element = (*frames)[i];
     const std::string where = "frames[" + std::to_string(i) + "]";
     const auto frame = element.is_object() ? element.find("frame") : element.end();
     if (!element.is_object() || frame == element.end() || !frame->is_object()) {
-      throw LoadError(json_path, where + " has no \"frame\" object");
+      throw LoadError(path, where + " has no \"frame\" object");
     }
-    const auto read = [&](const char* member) -> std::int64_t {
+    const auto read = [&](const char* member) {
       const auto it = frame->find(member);
-      if (it == frame->end()) {
-        throw LoadError(json_path, where + ".frame has no \"" + member + "\"");
-      }
-      const std::string name = where + ".frame." + member;
-      if (!it->is_number_integer()) {
-        throw LoadError(json_path, name + " is not an integer: " + it->dump());
-      }
-      if (it->is_number_unsigned() ? it->get<std::uint64_t>() > static_cast<std::uint64_t>(kMax)
-                                   : it->get<std::int64_t>() < kMin) {
-        throw LoadError(json_path, name + " does not fit in 32 bits: " + it->dump());
-      }
-      return it->get<std::int64_t>();
+      if (it == frame->end()) throw LoadError(path, where + ".frame has no \"" + member + "\"");
+      return whole(*it, where + ".frame." + member);
     };
-    const std::int64_t x = read("x");
-    const std::int64_t y = read("y");
-    const std::int64_t w = read("w");
-    const std::int64_t h = read("h");
+    FrameListEntry entry;
+    entry.x = read("x");
+    entry.y = read("y");
+    entry.w = read("w");
+    entry.h = read("h");
+    if (with_durations) {
+      if (const auto duration = element.find("duration"); duration != element.end()) {
+        const std::int64_t ms = whole(*duration, where + ".duration");
+        if (ms < 0) throw LoadError(path, where + ".duration is negative: " + duration->dump());
+        entry.duration_ms = static_cast<int>(ms);
+      }
+    }
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+}  // namespace detail
+
+std::vector<FrameSquare> parse_frame_list_text(std::string_view text, const std::string& json_path,
+                                               int cell_size) {
+  const std::vector<detail::FrameListEntry> entries =
+      detail::read_frame_list(text, json_path, false);
+  constexpr std::int64_t kMin = std::numeric_limits<int>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<int>::max();
+  std::vector<FrameSquare> squares;
+  squares.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& [x, y, w, h, duration] = entries[i];
     // Centred on the frame; for an odd difference the half pixel goes to the left / top.
     const std::int64_t left = x + floor_div64(w - cell_size, 2);
     const std::int64_t top = y + floor_div64(h - cell_size, 2);
     // The square's right and bottom edges must be pixels too.
     if (left < kMin || left > kMax - cell_size || top < kMin || top > kMax - cell_size) {
-      throw LoadError(json_path, where + " gives a square beyond the 32-bit pixel range");
+      throw LoadError(json_path, "frames[" + std::to_string(i) +
+                                     "] gives a square beyond the 32-bit pixel range");
     }
     // A frame of width or height 0 or less keeps its square, and draws nothing.
     squares.push_back(

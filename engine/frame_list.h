@@ -1,0 +1,32 @@
+// Reading the frame lists of sprite sheets ({"frames": [{"frame": {"x", "y", "w", "h"},
+// "duration"}, ...]}), shared by the sprite manager and the sprite animations. Internal to the
+// library.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace durmalt::detail {
+
+/// One element of a frame list: its rectangle (each value an integer within 32 bits, kept in
+/// 64 so that sums of them cannot overflow) and its "duration" when asked for and present.
+struct FrameListEntry {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::int64_t w = 0;
+  std::int64_t h = 0;
+  std::optional<int> duration_ms;
+};
+
+/// The elements of the frame list `text`, read from `path` (which the messages name), in order.
+/// "duration" is read, and must be a whole number >= 0 within 32 bits, only when
+/// `with_durations` is true; otherwise it is ignored. Throws LoadError for text that is not JSON,
+/// a missing or empty "frames" array, an element without a "frame" object or one of its members,
+/// and a value that is not an integer or does not fit in 32 bits.
+std::vector<FrameListEntry> read_frame_list(std::string_view text, const std::string& path,
+                                            bool with_durations);
+
+}  // namespace durmalt::detail
