@@ -1,0 +1,132 @@
+// A Tiled map and a game's characters drawn together in isometric depth order.
+#pragma once
+
+#include <durmalt/config.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "../image_canvas.h"
+#include "../scene/character.h"
+#include "../types.h"
+#include "map_renderer.h"
+#include "tiled_map.h"
+
+namespace durmalt::tiled {
+
+/// How a MapScene draws.
+struct DURMALT_CORE_API SceneOptions {
+  /// How the layers outside the sorted pass are drawn (see MapRendererOptions): with
+  /// `cache_layers` they cost about a copy each per frame, which is what a window game wants;
+  /// off (the default) they are drawn tile by tile, the exact picture MapRenderer draws.
+  MapRendererOptions layers;
+  /// Show the parts of a character that a sorted tile in front of it hides as a flat colour.
+  bool silhouettes = true;
+  /// The silhouette's colour (its alpha is not used) ...
+  Color silhouette_color{70, 150, 255, 255};
+  /// ... and its opacity, 0..1.
+  double silhouette_alpha = 0.5;
+};
+
+/// What pick() found at a canvas pixel.
+struct DURMALT_CORE_API PickResult {
+  /// The kinds of things a pixel can show.
+  enum class Kind {
+    Ground,     ///< nothing opaque: `cell` is the cell under the point
+    Tile,       ///< a tile of a tile layer: `layer` and `cell`
+    Object,     ///< a tile object: `layer` and `object` (`cell` is the cell it is sorted by)
+    Character,  ///< a character: `character`
+  };
+  Kind kind = Kind::Ground;
+  /// Ground and Tile: the cell (for Ground negative or beyond the map outside it); Object: the
+  /// cell it is sorted by; Character: the cell its foot point is on.
+  CellPos cell;
+  const Layer* layer = nullptr;       ///< Tile and Object: the layer; else null
+  const MapObject* object = nullptr;  ///< Object: the object (its id is object->id); else null
+  std::size_t character = 0;          ///< Character: its index in the last draw's characters
+  /// Equal when every field is.
+  friend bool operator==(const PickResult&, const PickResult&) = default;
+};
+
+/// Draws one Tiled map and a game's characters onto one canvas, in isometric depth order, and
+/// tells what is drawn at a pixel.
+///
+/// Sorting: the tile and object layers whose boolean property `sorted` is true are drawn
+/// together in one pass, at the place of the first of them that is drawn, with the characters:
+/// back to front by depth, the sum of the column and row of a thing's place, in the units of
+/// CellPosF (whole numbers are cell centres). A tile's place is its cell; a tile object's is
+/// the cell under its foot point (the point of the object the map positions it by, taken half
+/// a map pixel up so that a foot point on the bottom corner of a cell counts for that cell):
+/// for an object wider than one cell placed the usual way (its foot at the bottom corner of
+/// its footprint), that is its front-most cell. A character's place is its fractional
+/// position, so its depth changes smoothly as it walks. Ties go to the smaller column, then
+/// tiles before tile objects before characters, then the lower layer, then Tiled's order within
+/// a layer (for characters their order in the span), so the order is the same from frame to
+/// frame. Every other layer keeps Tiled's order and its place: those below the first sorted
+/// layer are drawn before the pass, the others after it. Each tile keeps its layer's opacity
+/// and offset; characters are drawn at their positions in map screen space (no layer offset).
+/// A map without sorted layers (or whose sorted layers the filter leaves out) is drawn exactly
+/// as MapRenderer draws it, with the characters over all of its layers in depth order.
+///
+/// Characters are drawn as Character::draw draws them (foot point on foot_point(position),
+/// scale times the view's scale, flip, alpha) and with their tint as a colour modulation.
+///
+/// Silhouettes (SceneOptions::silhouettes): where an opaque pixel of a character is covered by
+/// an opaque pixel of a sorted tile or tile object drawn after it, and by no character drawn
+/// after it, the pass ends by drawing that pixel in the silhouette colour. "Opaque" is the
+/// picking threshold below. Silhouettes need a canvas that can read back its images and make
+/// images from memory (ImageCanvas::read_image and image_from_pixels; every canvas of this
+/// library can); others draw none.
+///
+/// The map and the canvas must outlive the scene, and the map must not change meanwhile.
+class DURMALT_CORE_API MapScene {
+ public:
+  /// Loads every tileset image into `canvas` (see MapRenderer) and reads back their pixels for
+  /// picking and silhouettes. Throws the canvas's LoadError naming an image that cannot be
+  /// loaded.
+  MapScene(const TiledMap& map, ImageCanvas& canvas, SceneOptions options = {});
+  ~MapScene();
+  MapScene(const MapScene&) = delete;
+  MapScene& operator=(const MapScene&) = delete;
+
+  /// Draws the layers that `filter` lets through and `characters`, as `view` shows them, onto
+  /// the canvas (over whatever is there already). The characters' animation images must be
+  /// loaded into this scene's canvas. The characters are not kept.
+  void draw(const MapView& view, std::span<const Character> characters,
+            const LayerFilter& filter = {});
+
+  /// Whether `layer` is drawn in the sorted pass: its boolean property `sorted` is true.
+  static bool is_sorted(const Layer& layer);
+
+  /// The point of the map's screen space (see TiledMap) that a character standing at
+  /// `position` has its foot on: the centre of the cell's diamond for whole numbers.
+  PointF foot_point(CellPosF position) const;
+  /// The inverse of foot_point: the fractional cell position under a point of screen space.
+  CellPosF position_at(PointF screen) const;
+  /// The cell under a point of screen space: position_at rounded to the nearest cell (as
+  /// Character::cell rounds), held within int's range; outside the map it is negative or beyond
+  /// the map's size.
+  CellPos cell_at(PointF screen) const;
+
+  /// Number of tiles and characters drawn in the last draw's sorted pass, for tests and
+  /// measuring.
+  std::size_t sorted_drawn() const { return sorted_drawn_; }
+
+ private:
+  /// One thing of the sorted pass.
+  struct Item;
+
+  const TiledMap& map_;
+  ImageCanvas& canvas_;
+  SceneOptions options_;
+  std::unique_ptr<MapRenderer> below_;  ///< draws the layers before the pass; lists tiles
+  std::unique_ptr<MapRenderer> above_;  ///< draws the layers after the pass
+  std::vector<Item> items_;             ///< the last draw's sorted pass, in drawing order
+  std::size_t sorted_drawn_ = 0;
+};
+
+}  // namespace durmalt::tiled

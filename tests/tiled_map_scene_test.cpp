@@ -1,0 +1,267 @@
+// Scenes through the fake backend, whose canvas follows ImageCanvas's drawing rule: characters
+// sorted with the tiles of `sorted` layers (behind a wall hidden, in front drawn over it, the
+// order kept while walking across cell borders), maps without sorted layers drawn as
+// MapRenderer draws them, and the conversions between cell positions and screen space.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fake_backend.h"
+#include "pixel_buffer.h"
+#include "scene/character.h"
+#include "tiled/map_renderer.h"
+#include "tiled/map_scene.h"
+#include "tiled/tiled_map.h"
+
+using durmalt::CellPos;
+using durmalt::CellPosF;
+using durmalt::Character;
+using durmalt::Color;
+using durmalt::PixelBuffer;
+using durmalt::Rect;
+using durmalt::RectF;
+using durmalt::SpriteAnimation;
+using durmalt::testing::FakeBackend;
+using namespace durmalt::tiled;
+
+namespace {
+
+// The scene's art: 16 x 8 cells; tiles of 16 x 24, tile 0 a flat ground (its bottom 8 rows),
+// tile 1 a wall filling the whole tile; a character of 6 x 12 standing on its pixel (3, 11).
+constexpr Color kGround{40, 160, 40, 255};
+constexpr Color kWall{128, 128, 128, 255};
+constexpr Color kKnight{220, 30, 30, 255};
+constexpr Color kNothing{0, 0, 0, 0};
+constexpr std::uint32_t kGroundGid = 1;
+constexpr std::uint32_t kWallGid = 2;
+
+PixelBuffer tiles_image() {
+  PixelBuffer image(32, 24);
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      if (x < 16 && y < 16) continue;
+      image.set(x, y, x < 16 ? kGround : kWall);
+    }
+  }
+  return image;
+}
+
+PixelBuffer knight_image() {
+  PixelBuffer image(6, 12);
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 6; ++x) image.set(x, y, kKnight);
+  }
+  return image;
+}
+
+struct Cell {
+  int x;
+  int y;
+  std::uint32_t gid;
+};
+
+Layer tile_layer(const std::string& name, int w, int h, const std::vector<Cell>& cells,
+                 bool sorted) {
+  Chunk chunk{0, 0, w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w * h), 0)};
+  for (const Cell& c : cells) chunk.gids[static_cast<std::size_t>(c.y * w + c.x)] = c.gid;
+  Layer layer;
+  layer.name = name;
+  layer.content = TileLayer{{chunk}};
+  if (sorted) {
+    PropertyValue yes;
+    yes.type = PropertyType::Bool;
+    yes.boolean = true;
+    layer.properties.push_back(Property{"sorted", yes});
+  }
+  return layer;
+}
+
+/// A 6 x 6 map: ground everywhere, and the walls `walls` in a layer sorted or not.
+TiledMap scene_map(const std::vector<Cell>& walls, bool sorted) {
+  TiledMap map;
+  map.path = "scene.tmx";
+  map.width = 6;
+  map.height = 6;
+  map.tile_width = 16;
+  map.tile_height = 8;
+  Tileset set;
+  set.first_gid = 1;
+  set.name = "t";
+  set.tile_width = 16;
+  set.tile_height = 24;
+  set.tile_count = 2;
+  set.columns = 2;
+  set.image = TileImage{"tiles.png", 32, 24, std::nullopt};
+  map.tilesets.push_back(set);
+  std::vector<Cell> ground;
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 6; ++x) ground.push_back(Cell{x, y, kGroundGid});
+  }
+  map.layers.push_back(tile_layer("ground", 6, 6, ground, false));
+  map.layers.push_back(tile_layer("walls", 6, 6, walls, sorted));
+  return map;
+}
+
+/// A fake backend with the map's picture as its canvas (96 x 48) and the art's files.
+FakeBackend scene_fake() {
+  FakeBackend fake;
+  fake.canvas = PixelBuffer(96, 48);
+  fake.image_files["tiles.png"] = tiles_image();
+  fake.image_files["knight.png"] = knight_image();
+  return fake;
+}
+
+Character knight(FakeBackend& fake, CellPosF at) {
+  SpriteAnimation a;
+  a.image = fake.load_image_file("knight.png", std::nullopt);
+  a.frames = {durmalt::SpriteFrame{Rect{0, 0, 6, 12}, 0}};
+  a.anchor = {3, 11};
+  Character c(at);
+  c.set_animation("idle", 0, a);
+  return c;
+}
+
+/// The canvas pixels the knight covers when standing at `at` (map screen space = canvas).
+Rect knight_box(const MapScene& scene, CellPosF at) {
+  const PointF foot = scene.foot_point(at);
+  return Rect{static_cast<int>(foot.x) - 3, static_cast<int>(foot.y) - 11, 6, 12};
+}
+
+TEST(MapScene, CharacterBehindASortedWallIsHiddenInFrontIsDrawnOverIt) {
+  struct Row {
+    const char* name;
+    std::vector<Cell> walls;
+    bool sorted;
+    Color seen;  // at the knight's middle
+  };
+  // The knight stands on cell (2, 2); (3, 3) is the cell in front of it, (1, 1) behind.
+  const Row rows[] = {
+      {"a sorted wall in front hides it", {{3, 3, kWallGid}}, true, kWall},
+      {"a sorted wall behind is drawn over by it", {{1, 1, kWallGid}}, true, kKnight},
+      {"an unsorted wall in front is drawn under it", {{3, 3, kWallGid}}, false, kKnight},
+  };
+  for (const Row& row : rows) {
+    const TiledMap map = scene_map(row.walls, row.sorted);
+    FakeBackend fake = scene_fake();
+    SceneOptions options;
+    options.silhouettes = false;
+    MapScene scene(map, fake, options);
+    const std::vector<Character> knights{knight(fake, {2, 2})};
+    scene.draw(MapView{}, knights);
+    const Rect box = knight_box(scene, {2, 2});
+    EXPECT_EQ(box.x, 45) << row.name;
+    EXPECT_EQ(box.y, 9) << row.name;
+    // Every wall here covers the middle of the knight's box.
+    for (const auto& [x, y] : {std::pair{48, 12}, std::pair{46, 14}}) {
+      EXPECT_EQ(fake.canvas.at(x, y), row.seen) << row.name << " at " << x << ", " << y;
+    }
+    // Where no wall reaches, the knight stands on the ground.
+    EXPECT_EQ(fake.canvas.at(48, 20), row.sorted && row.walls[0].x == 3 ? kWall : kKnight)
+        << row.name;
+  }
+}
+
+TEST(MapScene, WalkingAcrossCellBordersKeepsWallsInFrontOverAndBehindUnder) {
+  // Walls on every cell of row 1 (behind the walk) and row 3 (in front of it); the knight
+  // walks row 2 from its first cell to its last in steps that land on and beside every border.
+  std::vector<Cell> walls;
+  for (int x = 0; x < 6; ++x) {
+    walls.push_back(Cell{x, 1, kWallGid});
+    walls.push_back(Cell{x, 3, kWallGid});
+  }
+  const TiledMap map = scene_map(walls, true);
+  FakeBackend fake = scene_fake();
+  SceneOptions options;
+  options.silhouettes = false;
+  MapScene scene(map, fake, options);
+  const Character proto = knight(fake, {0, 2});
+  int checked = 0;
+  for (int step = 0; step <= 100; ++step) {
+    Character c = proto;
+    c.position = CellPosF{step * 0.05, 2};
+    const std::vector<Character> knights{c};
+    fake.calls.clear();
+    fake.canvas = PixelBuffer(96, 48);
+    scene.draw(MapView{}, knights);
+    const std::vector<durmalt::testing::FakeCall> draws = fake.calls_of("draw_image_rect");
+    std::size_t knight_at = draws.size();
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+      if (draws[i].args[3] == "6") knight_at = i;  // the knight's frame is 6 wide
+    }
+    ASSERT_LT(knight_at, draws.size()) << "step " << step;
+    const RectF k{draws[knight_at].number(5), draws[knight_at].number(6), 6, 12};
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+      const durmalt::testing::FakeCall& call = draws[i];
+      if (call.args[1] != "16") continue;  // walls only (source x 16)
+      const RectF w{call.number(5), call.number(6), call.number(7), call.number(8)};
+      if (w.x >= k.x + k.w || k.x >= w.x + w.w || w.y >= k.y + k.h || k.y >= w.y + w.h) continue;
+      // The wall's cell from its place: bottom-left at (48 + (x - y - 1) * 8, (x + y + 2) * 4).
+      const double d = (w.x - 40) / 8;
+      const double s = (w.y + w.h) / 4 - 2;
+      const bool in_front = (s - d) / 2 == 3;
+      EXPECT_EQ(i > knight_at, in_front) << "step " << step << ": wall at " << w.x << ", " << w.y;
+      ++checked;
+    }
+    // Wherever a wall stands in front of it, the knight's feet are hidden by it.
+    const Rect box = knight_box(scene, c.position);
+    if (step < 100) {
+      EXPECT_EQ(fake.canvas.at(box.x + 3, box.y + 11), kWall) << "step " << step;
+    }
+  }
+  EXPECT_GT(checked, 200);
+}
+
+TEST(MapScene, WithoutSortedLayersTheMapIsMapRenderersPictureUnderTheCharacters) {
+  const TiledMap map = scene_map({{3, 3, kWallGid}, {1, 4, kWallGid}}, false);
+  for (const double scale : {0.5, 1.0, 2.0}) {
+    FakeBackend by_renderer = scene_fake();
+    MapRenderer renderer(map, by_renderer);
+    MapView view;
+    view.scale = scale;
+    view.origin = {-3.25, 5};
+    renderer.draw(view);
+    FakeBackend by_scene = scene_fake();
+    MapScene scene(map, by_scene);
+    scene.draw(view, {});
+    EXPECT_EQ(by_scene.canvas.rgba, by_renderer.canvas.rgba) << "scale " << scale;
+    // A character is drawn over every layer.
+    const std::vector<Character> knights{knight(by_scene, {0, 3})};
+    scene.draw(view, knights);
+    EXPECT_EQ(by_scene.calls_of("draw_image_rect").back().args[3], "6") << "scale " << scale;
+  }
+}
+
+TEST(MapScene, FootPointsAndCellsConvertBothWays) {
+  const TiledMap map = scene_map({}, true);
+  FakeBackend fake = scene_fake();
+  const MapScene scene(map, fake);
+  // Cell (0, 0)'s diamond has its top corner at (48, 0): its centre is 4 pixels lower.
+  EXPECT_EQ(scene.foot_point({0, 0}), (PointF{48, 4}));
+  EXPECT_EQ(scene.foot_point({2, 1}), (PointF{56, 16}));
+  EXPECT_EQ(scene.foot_point({-0.5, -0.5}), (PointF{48, 0}));
+  for (const CellPosF p : {CellPosF{0, 0}, CellPosF{2.25, 1.5}, CellPosF{-3, 7.75}}) {
+    const CellPosF back = scene.position_at(scene.foot_point(p));
+    EXPECT_DOUBLE_EQ(back.x, p.x);
+    EXPECT_DOUBLE_EQ(back.y, p.y);
+  }
+  struct Row {
+    PointF screen;
+    CellPos cell;
+  };
+  const Row rows[] = {
+      {{48, 1}, {0, 0}},     // just inside the top corner of cell (0, 0)
+      {{48, 7.9}, {0, 0}},   // just above its bottom corner
+      {{48, 8.1}, {1, 1}},   // just below it
+      {{41, 4}, {0, 0}},     // near its left corner
+      {{39, 4}, {-1, 1}},    // past it, off the map
+      {{48, -1}, {-1, -1}},  // above the map
+      {{96, 48}, {9, 3}},    // below the map's right corner
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(scene.cell_at(row.screen), row.cell) << row.screen.x << ", " << row.screen.y;
+  }
+}
+
+}  // namespace
