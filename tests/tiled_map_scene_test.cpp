@@ -33,16 +33,21 @@ namespace {
 constexpr Color kGround{40, 160, 40, 255};
 constexpr Color kWall{128, 128, 128, 255};
 constexpr Color kKnight{220, 30, 30, 255};
+constexpr Color kCrate{150, 90, 20, 255};
 constexpr Color kNothing{0, 0, 0, 0};
 constexpr std::uint32_t kGroundGid = 1;
 constexpr std::uint32_t kWallGid = 2;
+constexpr std::uint32_t kCrateGid = 3;
 
+/// Tiles of 16 x 24: a flat ground (its bottom 8 rows), a wall filling the tile, a crate (a
+/// box of 12 x 12 standing on the tile's bottom edge).
 PixelBuffer tiles_image() {
-  PixelBuffer image(32, 24);
+  PixelBuffer image(48, 24);
   for (int y = 0; y < 24; ++y) {
-    for (int x = 0; x < 32; ++x) {
-      if (x < 16 && y < 16) continue;
-      image.set(x, y, x < 16 ? kGround : kWall);
+    for (int x = 0; x < 48; ++x) {
+      if (x < 16 && y >= 16) image.set(x, y, kGround);
+      if (x >= 16 && x < 32) image.set(x, y, kWall);
+      if (x >= 34 && x < 46 && y >= 12) image.set(x, y, kCrate);
     }
   }
   return image;
@@ -91,9 +96,9 @@ TiledMap scene_map(const std::vector<Cell>& walls, bool sorted) {
   set.name = "t";
   set.tile_width = 16;
   set.tile_height = 24;
-  set.tile_count = 2;
-  set.columns = 2;
-  set.image = TileImage{"tiles.png", 32, 24, std::nullopt};
+  set.tile_count = 3;
+  set.columns = 3;
+  set.image = TileImage{"tiles.png", 48, 24, std::nullopt};
   map.tilesets.push_back(set);
   std::vector<Cell> ground;
   for (int y = 0; y < 6; ++y) {
@@ -102,6 +107,37 @@ TiledMap scene_map(const std::vector<Cell>& walls, bool sorted) {
   map.layers.push_back(tile_layer("ground", 6, 6, ground, false));
   map.layers.push_back(tile_layer("walls", 6, 6, walls, sorted));
   return map;
+}
+
+Layer sorted_objects(const std::vector<MapObject>& objects) {
+  Layer layer;
+  layer.name = "props";
+  layer.content = ObjectLayer{std::nullopt, DrawOrder::TopDown, objects};
+  PropertyValue yes;
+  yes.type = PropertyType::Bool;
+  yes.boolean = true;
+  layer.properties.push_back(Property{"sorted", yes});
+  return layer;
+}
+
+/// A crate object whose foot stands on the bottom corner of cell (x, y).
+MapObject crate(int id, int x, int y) {
+  MapObject o;
+  o.id = id;
+  o.gid = kCrateGid;
+  o.x = (x + 1) * 8.0;  // projected space: tile_height (8) pixels a cell
+  o.y = (y + 1) * 8.0;
+  return o;
+}
+
+/// `below` with `over` blended over it at `alpha` (the canvas's rule).
+Color blended(Color below, Color over, double alpha) {
+  PixelBuffer target(1, 1);
+  target.set(0, 0, below);
+  PixelBuffer dot(1, 1);
+  dot.set(0, 0, over);
+  durmalt::draw_pixels(dot, Rect{0, 0, 1, 1}, target, RectF{0, 0, 1, 1}, {}, alpha);
+  return target.at(0, 0);
 }
 
 /// A fake backend with the map's picture as its canvas (96 x 48) and the art's files.
@@ -262,6 +298,215 @@ TEST(MapScene, FootPointsAndCellsConvertBothWays) {
   for (const Row& row : rows) {
     EXPECT_EQ(scene.cell_at(row.screen), row.cell) << row.screen.x << ", " << row.screen.y;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MapScene, SilhouetteShowsWhereASortedTileCoversTheCharacterOnly) {
+  // The knight on cell (2, 1) is partly hidden by the wall of cell (3, 3): its box is
+  // x 53..58, y 5..16, the wall's x 40..55, y 8..31.
+  const TiledMap map = scene_map({{3, 3, kWallGid}}, true);
+  struct Row {
+    const char* name;
+    bool silhouettes;
+    Color colour;
+    double alpha;
+    Color covered;  // at (54, 12): the knight behind the wall
+  };
+  const Color blue{0, 0, 255, 255};
+  const Row rows[] = {
+      {"on by default", true, SceneOptions{}.silhouette_color, SceneOptions{}.silhouette_alpha,
+       blended(kWall, SceneOptions{}.silhouette_color, SceneOptions{}.silhouette_alpha)},
+      {"configured", true, blue, 0.25, blended(kWall, blue, 0.25)},
+      {"off", false, blue, 0.25, kWall},
+  };
+  for (const Row& row : rows) {
+    FakeBackend fake = scene_fake();
+    SceneOptions options;
+    options.silhouettes = row.silhouettes;
+    if (row.colour != SceneOptions{}.silhouette_color) {
+      options.silhouette_color = row.colour;
+      options.silhouette_alpha = row.alpha;
+    }
+    MapScene scene(map, fake, options);
+    const std::vector<Character> knights{knight(fake, {2, 1})};
+    scene.draw(MapView{}, knights);
+    EXPECT_EQ(fake.canvas.at(54, 12), row.covered) << row.name;
+    EXPECT_EQ(fake.canvas.at(53, 16), row.covered) << row.name;
+    EXPECT_EQ(fake.canvas.at(57, 12), kKnight) << row.name << ": the uncovered part";
+    EXPECT_EQ(fake.canvas.at(50, 12), kWall) << row.name << ": the wall beside the knight";
+    EXPECT_EQ(fake.canvas.at(54, 4), kGround) << row.name << ": above both";
+    EXPECT_EQ(scene.silhouettes_drawn(), row.silhouettes ? 1u : 0u) << row.name;
+  }
+  // A knight in front of the wall, or beside it, has none.
+  for (const CellPosF at : {CellPosF{4, 4}, CellPosF{0, 4}}) {
+    FakeBackend fake = scene_fake();
+    MapScene scene(map, fake);
+    const std::vector<Character> knights{knight(fake, at)};
+    scene.draw(MapView{}, knights);
+    EXPECT_EQ(scene.silhouettes_drawn(), 0u) << at.x << ", " << at.y;
+  }
+}
+
+TEST(MapScene, SilhouetteGivesWayToACharacterDrawnLater) {
+  // Two knights behind the wall of (3, 3) (which covers x < 56, y >= 8 here): the back one on
+  // (2, 1) covers pixels x 53..58, y 5..16; the front one on (2.6, 1.4) x 55..60, y 9..20.
+  // Where the front one covers the back one, the back one's silhouette does not show: each
+  // covered pixel is blended once, by the front-most character's silhouette.
+  const TiledMap map = scene_map({{3, 3, kWallGid}}, true);
+  FakeBackend fake = scene_fake();
+  MapScene scene(map, fake);
+  const std::vector<Character> knights{knight(fake, {2, 1}), knight(fake, {2.6, 1.4})};
+  scene.draw(MapView{}, knights);
+  EXPECT_EQ(scene.silhouettes_drawn(), 2u);
+  const Color once =
+      blended(kWall, SceneOptions{}.silhouette_color, SceneOptions{}.silhouette_alpha);
+  for (int y = 9; y < 17; ++y) {
+    for (int x = 53; x < 61; ++x) {
+      EXPECT_EQ(fake.canvas.at(x, y), x < 56 ? once : kKnight) << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(fake.canvas.at(53, 8), once);  // the back one's, above the front one
+}
+
+TEST(MapScene, CharactersTintAndAlphaModulateTheirPicture) {
+  const TiledMap map = scene_map({}, true);
+  FakeBackend fake = scene_fake();
+  MapScene scene(map, fake);
+  Character c = knight(fake, {2, 2});
+  c.tint = Color{128, 255, 0, 255};
+  c.alpha = 0.5;
+  scene.draw(MapView{}, std::vector<Character>{c});
+  const std::vector<durmalt::testing::FakeCall> tinted = fake.calls_of("draw_tinted_image_rect");
+  ASSERT_EQ(tinted.size(), 1u);
+  EXPECT_EQ(tinted[0].args[11], "128 255 0 255");
+  EXPECT_EQ(tinted[0].number(10), 0.5);
+  PixelBuffer red(1, 1);
+  red.set(0, 0, kKnight);
+  PixelBuffer want(1, 1);
+  want.set(0, 0, kGround);
+  durmalt::draw_pixels(red, Rect{0, 0, 1, 1}, want, RectF{0, 0, 1, 1}, {}, 0.5,
+                       Color{128, 255, 0, 255});
+  EXPECT_EQ(fake.canvas.at(48, 19), want.at(0, 0));
+  EXPECT_NE(want.at(0, 0), kGround);
+  // An untinted character keeps the plain call.
+  fake.calls.clear();
+  scene.draw(MapView{}, std::vector<Character>{knight(fake, {2, 2})});
+  EXPECT_TRUE(fake.calls_of("draw_tinted_image_rect").empty());
+}
+
+/// The map of the picking tests: ground, sorted walls on (3, 3) and (1, 4), a sorted crate
+/// object (id 7) on (4, 1), and an unsorted layer above with a wall on (5, 5).
+TiledMap picking_map() {
+  TiledMap map = scene_map({{3, 3, kWallGid}, {1, 4, kWallGid}}, true);
+  map.layers.push_back(sorted_objects({crate(7, 4, 1)}));
+  map.layers.push_back(tile_layer("roof", 6, 6, {{5, 5, kWallGid}}, false));
+  return map;
+}
+
+TEST(MapScene, PickFindsTheFrontMostOpaqueThingOrTheGround) {
+  const TiledMap map = picking_map();
+  FakeBackend fake = scene_fake();
+  SceneOptions options;
+  options.silhouettes = false;
+  MapScene scene(map, fake, options);
+  const std::vector<Character> knights{knight(fake, {0, 0}), knight(fake, {2, 1})};
+  scene.draw(MapView{}, knights);
+  const Layer* ground = &map.layers[0];
+  const Layer* walls = &map.layers[1];
+  const Layer* props = &map.layers[2];
+  const Layer* roof = &map.layers[3];
+  using Kind = PickResult::Kind;
+  struct Row {
+    const char* name;
+    durmalt::ScreenPos at;
+    PickResult want;
+  };
+  const Row rows[] = {
+      {"knight 0", {48, 1}, {Kind::Character, {0, 0}, nullptr, nullptr, 0}},
+      {"knight 1 not covered", {57, 10}, {Kind::Character, {2, 1}, nullptr, nullptr, 1}},
+      {"wall over knight 1", {54, 12}, {Kind::Tile, {3, 3}, walls, nullptr, 0}},
+      {"the crate",
+       {72, 20},
+       {Kind::Object, {4, 1}, props, &map.layers[2].object_layer()->objects[0], 0}},
+      {"transparent part of the crate's tile", {66, 10}, {Kind::Tile, {2, 0}, ground, nullptr, 0}},
+      {"the ground", {20, 30}, {Kind::Tile, {2, 5}, ground, nullptr, 0}},
+      {"the roof's wall", {48, 40}, {Kind::Tile, {5, 5}, roof, nullptr, 0}},
+      {"off the map", {2, 2}, {Kind::Ground, {-3, 3}, nullptr, nullptr, 0}},
+  };
+  for (const Row& row : rows) {
+    const PickResult got = scene.pick(row.at);
+    EXPECT_EQ(static_cast<int>(got.kind), static_cast<int>(row.want.kind)) << row.name;
+    EXPECT_EQ(got.cell, row.want.cell) << row.name << ": " << got.cell.x << ", " << got.cell.y;
+    EXPECT_EQ(got.layer, row.want.layer) << row.name;
+    EXPECT_EQ(got.object, row.want.object) << row.name;
+    EXPECT_EQ(got.character, row.want.character) << row.name;
+  }
+}
+
+TEST(MapScene, PickAgreesWithThePictureAtEveryPixelScaleAndScroll) {
+  // Every kind of thing has its own colour: at every pixel of the canvas the picked thing's
+  // colour is the one drawn there (nothing drawn: the ground cell under the pixel).
+  const TiledMap map = picking_map();
+  struct Row {
+    double scale;
+    PointF origin;
+  };
+  const Row rows[] = {
+      {1, {0, 0}}, {0.5, {-20, -6}}, {2, {40, 6}}, {2, {30.25, 4.5}}, {1, {-13.5, 7.75}}};
+  for (const Row& row : rows) {
+    FakeBackend fake = scene_fake();
+    SceneOptions options;
+    options.silhouettes = false;
+    MapScene scene(map, fake, options);
+    const std::vector<Character> knights{knight(fake, {0, 0}), knight(fake, {2, 1}),
+                                         knight(fake, {3.5, 1.5})};
+    MapView view;
+    view.scale = row.scale;
+    view.origin = row.origin;
+    scene.draw(view, knights);
+    int seen[5] = {};
+    for (int y = 0; y < fake.canvas.height; ++y) {
+      for (int x = 0; x < fake.canvas.width; ++x) {
+        const PickResult got = scene.pick({x, y});
+        const Color drawn = fake.canvas.at(x, y);
+        Color want = kNothing;
+        switch (got.kind) {
+          case PickResult::Kind::Character:
+            want = kKnight;
+            break;
+          case PickResult::Kind::Object:
+            want = kCrate;
+            break;
+          case PickResult::Kind::Tile:
+            want = got.layer->name == "ground" ? kGround : kWall;
+            break;
+          case PickResult::Kind::Ground: {
+            const CellPos cell = scene.cell_at(
+                PointF{row.origin.x + (x + 0.5) / row.scale, row.origin.y + (y + 0.5) / row.scale});
+            EXPECT_EQ(got.cell, cell) << x << ", " << y;
+            break;
+          }
+        }
+        EXPECT_EQ(drawn, want) << "scale " << row.scale << " at " << x << ", " << y;
+        ++seen[static_cast<int>(got.kind)];
+        if (drawn != want) return;  // one report per picture is enough
+      }
+    }
+    // Each kind was met (the characters and the crate are on the canvas in every view).
+    for (int k = 0; k < 4; ++k) EXPECT_GT(seen[k], 0) << "scale " << row.scale << " kind " << k;
+  }
+}
+
+TEST(MapScene, PickBeforeAnyDrawIsTheGround) {
+  const TiledMap map = picking_map();
+  FakeBackend fake = scene_fake();
+  const MapScene scene(map, fake);
+  const PickResult got = scene.pick({48, 1});
+  EXPECT_EQ(got.kind, PickResult::Kind::Ground);
+  EXPECT_EQ(got.cell, (CellPos{0, 0}));
 }
 
 }  // namespace

@@ -101,7 +101,12 @@ void Character::draw(ImageCanvas& canvas, double foot_x, double foot_y, double v
   const RectF dest{foot_x - anchor_x * s, foot_y - shown->anchor.y * s, source.w * s, source.h * s};
   const double opacity = alpha > 0 ? std::min(alpha, 1.0) : 0.0;  // NaN too gives 0
   if (opacity <= 0) return;
-  canvas.draw_image_rect(shown->image, source, dest, ImageFlip{flip, false, false}, opacity);
+  if (tint == Color{255, 255, 255, 255}) {
+    canvas.draw_image_rect(shown->image, source, dest, ImageFlip{flip, false, false}, opacity);
+  } else {
+    canvas.draw_tinted_image_rect(shown->image, source, dest, ImageFlip{flip, false, false},
+                                  opacity, tint);
+  }
 }
 
 void Character::draw(GraphicsBackend& backend) const {

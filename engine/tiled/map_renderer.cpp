@@ -591,6 +591,17 @@ void MapRenderer::draw_gid(std::uint32_t gid, double left, double bottom, double
   ++tiles_drawn_;
 }
 
+std::vector<ImageId> MapRenderer::images() const {
+  std::vector<ImageId> out;
+  for (const SetImages& set : sets_) {
+    if (set.image >= 0) out.push_back(set.image);
+    for (const ImageId id : set.tile_images) {
+      if (id >= 0) out.push_back(id);
+    }
+  }
+  return out;
+}
+
 void MapRenderer::draw_layers(const MapView& view, const std::vector<const Layer*>& layers) {
   hidden_layers_.clear();
   for (const Layer* leaf : map_.leaf_layers()) {

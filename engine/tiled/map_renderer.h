@@ -134,6 +134,10 @@ class DURMALT_CORE_API MapRenderer {
   void list_tiles(const Layer& layer, const MapView& view, double opacity, PointF offset,
                   const Rect& clip, std::vector<TileDraw>& out);
 
+  /// The handles of every image the renderer loaded into the canvas (tileset images and the
+  /// tiles of image collections).
+  std::vector<ImageId> images() const;
+
   /// Number of tiles drawn by the last draw (cells and tile objects, onto the canvas or into its
   /// caches), for tests and measuring.
   std::size_t tiles_drawn() const { return tiles_drawn_; }

@@ -13,7 +13,7 @@ namespace durmalt::tiled {
 struct MapScene::Item {
   double depth = 0;          ///< column + row of its place (CellPosF units)
   double column = 0;         ///< the column of its place
-  int kind = 0;              ///< 0 cell, 1 tile object, 2 character
+  int kind = 0;              ///< kCell, kObject or kCharacter
   int layer_order = 0;       ///< the layer's place among the map's leaves; characters after all
   std::size_t sequence = 0;  ///< Tiled's order within the layer, or the character's index
   TileDraw tile;             ///< what is drawn (for a character: its frame; layer null)
@@ -25,22 +25,49 @@ struct MapScene::Item {
   }
 };
 
-namespace {
-
-bool contains(const std::vector<std::string>& names, const std::string& name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 /// A tile or object layer that a draw draws, with what its groups give it.
-struct Leaf {
+struct MapScene::Leaf {
   const Layer* layer = nullptr;
   double opacity = 1;
   PointF offset;
   int order = 0;  ///< its place among all of the map's leaves
 };
 
-/// The leaves that `filter` lets through, in drawing order, as MapRenderer chooses them.
-std::vector<Leaf> drawn_leaves(const TiledMap& map, const LayerFilter& filter) {
+namespace {
+
+constexpr int kCell = 0;
+constexpr int kObject = 1;
+constexpr int kCharacter = 2;
+
+/// Picking and silhouettes count a pixel whose alpha is at least this.
+constexpr double kOpaque = 128;
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+int floor_to_int(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<int>(std::clamp(std::floor(v), -2147483648.0, 2147483647.0));
+}
+
+bool white(Color c) { return c.r == 255 && c.g == 255 && c.b == 255; }
+
+/// The canvas pixels a rectangle covers (ImageCanvas's rule), clipped to w x h:
+/// [x0, x1) x [y0, y1).
+struct PixelBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+PixelBox pixel_box(const RectF& r, int w, int h) {
+  const auto [x0, x1] = covered_pixels(r.x, r.x + r.w, w);
+  const auto [y0, y1] = covered_pixels(r.y, r.y + r.h, h);
+  return PixelBox{x0, y0, x1, y1};
+}
+
+}  // namespace
+
+std::vector<MapScene::Leaf> MapScene::drawn_leaves(const TiledMap& map, const LayerFilter& filter) {
   std::vector<Leaf> out;
   int order = 0;
   const std::function<void(const Layer&, bool, double, PointF)> walk =
@@ -65,17 +92,12 @@ std::vector<Leaf> drawn_leaves(const TiledMap& map, const LayerFilter& filter) {
   return out;
 }
 
-int floor_to_int(double v) {
-  if (!(v == v)) return 0;
-  return static_cast<int>(std::clamp(std::floor(v), -2147483648.0, 2147483647.0));
-}
-
-}  // namespace
-
 MapScene::MapScene(const TiledMap& map, ImageCanvas& canvas, SceneOptions options)
     : map_(map), canvas_(canvas), options_(options) {
   below_ = std::make_unique<MapRenderer>(map, canvas, options_.layers);
   above_ = std::make_unique<MapRenderer>(map, canvas, options_.layers);
+  // Picking lists tiles through below_: its images are the ones whose pixels count.
+  for (const ImageId image : below_->images()) learn_alpha(image);
 }
 
 MapScene::~MapScene() = default;
@@ -102,10 +124,66 @@ CellPos MapScene::cell_at(PointF screen) const {
   return CellPos{floor_to_int(p.x + 0.5), floor_to_int(p.y + 0.5)};
 }
 
+CellPos MapScene::object_cell(const MapObject& object) const {
+  // The cell under the foot point, half a map pixel up.
+  const PointF foot = map_.object_screen_position(object);
+  return cell_at(PointF{foot.x, foot.y - 0.5});
+}
+
+void MapScene::learn_alpha(ImageId image) {
+  if (image < 0) return;
+  if (alphas_.size() <= static_cast<std::size_t>(image)) {
+    alphas_.resize(static_cast<std::size_t>(image) + 1);
+  }
+  Alpha& a = alphas_[static_cast<std::size_t>(image)];
+  if (a.read) return;
+  a.read = true;
+  PixelBuffer pixels;
+  if (!canvas_.read_image(image, pixels)) return;
+  a.width = pixels.width;
+  a.height = pixels.height;
+  a.alpha.resize(static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height));
+  for (std::size_t i = 0; i < a.alpha.size(); ++i) a.alpha[i] = pixels.rgba[i * 4 + 3];
+}
+
+bool MapScene::opaque_at(ImageId image, int x, int y, double opacity) const {
+  if (image < 0 || static_cast<std::size_t>(image) >= alphas_.size()) return false;
+  const Alpha& a = alphas_[static_cast<std::size_t>(image)];
+  if (x < 0 || y < 0 || x >= a.width || y >= a.height || a.alpha.empty()) return false;
+  return a.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) +
+                 static_cast<std::size_t>(x)] *
+             opacity >=
+         kOpaque;
+}
+
+bool MapScene::covers(const TileDraw& tile, int px, int py) const {
+  const std::optional<ScreenPos> at = source_pixel(tile.source, tile.dest, tile.flip, px, py);
+  return at && opaque_at(tile.image, at->x, at->y, tile.opacity);
+}
+
+PickResult MapScene::picked(const TileDraw& tile) const {
+  PickResult r;
+  r.layer = tile.layer;
+  if (tile.object != nullptr) {
+    r.kind = PickResult::Kind::Object;
+    r.object = tile.object;
+    r.cell = object_cell(*tile.object);
+  } else {
+    r.kind = PickResult::Kind::Tile;
+    r.cell = tile.cell;
+  }
+  return r;
+}
+
 void MapScene::draw(const MapView& view, std::span<const Character> characters,
                     const LayerFilter& filter) {
   items_.clear();
+  below_leaves_.clear();
+  above_leaves_.clear();
   sorted_drawn_ = 0;
+  silhouettes_drawn_ = 0;
+  view_ = view;
+  drawn_ = true;
   if (!(view.scale > 0) || !std::isfinite(view.scale)) return;
   const auto [cw, ch] = canvas_.canvas_size();
   const std::vector<Leaf> leaves = drawn_leaves(map_, filter);
@@ -117,13 +195,15 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
   for (auto it = leaves.begin(); it != leaves.end(); ++it) {
     if (it < first_sorted) {
       below.push_back(it->layer);
+      below_leaves_.push_back(*it);
     } else if (is_sorted(*it->layer)) {
       sorted.push_back(*it);
     } else {
       above.push_back(it->layer);
+      above_leaves_.push_back(*it);
     }
   }
-  // The renderers draw exactly the layers chosen here; their filters stay the same from frame
+  // The renderers draw exactly the layers chosen here; what they draw stays the same from frame
   // to frame while the choice does, so their caches last.
   below_->draw_layers(view, below);
 
@@ -138,18 +218,13 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
       item.layer_order = leaf.order;
       item.sequence = i;
       if (item.tile.object == nullptr) {
-        item.kind = 0;
-        item.depth = static_cast<double>(item.tile.cell.x) + item.tile.cell.y;
-        item.column = item.tile.cell.x;
+        item.kind = kCell;
       } else {
-        // The cell under the foot point, half a map pixel up.
-        const PointF foot = map_.object_screen_position(*item.tile.object);
-        const CellPos cell = cell_at(PointF{foot.x, foot.y - 0.5});
-        item.kind = 1;
-        item.tile.cell = cell;
-        item.depth = static_cast<double>(cell.x) + cell.y;
-        item.column = cell.x;
+        item.kind = kObject;
+        item.tile.cell = object_cell(*item.tile.object);
       }
+      item.depth = static_cast<double>(item.tile.cell.x) + item.tile.cell.y;
+      item.column = item.tile.cell.x;
       items_.push_back(item);
     }
   }
@@ -161,7 +236,7 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
     const double s = c.scale * view.scale;
     if (source.w <= 0 || source.h <= 0 || !(s > 0) || !std::isfinite(s)) continue;
     const double opacity = c.alpha > 0 ? std::min(c.alpha, 1.0) : 0.0;  // NaN too gives 0
-    if (opacity <= 0) continue;
+    if (opacity <= 0 || c.tint.a == 0) continue;
     const PointF foot = foot_point(c.position);
     const double foot_x = (foot.x - view.origin.x) * view.scale + view.origin_pixel.x;
     const double foot_y = (foot.y - view.origin.y) * view.scale + view.origin_pixel.y;
@@ -173,8 +248,9 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
         dest.x + dest.w <= 0 || dest.y + dest.h <= 0) {
       continue;
     }
+    learn_alpha(shown->image);
     Item item;
-    item.kind = 2;
+    item.kind = kCharacter;
     item.depth = c.position.x + c.position.y;
     item.column = c.position.x;
     item.layer_order = std::numeric_limits<int>::max();
@@ -183,7 +259,8 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
     item.tile.source = source;
     item.tile.dest = dest;
     item.tile.flip = ImageFlip{c.flip, false, false};
-    item.tile.opacity = opacity;
+    // What picking and silhouettes take as the character's opacity.
+    item.tile.opacity = opacity * c.tint.a / 255.0;
     item.tile.cell = c.cell();
     item.tint = c.tint;
     items_.push_back(item);
@@ -191,11 +268,182 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
   std::sort(items_.begin(), items_.end());
   for (const Item& item : items_) {
     const TileDraw& t = item.tile;
-    canvas_.draw_image_rect(t.image, t.source, t.dest, t.flip, t.opacity);
+    if (item.kind != kCharacter) {
+      canvas_.draw_image_rect(t.image, t.source, t.dest, t.flip, t.opacity);
+    } else if (white(item.tint)) {
+      canvas_.draw_image_rect(t.image, t.source, t.dest, t.flip, t.opacity);
+    } else {
+      // The tint's alpha is in t.opacity already.
+      Color tint = item.tint;
+      tint.a = 255;
+      canvas_.draw_tinted_image_rect(t.image, t.source, t.dest, t.flip, t.opacity, tint);
+    }
   }
   sorted_drawn_ = items_.size();
+  if (options_.silhouettes && !sorted.empty()) draw_silhouettes(cw, ch);
 
   if (!above.empty()) above_->draw_layers(view, above);
+}
+
+void MapScene::draw_silhouettes(int canvas_width, int canvas_height) {
+  struct Region {
+    PixelBox box;           ///< canvas pixels
+    std::size_t first = 0;  ///< its pixels' start in `covered`
+  };
+  std::vector<Region> regions;
+  // Per region, box-sized: where the silhouette shows, and where a character drawn later
+  // covers the character (it never shows there).
+  constexpr std::uint8_t kShows = 1;
+  constexpr std::uint8_t kTakenBack = 2;
+  std::vector<std::uint8_t> covered;
+  std::vector<std::uint8_t> mine;  // the character's opaque pixels, box-sized
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const Item& c = items_[i];
+    if (c.kind != kCharacter) continue;
+    const PixelBox box = pixel_box(c.tile.dest, canvas_width, canvas_height);
+    if (box.empty()) continue;
+    const int bw = box.x1 - box.x0;
+    const int bh = box.y1 - box.y0;
+    const std::size_t first = covered.size();
+    bool any_cover = false;
+    mine.assign(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh), 0);
+    covered.resize(first + mine.size(), 0);
+    bool any_mine = false;
+    for (int y = box.y0; y < box.y1; ++y) {
+      for (int x = box.x0; x < box.x1; ++x) {
+        if (covers(c.tile, x, y)) {
+          mine[static_cast<std::size_t>((y - box.y0) * bw + (x - box.x0))] = 1;
+          any_mine = true;
+        }
+      }
+    }
+    if (!any_mine) {
+      covered.resize(first);
+      continue;
+    }
+    // Tiles drawn after it cover it; characters drawn after it take those pixels back.
+    for (std::size_t j = i + 1; j < items_.size(); ++j) {
+      const TileDraw& t = items_[j].tile;
+      PixelBox o = pixel_box(t.dest, canvas_width, canvas_height);
+      o.x0 = std::max(o.x0, box.x0);
+      o.y0 = std::max(o.y0, box.y0);
+      o.x1 = std::min(o.x1, box.x1);
+      o.y1 = std::min(o.y1, box.y1);
+      if (o.empty()) continue;
+      const bool tile = items_[j].kind != kCharacter;
+      for (int y = o.y0; y < o.y1; ++y) {
+        for (int x = o.x0; x < o.x1; ++x) {
+          const auto k = static_cast<std::size_t>((y - box.y0) * bw + (x - box.x0));
+          if (mine[k] == 0 || covered[first + k] == kTakenBack || !covers(t, x, y)) continue;
+          covered[first + k] = tile ? kShows : kTakenBack;
+          any_cover = any_cover || tile;
+        }
+      }
+    }
+    if (!any_cover) {
+      covered.resize(first);
+      continue;
+    }
+    regions.push_back(Region{box, first});
+  }
+  if (regions.empty()) return;
+
+  // One image holds every silhouette of the frame, in rows; its size only grows, so that the
+  // canvas can mostly write the same image again.
+  int atlas_w = 256;
+  for (const Region& r : regions) atlas_w = std::max(atlas_w, r.box.x1 - r.box.x0);
+  std::vector<ScreenPos> places;
+  int x = 0;
+  int y = 0;
+  int row_h = 0;
+  for (const Region& r : regions) {
+    const int w = r.box.x1 - r.box.x0;
+    const int h = r.box.y1 - r.box.y0;
+    if (x + w > atlas_w) {
+      x = 0;
+      y += row_h;
+      row_h = 0;
+    }
+    places.push_back(ScreenPos{x, y});
+    x += w;
+    row_h = std::max(row_h, h);
+  }
+  const int atlas_h = y + row_h;
+  int keep_w = std::max(silhouette_atlas_.width, atlas_w);
+  int keep_h = std::max(silhouette_atlas_.height, 64);
+  while (keep_h < atlas_h) keep_h *= 2;
+  if (keep_w != silhouette_atlas_.width || keep_h != silhouette_atlas_.height) {
+    silhouette_atlas_ = PixelBuffer(keep_w, keep_h);
+  } else {
+    std::fill(silhouette_atlas_.rgba.begin(), silhouette_atlas_.rgba.end(), std::uint8_t{0});
+  }
+  const double alpha = std::clamp(options_.silhouette_alpha, 0.0, 1.0);
+  const Color colour{options_.silhouette_color.r, options_.silhouette_color.g,
+                     options_.silhouette_color.b,
+                     static_cast<std::uint8_t>(std::lround(alpha * 255))};
+  for (std::size_t r = 0; r < regions.size(); ++r) {
+    const PixelBox& box = regions[r].box;
+    const int bw = box.x1 - box.x0;
+    for (int py = box.y0; py < box.y1; ++py) {
+      for (int px = box.x0; px < box.x1; ++px) {
+        if (covered[regions[r].first +
+                    static_cast<std::size_t>((py - box.y0) * bw + px - box.x0)] == kShows) {
+          silhouette_atlas_.set(places[r].x + px - box.x0, places[r].y + py - box.y0, colour);
+        }
+      }
+    }
+  }
+  silhouette_image_ = canvas_.image_from_pixels(silhouette_atlas_, silhouette_image_);
+  if (silhouette_image_ < 0) return;
+  for (std::size_t r = 0; r < regions.size(); ++r) {
+    const PixelBox& box = regions[r].box;
+    const int w = box.x1 - box.x0;
+    const int h = box.y1 - box.y0;
+    canvas_.draw_image_rect(silhouette_image_, Rect{places[r].x, places[r].y, w, h},
+                            RectF{static_cast<double>(box.x0), static_cast<double>(box.y0),
+                                  static_cast<double>(w), static_cast<double>(h)},
+                            ImageFlip{}, 1.0);
+  }
+  silhouettes_drawn_ = regions.size();
+}
+
+PickResult MapScene::pick(ScreenPos pixel) const {
+  const MapView& view = view_;
+  if (drawn_ && view.scale > 0 && std::isfinite(view.scale)) {
+    const Rect clip{pixel.x, pixel.y, 1, 1};
+    std::vector<TileDraw> tiles;
+    // Front to back: the layers after the pass, the pass, the layers before it.
+    const auto in_layers = [&](const std::vector<Leaf>& leaves) -> std::optional<PickResult> {
+      for (auto leaf = leaves.rbegin(); leaf != leaves.rend(); ++leaf) {
+        tiles.clear();
+        below_->list_tiles(*leaf->layer, view, leaf->opacity, leaf->offset, clip, tiles);
+        for (auto t = tiles.rbegin(); t != tiles.rend(); ++t) {
+          if (covers(*t, pixel.x, pixel.y)) return picked(*t);
+        }
+      }
+      return std::nullopt;
+    };
+    if (auto found = in_layers(above_leaves_)) return *found;
+    for (auto item = items_.rbegin(); item != items_.rend(); ++item) {
+      const RectF& d = item->tile.dest;
+      if (pixel.x + 0.5 <= d.x || pixel.x + 0.5 > d.x + d.w || pixel.y + 0.5 <= d.y ||
+          pixel.y + 0.5 > d.y + d.h || !covers(item->tile, pixel.x, pixel.y)) {
+        continue;
+      }
+      if (item->kind != kCharacter) return picked(item->tile);
+      PickResult r;
+      r.kind = PickResult::Kind::Character;
+      r.character = item->sequence;
+      r.cell = item->tile.cell;
+      return r;
+    }
+    if (auto found = in_layers(below_leaves_)) return *found;
+  }
+  PickResult ground;
+  const double scale = view.scale > 0 && std::isfinite(view.scale) ? view.scale : 1.0;
+  ground.cell = cell_at(PointF{view.origin.x + (pixel.x + 0.5 - view.origin_pixel.x) / scale,
+                               view.origin.y + (pixel.y + 0.5 - view.origin_pixel.y) / scale});
+  return ground;
 }
 
 }  // namespace durmalt::tiled

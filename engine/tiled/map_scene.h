@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../image_canvas.h"
+#include "../pixel_buffer.h"
 #include "../scene/character.h"
 #include "../types.h"
 #include "map_renderer.h"
@@ -95,9 +96,18 @@ class DURMALT_CORE_API MapScene {
 
   /// Draws the layers that `filter` lets through and `characters`, as `view` shows them, onto
   /// the canvas (over whatever is there already). The characters' animation images must be
-  /// loaded into this scene's canvas. The characters are not kept.
+  /// loaded into this scene's canvas. pick() answers for this draw until the next one; the
+  /// characters are not kept, only where they were drawn.
   void draw(const MapView& view, std::span<const Character> characters,
             const LayerFilter& filter = {});
+
+  /// The front-most thing the last draw drew at canvas pixel `pixel` whose alpha there (the
+  /// picture's alpha times its layer's opacity, or the character's alpha and tint's alpha) is
+  /// at least 128: a character, a tile object or a tile, of any layer drawn. Silhouettes are
+  /// not picked: where one shows, the tile covering the character is. Where nothing opaque was
+  /// drawn (and before the first draw), the ground cell under the pixel's centre (cell_at),
+  /// also outside the map.
+  PickResult pick(ScreenPos pixel) const;
 
   /// Whether `layer` is drawn in the sorted pass: its boolean property `sorted` is true.
   static bool is_sorted(const Layer& layer);
@@ -115,10 +125,37 @@ class DURMALT_CORE_API MapScene {
   /// Number of tiles and characters drawn in the last draw's sorted pass, for tests and
   /// measuring.
   std::size_t sorted_drawn() const { return sorted_drawn_; }
+  /// Number of characters the last draw drew a silhouette of.
+  std::size_t silhouettes_drawn() const { return silhouettes_drawn_; }
 
  private:
   /// One thing of the sorted pass.
   struct Item;
+  /// A layer drawn outside the pass, with what its groups give it.
+  struct Leaf;
+  /// The alpha of an image's pixels, read back from the canvas.
+  struct Alpha {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> alpha;  ///< row by row; empty when the image cannot be read
+    bool read = false;                ///< read_image was asked
+  };
+
+  /// The tile and object layers that `filter` lets through, in drawing order, as MapRenderer
+  /// chooses them.
+  static std::vector<Leaf> drawn_leaves(const TiledMap& map, const LayerFilter& filter);
+  /// Reads back the alpha of `image` once.
+  void learn_alpha(ImageId image);
+  /// The alpha of `image`'s pixel (x, y) times `opacity`, compared with the threshold.
+  bool opaque_at(ImageId image, int x, int y, double opacity) const;
+  /// Whether `tile` draws an opaque pixel on canvas pixel (px, py).
+  bool covers(const TileDraw& tile, int px, int py) const;
+  /// What a tile or tile object of `tile` is, as pick answers it.
+  PickResult picked(const TileDraw& tile) const;
+  /// The cell a tile object is sorted by.
+  CellPos object_cell(const MapObject& object) const;
+  /// Draws the silhouettes of the characters of items_ (the pass just drawn).
+  void draw_silhouettes(int canvas_width, int canvas_height);
 
   const TiledMap& map_;
   ImageCanvas& canvas_;
@@ -126,7 +163,15 @@ class DURMALT_CORE_API MapScene {
   std::unique_ptr<MapRenderer> below_;  ///< draws the layers before the pass; lists tiles
   std::unique_ptr<MapRenderer> above_;  ///< draws the layers after the pass
   std::vector<Item> items_;             ///< the last draw's sorted pass, in drawing order
+  std::vector<Leaf> below_leaves_;      ///< the last draw's layers before the pass ...
+  std::vector<Leaf> above_leaves_;      ///< ... and after it
+  MapView view_;                        ///< the last draw's view
+  bool drawn_ = false;                  ///< a draw happened
+  std::vector<Alpha> alphas_;           ///< by ImageId
+  ImageId silhouette_image_ = -1;       ///< the image the silhouettes are drawn from
+  PixelBuffer silhouette_atlas_;        ///< its pixels, kept from frame to frame
   std::size_t sorted_drawn_ = 0;
+  std::size_t silhouettes_drawn_ = 0;
 };
 
 }  // namespace durmalt::tiled
