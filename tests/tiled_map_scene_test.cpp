@@ -4,6 +4,7 @@
 // MapRenderer draws them, and the conversions between cell positions and screen space.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -507,6 +508,103 @@ TEST(MapScene, PickBeforeAnyDrawIsTheGround) {
   const PickResult got = scene.pick({48, 1});
   EXPECT_EQ(got.kind, PickResult::Kind::Ground);
   EXPECT_EQ(got.cell, (CellPos{0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MapScene, CachedPassGivesThePictureOfTheUncachedOne) {
+  // The art's pixels are opaque or clear: with the layer caches on, the pass's tiles are kept
+  // with the ground and only the knights and what stands in front of them are drawn again.
+  const TiledMap map = picking_map();
+  FakeBackend cached_fake = scene_fake();
+  FakeBackend plain_fake = scene_fake();
+  SceneOptions options;
+  options.layers.cache_layers = true;
+  options.layers.cache_margin = 16;
+  MapScene cached(map, cached_fake, options);
+  MapScene plain(map, plain_fake);
+  struct Frame {
+    const char* name;
+    PointF origin;
+    double scale;
+    CellPosF knight;
+    bool redraws;
+  };
+  const Frame frames[] = {
+      {"the first frame", {-4, -2}, 1, {2, 1}, true},
+      {"the knight moves, the view stays", {-4, -2}, 1, {2.3, 1.2}, false},
+      {"scrolled by whole pixels within the margin", {3, 5}, 1, {2.3, 1.4}, false},
+      {"scrolled by part of a pixel", {3.5, 5}, 1, {2.6, 1.4}, true},
+      {"scrolled past the margin", {30, 5}, 1, {2.6, 1.4}, true},
+      {"another scale", {10, 5}, 2, {3.5, 1.5}, true},
+      {"in front of the wall", {10, 5}, 2, {3.6, 3.6}, false},
+  };
+  for (const Frame& f : frames) {
+    MapView view;
+    view.origin = f.origin;
+    view.scale = f.scale;
+    cached_fake.canvas = PixelBuffer(96, 48);
+    plain_fake.canvas = PixelBuffer(96, 48);
+    const std::vector<Character> a{knight(cached_fake, {0, 0}), knight(cached_fake, f.knight)};
+    const std::vector<Character> b{knight(plain_fake, {0, 0}), knight(plain_fake, f.knight)};
+    const std::size_t before = cached.pass_caches_drawn();
+    cached.draw(view, a);
+    plain.draw(view, b);
+    EXPECT_EQ(cached.pass_caches_drawn() > before, f.redraws) << f.name;
+    EXPECT_EQ(cached_fake.canvas.rgba, plain_fake.canvas.rgba) << f.name;
+    EXPECT_EQ(cached.silhouettes_drawn(), plain.silhouettes_drawn()) << f.name;
+    for (const durmalt::ScreenPos p : {durmalt::ScreenPos{50, 20}, durmalt::ScreenPos{10, 40}}) {
+      EXPECT_EQ(cached.pick(p), plain.pick(p)) << f.name;
+    }
+  }
+  // Fewer pictures drawn than without the cache, in a frame that keeps it.
+  cached_fake.calls.clear();
+  plain_fake.calls.clear();
+  const std::vector<Character> a{knight(cached_fake, {3.6, 3.6})};
+  const std::vector<Character> b{knight(plain_fake, {3.6, 3.6})};
+  cached.draw(MapView{{10, 5}, 2, 0}, a);
+  plain.draw(MapView{{10, 5}, 2, 0}, b);
+  EXPECT_LT(cached_fake.calls_of("draw_image_rect").size(),
+            plain_fake.calls_of("draw_image_rect").size() / 4);
+}
+
+TEST(MapScene, PassIsNotCachedWhenItsTilesHavePartlyClearPixels) {
+  const TiledMap map = picking_map();
+  FakeBackend fake = scene_fake();
+  PixelBuffer soft = tiles_image();
+  soft.set(20, 5, Color{128, 128, 128, 100});  // one see-through pixel of the wall
+  fake.image_files["tiles.png"] = soft;
+  SceneOptions options;
+  options.layers.cache_layers = true;
+  MapScene scene(map, fake, options);
+  const std::vector<Character> knights{knight(fake, {2, 1})};
+  scene.draw(MapView{}, knights);
+  scene.draw(MapView{}, knights);
+  EXPECT_EQ(scene.pass_caches_drawn(), 0u);
+  EXPECT_EQ(fake.canvas.at(57, 12), kKnight);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MapScene, CharacterStandingOffTheCanvasIsDrawnWhenItsPictureReachesIn) {
+  const TiledMap map = scene_map({}, true);
+  FakeBackend fake = scene_fake();
+  MapScene scene(map, fake);
+  // Both stand below the canvas (48 pixels high). At scale 3 the first is 36 pixels tall and
+  // reaches up to y 27; the second, at scale 1, reaches up to y 65 only.
+  Character tall = knight(fake, {7, 7});  // foot at (48, 60)
+  tall.scale = 3;
+  const Character gone = knight(fake, {9, 9});  // foot at (48, 76)
+  scene.draw(MapView{}, std::vector<Character>{tall, gone});
+  const std::vector<durmalt::testing::FakeCall> draws = fake.calls_of("draw_image_rect");
+  const auto knights =
+      std::count_if(draws.begin(), draws.end(), [](const auto& d) { return d.args[3] == "6"; });
+  EXPECT_EQ(knights, 1);
+  EXPECT_EQ(fake.canvas.at(48, 40), kKnight);
 }
 
 }  // namespace

@@ -136,7 +136,12 @@ struct Shot {
 void expect_scene_frames(durmalt::GraphicsBackend& backend, const Reader& read) {
   const Art art;
   const TiledMap map = scene_map(art);
-  MapScene scene(map, backend);
+  MapScene plain_scene(map, backend);
+  // The same scene with the layer caches, which keep the pass's tiles with the ground (the art
+  // is opaque or clear): the same picture.
+  SceneOptions cached;
+  cached.layers.cache_layers = true;
+  MapScene cached_scene(map, backend, cached);
   const auto [w, h] = backend.canvas_size();
   durmalt::PixelCanvas soft(w, h);
   MapScene soft_scene(map, soft);
@@ -161,42 +166,46 @@ void expect_scene_frames(durmalt::GraphicsBackend& backend, const Reader& read) 
       {"tinted, on the ground", {{1, 4}}, Color{128, 255, 0, 255}, 24, 20, tinted},
   };
   const MapView view{{-20, -10}, kScale, 0};
-  for (const Shot& shot : shots) {
-    std::vector<Character> on_window;
-    std::vector<Character> on_soft;
-    for (const CellPosF at : shot.knights) {
-      on_window.push_back(knight(backend, art, at));
-      on_window.back().tint = shot.tint;
-      on_soft.push_back(knight(soft, art, at));
-      on_soft.back().tint = shot.tint;
-    }
-    backend.clear_screen(kBack);
-    scene.draw(view, on_window);
-    const auto shown = read();
-    soft.clear();
-    soft_scene.draw(view, on_soft);
-    int most = 0;
-    std::size_t drawn = 0;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const Color want = over_back(soft.pixels(), x, y);
-        const Color got = shown(x, y);
-        most = std::max(
-            {most, std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
-        drawn += !(got == kBack);
+  for (MapScene* scene : {&plain_scene, &cached_scene}) {
+    for (const Shot& shot : shots) {
+      std::vector<Character> on_window;
+      std::vector<Character> on_soft;
+      for (const CellPosF at : shot.knights) {
+        on_window.push_back(knight(backend, art, at));
+        on_window.back().tint = shot.tint;
+        on_soft.push_back(knight(soft, art, at));
+        on_soft.back().tint = shot.tint;
       }
+      backend.clear_screen(kBack);
+      scene->draw(view, on_window);
+      const auto shown = read();
+      soft.clear();
+      soft_scene.draw(view, on_soft);
+      int most = 0;
+      std::size_t drawn = 0;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const Color want = over_back(soft.pixels(), x, y);
+          const Color got = shown(x, y);
+          most = std::max(
+              {most, std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
+          drawn += !(got == kBack);
+        }
+      }
+      EXPECT_LE(most, 2) << shot.name << (scene == &cached_scene ? ", cached" : "");
+      EXPECT_GT(drawn, 10000u) << shot.name << ": the map is not in the window";
+      // The middle of the map pixel's square of kScale x kScale window pixels.
+      const int wx = static_cast<int>((shot.x + 0.5 - view.origin.x) * kScale);
+      const int wy = static_cast<int>((shot.y + 0.5 - view.origin.y) * kScale);
+      const Color got = shown(wx, wy);
+      EXPECT_LE(std::abs(got.r - shot.seen.r) + std::abs(got.g - shot.seen.g) +
+                    std::abs(got.b - shot.seen.b),
+                6)
+          << shot.name << ": (" << int{got.r} << ", " << int{got.g} << ", " << int{got.b} << ")";
     }
-    EXPECT_LE(most, 2) << shot.name;
-    EXPECT_GT(drawn, 10000u) << shot.name << ": the map is not in the window";
-    // The middle of the map pixel's square of kScale x kScale window pixels.
-    const int wx = static_cast<int>((shot.x + 0.5 - view.origin.x) * kScale);
-    const int wy = static_cast<int>((shot.y + 0.5 - view.origin.y) * kScale);
-    const Color got = shown(wx, wy);
-    EXPECT_LE(std::abs(got.r - shot.seen.r) + std::abs(got.g - shot.seen.g) +
-                  std::abs(got.b - shot.seen.b),
-              6)
-        << shot.name << ": (" << int{got.r} << ", " << int{got.g} << ", " << int{got.b} << ")";
   }
+  EXPECT_EQ(plain_scene.pass_caches_drawn(), 0u);
+  EXPECT_EQ(cached_scene.pass_caches_drawn(), 1u);
 }
 
 /// Runs in the source tree, where the backends find their font.

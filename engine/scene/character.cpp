@@ -27,6 +27,17 @@ int direction_of(double dx, double dy) {
 
 void Character::set_animation(const std::string& action, int direction, SpriteAnimation animation) {
   animations_[{action, direction}] = std::move(animation);
+  // Over every animation: one replaced may have reached further, which only makes it larger.
+  reach_ = 0;
+  for (const auto& [key, a] : animations_) {
+    for (const SpriteFrame& f : a.frames) {
+      // Mirrored, the anchor's column counts from the right edge: the same two distances.
+      reach_ = std::max({reach_, std::abs(static_cast<double>(a.anchor.x)),
+                         std::abs(static_cast<double>(f.source.w) - a.anchor.x),
+                         std::abs(static_cast<double>(a.anchor.y)),
+                         std::abs(static_cast<double>(f.source.h) - a.anchor.y)});
+    }
+  }
 }
 
 const SpriteAnimation* Character::animation() const {

@@ -57,6 +57,10 @@ class DURMALT_CORE_API Character final {
   /// The animation shown now: the one set for (action, direction), else for (action, 0); null
   /// when neither is set.
   const SpriteAnimation* animation() const;
+  /// How far any frame of any of its animations reaches from the foot point, in frame pixels
+  /// (before `scale`), along either axis: what a scene needs to know that a character far
+  /// outside the view cannot show, without looking up its animation. 0 without animations.
+  double reach() const { return reach_; }
   /// The index of the frame of animation() shown now; 0 without an animation.
   int frame() const;
   /// Milliseconds since the current action began (update() restarts the count when `action`
@@ -104,6 +108,7 @@ class DURMALT_CORE_API Character final {
 
  private:
   std::map<std::pair<std::string, int>, SpriteAnimation> animations_;
+  double reach_ = 0;  ///< see reach(), over every animation set
   std::vector<CellPos> path_;
   std::size_t next_ = 0;  ///< index in path_ of the cell walked to now
   double action_time_ms_ = 0;

@@ -602,6 +602,17 @@ std::vector<ImageId> MapRenderer::images() const {
   return out;
 }
 
+std::vector<ImageId> MapRenderer::images_of(const Tileset& set) const {
+  const auto index = static_cast<std::size_t>(&set - map_.tilesets.data());
+  if (index >= sets_.size()) return {};
+  std::vector<ImageId> out;
+  if (sets_[index].image >= 0) out.push_back(sets_[index].image);
+  for (const ImageId id : sets_[index].tile_images) {
+    if (id >= 0) out.push_back(id);
+  }
+  return out;
+}
+
 void MapRenderer::draw_layers(const MapView& view, const std::vector<const Layer*>& layers) {
   hidden_layers_.clear();
   for (const Layer* leaf : map_.leaf_layers()) {

@@ -137,6 +137,8 @@ class DURMALT_CORE_API MapRenderer {
   /// The handles of every image the renderer loaded into the canvas (tileset images and the
   /// tiles of image collections).
   std::vector<ImageId> images() const;
+  /// The handles of the images of `set`, a tileset of the map.
+  std::vector<ImageId> images_of(const Tileset& set) const;
 
   /// Number of tiles drawn by the last draw (cells and tile objects, onto the canvas or into its
   /// caches), for tests and measuring.

@@ -65,6 +65,56 @@ PixelBox pixel_box(const RectF& r, int w, int h) {
   return PixelBox{x0, y0, x1, y1};
 }
 
+/// Which pixels of a box of the canvas a picture (TileDraw) draws opaque, by the drawing rule,
+/// for many pixels at a time: the source column and row of each canvas column and row are found
+/// once.
+class Sampler {
+ public:
+  /// `alpha` (width x height) is the image's alpha; the box is [x0, x1) x [y0, y1), inside the
+  /// picture's pixels. A pixel counts when its alpha times the picture's opacity is at least
+  /// `threshold`.
+  Sampler(const TileDraw& t, const std::vector<std::uint8_t>& alpha, int width, int height, int x0,
+          int y0, int x1, int y1, double threshold = kOpaque)
+      : alpha_(alpha),
+        width_(width),
+        height_(height),
+        x0_(x0),
+        y0_(y0),
+        diagonal_(t.flip.diagonal) {
+    least_ = t.opacity > 0 ? threshold / t.opacity : 1e9;
+    // A pixel inside the picture on the other axis, to read one axis at a time.
+    const int mid_x = x0;
+    const int mid_y = y0;
+    for (int x = x0; x < x1; ++x) {
+      const std::optional<ScreenPos> at = source_pixel(t.source, t.dest, t.flip, x, mid_y);
+      columns_.push_back(at ? (diagonal_ ? at->y : at->x) : -1);
+    }
+    for (int y = y0; y < y1; ++y) {
+      const std::optional<ScreenPos> at = source_pixel(t.source, t.dest, t.flip, mid_x, y);
+      rows_.push_back(at ? (diagonal_ ? at->x : at->y) : -1);
+    }
+  }
+  /// Whether canvas pixel (x, y) of the box is drawn opaque.
+  bool opaque(int x, int y) const {
+    const int c = columns_[static_cast<std::size_t>(x - x0_)];
+    const int r = rows_[static_cast<std::size_t>(y - y0_)];
+    if (c < 0 || r < 0) return false;
+    const int ix = diagonal_ ? r : c;
+    const int iy = diagonal_ ? c : r;
+    if (ix >= width_ || iy >= height_ || alpha_.empty()) return false;
+    return alpha_[static_cast<std::size_t>(iy) * static_cast<std::size_t>(width_) +
+                  static_cast<std::size_t>(ix)] >= least_;
+  }
+
+ private:
+  const std::vector<std::uint8_t>& alpha_;
+  int width_, height_, x0_, y0_;
+  bool diagonal_;
+  double least_;              ///< the least alpha that counts as opaque, at the opacity
+  std::vector<int> columns_;  ///< per canvas column: the picture's column (row if diagonal)
+  std::vector<int> rows_;     ///< per canvas row: the picture's row (column if diagonal)
+};
+
 }  // namespace
 
 std::vector<MapScene::Leaf> MapScene::drawn_leaves(const TiledMap& map, const LayerFilter& filter) {
@@ -98,9 +148,44 @@ MapScene::MapScene(const TiledMap& map, ImageCanvas& canvas, SceneOptions option
   above_ = std::make_unique<MapRenderer>(map, canvas, options_.layers);
   // Picking lists tiles through below_: its images are the ones whose pixels count.
   for (const ImageId image : below_->images()) learn_alpha(image);
+  // Whether the sorted layers' tiles may be cached: every pixel of their images opaque or
+  // clear (a tile drawn twice over itself is then the tile), and no animation anywhere.
+  sharp_sorted_ = true;
+  for (const Layer* layer : map.leaf_layers()) {
+    if (!is_sorted(*layer)) continue;
+    std::vector<std::uint32_t> gids;
+    if (const TileLayer* t = layer->tile_layer()) {
+      for (const Chunk& c : t->chunks) gids.insert(gids.end(), c.gids.begin(), c.gids.end());
+    }
+    if (const ObjectLayer* o = layer->object_layer()) {
+      for (const MapObject& object : o->objects) gids.push_back(object.gid);
+    }
+    std::vector<const Tileset*> sets;
+    for (const std::uint32_t gid : gids) {
+      const TileRef ref = map.tile(gid);
+      if (ref && std::find(sets.begin(), sets.end(), ref.tileset) == sets.end()) {
+        sets.push_back(ref.tileset);
+      }
+    }
+    for (const Tileset* set : sets) {
+      for (const ImageId image : below_->images_of(*set)) {
+        const Alpha* a = image >= 0 && static_cast<std::size_t>(image) < alphas_.size()
+                             ? &alphas_[static_cast<std::size_t>(image)]
+                             : nullptr;
+        if (a == nullptr || a->alpha.empty() ||
+            std::any_of(a->alpha.begin(), a->alpha.end(),
+                        [](std::uint8_t v) { return v != 0 && v != 255; })) {
+          sharp_sorted_ = false;
+        }
+      }
+    }
+  }
+  for (const Tileset& set : map.tilesets) {
+    for (const Tile& tile : set.tiles) animated_ = animated_ || !tile.animation.empty();
+  }
 }
 
-MapScene::~MapScene() = default;
+MapScene::~MapScene() { canvas_.free_target(pass_cache_.target); }
 
 bool MapScene::is_sorted(const Layer& layer) {
   return bool_property(layer.properties, "sorted").value_or(false);
@@ -144,6 +229,12 @@ void MapScene::learn_alpha(ImageId image) {
   a.height = pixels.height;
   a.alpha.resize(static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height));
   for (std::size_t i = 0; i < a.alpha.size(); ++i) a.alpha[i] = pixels.rgba[i * 4 + 3];
+}
+
+const MapScene::Alpha& MapScene::alpha_of(ImageId image) const {
+  static const Alpha kNone;
+  if (image < 0 || static_cast<std::size_t>(image) >= alphas_.size()) return kNone;
+  return alphas_[static_cast<std::size_t>(image)];
 }
 
 bool MapScene::opaque_at(ImageId image, int x, int y, double opacity) const {
@@ -203,33 +294,26 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
       above_leaves_.push_back(*it);
     }
   }
-  // The renderers draw exactly the layers chosen here; what they draw stays the same from frame
-  // to frame while the choice does, so their caches last.
-  below_->draw_layers(view, below);
+  // With the pass's tiles kept in a cache with the layers below, only the characters and the
+  // tiles in front of them are drawn; else the renderer draws the layers below (through its
+  // caches when asked; they last while the choice of layers stays the same) and the pass every
+  // tile.
+  const bool cached = use_pass_cache(sorted) && draw_pass_cache(view, sorted, cw, ch);
+  if (!cached) below_->draw_layers(view, below);
 
   const Rect whole{0, 0, cw, ch};
-  std::vector<TileDraw> tiles;
-  for (const Leaf& leaf : sorted) {
-    tiles.clear();
-    below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, whole, tiles);
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-      Item item;
-      item.tile = tiles[i];
-      item.layer_order = leaf.order;
-      item.sequence = i;
-      if (item.tile.object == nullptr) {
-        item.kind = kCell;
-      } else {
-        item.kind = kObject;
-        item.tile.cell = object_cell(*item.tile.object);
-      }
-      item.depth = static_cast<double>(item.tile.cell.x) + item.tile.cell.y;
-      item.column = item.tile.cell.x;
-      items_.push_back(item);
-    }
-  }
+  list_sorted(sorted, view, whole, items_);
   for (std::size_t i = 0; i < characters.size(); ++i) {
     const Character& c = characters[i];
+    // Far outside the canvas (most characters of a large map): skipped before its animation is
+    // looked up.
+    const double reach = c.reach() * c.scale * view.scale;
+    const PointF foot = foot_point(c.position);
+    const double foot_x = (foot.x - view.origin.x) * view.scale + view.origin_pixel.x;
+    const double foot_y = (foot.y - view.origin.y) * view.scale + view.origin_pixel.y;
+    if (foot_x + reach < 0 || foot_x - reach > cw || foot_y + reach < 0 || foot_y - reach > ch) {
+      continue;
+    }
     const SpriteAnimation* shown = c.animation();
     if (shown == nullptr || shown->frames.empty()) continue;
     const Rect& source = shown->frames[static_cast<std::size_t>(c.frame())].source;
@@ -237,9 +321,6 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
     if (source.w <= 0 || source.h <= 0 || !(s > 0) || !std::isfinite(s)) continue;
     const double opacity = c.alpha > 0 ? std::min(c.alpha, 1.0) : 0.0;  // NaN too gives 0
     if (opacity <= 0 || c.tint.a == 0) continue;
-    const PointF foot = foot_point(c.position);
-    const double foot_x = (foot.x - view.origin.x) * view.scale + view.origin_pixel.x;
-    const double foot_y = (foot.y - view.origin.y) * view.scale + view.origin_pixel.y;
     // Mirrored, the anchor's column is counted from the frame's right edge, as Character::draw.
     const double anchor_x = c.flip ? source.w - shown->anchor.x : shown->anchor.x;
     const RectF dest{foot_x - anchor_x * s, foot_y - shown->anchor.y * s, source.w * s,
@@ -266,23 +347,148 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
     items_.push_back(item);
   }
   std::sort(items_.begin(), items_.end());
-  for (const Item& item : items_) {
-    const TileDraw& t = item.tile;
-    if (item.kind != kCharacter) {
-      canvas_.draw_image_rect(t.image, t.source, t.dest, t.flip, t.opacity);
-    } else if (white(item.tint)) {
-      canvas_.draw_image_rect(t.image, t.source, t.dest, t.flip, t.opacity);
-    } else {
-      // The tint's alpha is in t.opacity already.
-      Color tint = item.tint;
-      tint.a = 255;
-      canvas_.draw_tinted_image_rect(t.image, t.source, t.dest, t.flip, t.opacity, tint);
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const Item& item = items_[i];
+    if (!cached) {
+      draw_item(item);
+      continue;
+    }
+    if (item.kind != kCharacter) continue;
+    // The cache holds every tile of the pass: drawn again over the character are the tiles
+    // after it whose pixels meet its pixels (any alpha), which (their pixels opaque or clear)
+    // gives the pass's picture.
+    draw_item(item);
+    const PixelBox box = pixel_box(item.tile.dest, cw, ch);
+    const Alpha& mine = alpha_of(item.tile.image);
+    for (std::size_t j = i + 1; j < items_.size(); ++j) {
+      const TileDraw& t = items_[j].tile;
+      if (items_[j].kind == kCharacter) continue;
+      PixelBox o = pixel_box(t.dest, cw, ch);
+      o.x0 = std::max(o.x0, box.x0);
+      o.y0 = std::max(o.y0, box.y0);
+      o.x1 = std::min(o.x1, box.x1);
+      o.y1 = std::min(o.y1, box.y1);
+      if (o.empty()) continue;
+      const Alpha& theirs = alpha_of(t.image);
+      const Sampler a(item.tile, mine.alpha, mine.width, mine.height, o.x0, o.y0, o.x1, o.y1, 0.5);
+      const Sampler b(t, theirs.alpha, theirs.width, theirs.height, o.x0, o.y0, o.x1, o.y1, 0.5);
+      bool meet = mine.alpha.empty();  // unknown pixels: drawn again to be safe
+      for (int y = o.y0; y < o.y1 && !meet; ++y) {
+        for (int x = o.x0; x < o.x1 && !meet; ++x) meet = a.opaque(x, y) && b.opaque(x, y);
+      }
+      if (meet) draw_item(items_[j]);
     }
   }
   sorted_drawn_ = items_.size();
   if (options_.silhouettes && !sorted.empty()) draw_silhouettes(cw, ch);
 
   if (!above.empty()) above_->draw_layers(view, above);
+}
+
+void MapScene::list_sorted(const std::vector<Leaf>& sorted, const MapView& view, const Rect& clip,
+                           std::vector<Item>& out) {
+  std::vector<TileDraw> tiles;
+  for (const Leaf& leaf : sorted) {
+    tiles.clear();
+    below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, clip, tiles);
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+      Item item;
+      item.tile = tiles[i];
+      item.layer_order = leaf.order;
+      item.sequence = i;
+      if (item.tile.object == nullptr) {
+        item.kind = kCell;
+      } else {
+        item.kind = kObject;
+        item.tile.cell = object_cell(*item.tile.object);
+      }
+      item.depth = static_cast<double>(item.tile.cell.x) + item.tile.cell.y;
+      item.column = item.tile.cell.x;
+      out.push_back(item);
+    }
+  }
+}
+
+void MapScene::draw_item(const Item& item) {
+  const TileDraw& t = item.tile;
+  if (item.kind != kCharacter || white(item.tint)) {
+    canvas_.draw_image_rect(t.image, t.source, t.dest, t.flip, t.opacity);
+    return;
+  }
+  // The tint's alpha is in t.opacity already.
+  Color tint = item.tint;
+  tint.a = 255;
+  canvas_.draw_tinted_image_rect(t.image, t.source, t.dest, t.flip, t.opacity, tint);
+}
+
+bool MapScene::use_pass_cache(const std::vector<Leaf>& sorted) const {
+  if (!options_.layers.cache_layers || !sharp_sorted_ || animated_) return false;
+  return std::all_of(sorted.begin(), sorted.end(), [](const Leaf& l) { return l.opacity == 1; });
+}
+
+bool MapScene::draw_pass_cache(const MapView& view, const std::vector<Leaf>& sorted, int cw,
+                               int ch) {
+  if (cw <= 0 || ch <= 0) return false;
+  const int margin = std::clamp(options_.layers.cache_margin, 0, 4096);
+  std::vector<const Layer*> layers;
+  for (const Leaf& l : below_leaves_) layers.push_back(l.layer);
+  for (const Leaf& l : sorted) layers.push_back(l.layer);
+  PassCache& c = pass_cache_;
+  // The cache's pixel under the canvas's top-left one: a whole pixel, with the canvas inside.
+  const double dx = c.shift_x - view.origin_pixel.x + (view.origin.x - c.origin.x) * view.scale;
+  const double dy = c.shift_y - view.origin_pixel.y + (view.origin.y - c.origin.y) * view.scale;
+  const bool holds = c.filled && c.scale == view.scale && c.layers == layers &&
+                     dx == std::floor(dx) && dy == std::floor(dy) && dx >= 0 && dy >= 0 &&
+                     dx + cw <= c.width && dy + ch <= c.height;
+  int copy_x = static_cast<int>(dx);
+  int copy_y = static_cast<int>(dy);
+  if (!holds) {
+    const int w = cw + 2 * margin;
+    const int h = ch + 2 * margin;
+    if (c.target < 0 || c.width != w || c.height != h) {
+      canvas_.free_target(c.target);
+      c.filled = false;
+      c.target = c.failed && c.width == w && c.height == h ? -1 : canvas_.create_target(w, h);
+      c.width = w;
+      c.height = h;
+      c.failed = c.target < 0;
+    }
+    if (c.failed) return false;
+    // The picture of the layers below and the pass without characters, in their order, for
+    // the canvas and its margin.
+    const Rect clip{-margin, -margin, w, h};
+    std::vector<TileDraw> tiles;
+    std::vector<Item> pass;
+    list_sorted(sorted, view, clip, pass);
+    std::sort(pass.begin(), pass.end());
+    canvas_.draw_into(c.target);
+    canvas_.clear_target(c.target);
+    const auto shifted = [margin](RectF d) { return RectF{d.x + margin, d.y + margin, d.w, d.h}; };
+    for (const Leaf& leaf : below_leaves_) {
+      tiles.clear();
+      below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, clip, tiles);
+      for (const TileDraw& t : tiles) {
+        canvas_.draw_image_rect(t.image, t.source, shifted(t.dest), t.flip, t.opacity);
+      }
+    }
+    for (const Item& item : pass) {
+      const TileDraw& t = item.tile;
+      canvas_.draw_image_rect(t.image, t.source, shifted(t.dest), t.flip, t.opacity);
+    }
+    canvas_.draw_into(-1);
+    c.filled = true;
+    c.origin = view.origin;
+    c.scale = view.scale;
+    c.shift_x = margin + view.origin_pixel.x;
+    c.shift_y = margin + view.origin_pixel.y;
+    c.layers = layers;
+    copy_x = margin;
+    copy_y = margin;
+    ++pass_caches_drawn_;
+  }
+  canvas_.draw_image_rect(c.target, Rect{copy_x, copy_y, cw, ch},
+                          RectF{0, 0, static_cast<double>(cw), static_cast<double>(ch)}, {}, 1.0);
+  return true;
 }
 
 void MapScene::draw_silhouettes(int canvas_width, int canvas_height) {
@@ -296,46 +502,44 @@ void MapScene::draw_silhouettes(int canvas_width, int canvas_height) {
   constexpr std::uint8_t kShows = 1;
   constexpr std::uint8_t kTakenBack = 2;
   std::vector<std::uint8_t> covered;
-  std::vector<std::uint8_t> mine;  // the character's opaque pixels, box-sized
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const Item& c = items_[i];
     if (c.kind != kCharacter) continue;
     const PixelBox box = pixel_box(c.tile.dest, canvas_width, canvas_height);
     if (box.empty()) continue;
     const int bw = box.x1 - box.x0;
-    const int bh = box.y1 - box.y0;
     const std::size_t first = covered.size();
+    bool sized = false;
     bool any_cover = false;
-    mine.assign(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh), 0);
-    covered.resize(first + mine.size(), 0);
-    bool any_mine = false;
-    for (int y = box.y0; y < box.y1; ++y) {
-      for (int x = box.x0; x < box.x1; ++x) {
-        if (covers(c.tile, x, y)) {
-          mine[static_cast<std::size_t>((y - box.y0) * bw + (x - box.x0))] = 1;
-          any_mine = true;
-        }
-      }
-    }
-    if (!any_mine) {
-      covered.resize(first);
-      continue;
-    }
-    // Tiles drawn after it cover it; characters drawn after it take those pixels back.
+    // What is drawn after it over each pixel: a tile shows the silhouette, a character takes
+    // the pixel back for good. Only pixels some later tile reaches are looked at.
     for (std::size_t j = i + 1; j < items_.size(); ++j) {
       const TileDraw& t = items_[j].tile;
+      const bool tile = items_[j].kind != kCharacter;
       PixelBox o = pixel_box(t.dest, canvas_width, canvas_height);
       o.x0 = std::max(o.x0, box.x0);
       o.y0 = std::max(o.y0, box.y0);
       o.x1 = std::min(o.x1, box.x1);
       o.y1 = std::min(o.y1, box.y1);
       if (o.empty()) continue;
-      const bool tile = items_[j].kind != kCharacter;
+      if (!sized) {
+        covered.resize(first + static_cast<std::size_t>(bw) * (box.y1 - box.y0), 0);
+        sized = true;
+      }
+      const Sampler later(t, alpha_of(t.image).alpha, alpha_of(t.image).width,
+                          alpha_of(t.image).height, o.x0, o.y0, o.x1, o.y1);
+      const Sampler mine(c.tile, alpha_of(c.tile.image).alpha, alpha_of(c.tile.image).width,
+                         alpha_of(c.tile.image).height, o.x0, o.y0, o.x1, o.y1);
       for (int y = o.y0; y < o.y1; ++y) {
         for (int x = o.x0; x < o.x1; ++x) {
-          const auto k = static_cast<std::size_t>((y - box.y0) * bw + (x - box.x0));
-          if (mine[k] == 0 || covered[first + k] == kTakenBack || !covers(t, x, y)) continue;
-          covered[first + k] = tile ? kShows : kTakenBack;
+          std::uint8_t& state =
+              covered[first + static_cast<std::size_t>((y - box.y0) * bw + x - box.x0)];
+          if (state == kTakenBack || (tile && state == kShows) || !later.opaque(x, y)) continue;
+          if (tile && !mine.opaque(x, y)) {
+            state = kTakenBack;  // not the character's pixel: it never shows here
+            continue;
+          }
+          state = tile ? kShows : kTakenBack;
           any_cover = any_cover || tile;
         }
       }

@@ -21,9 +21,16 @@ namespace durmalt::tiled {
 
 /// How a MapScene draws.
 struct DURMALT_CORE_API SceneOptions {
-  /// How the layers outside the sorted pass are drawn (see MapRendererOptions): with
-  /// `cache_layers` they cost about a copy each per frame, which is what a window game wants;
-  /// off (the default) they are drawn tile by tile, the exact picture MapRenderer draws.
+  /// How the layers are drawn (see MapRendererOptions): with `cache_layers` the layers outside
+  /// the sorted pass cost about a copy each per frame, which is what a window game wants; off
+  /// (the default) they are drawn tile by tile, the exact picture MapRenderer draws.
+  ///
+  /// With `cache_layers`, the sorted pass's tiles are cached too, with the layers below them,
+  /// when that gives the same picture: when every pixel of the images the sorted layers use is
+  /// opaque or clear, the sorted layers are drawn at full opacity, no tile of the map is
+  /// animated, and the canvas keeps targets. A frame is then one copy, the characters in view,
+  /// and the tiles after each of them in the pass that reach it, drawn again over it. Otherwise
+  /// every tile of the pass is drawn every frame.
   MapRendererOptions layers;
   /// Show the parts of a character that a sorted tile in front of it hides as a flat colour.
   bool silhouettes = true;
@@ -122,11 +129,14 @@ class DURMALT_CORE_API MapScene {
   /// the map's size.
   CellPos cell_at(PointF screen) const;
 
-  /// Number of tiles and characters drawn in the last draw's sorted pass, for tests and
-  /// measuring.
+  /// Number of tiles and characters in the last draw's sorted pass (with the pass's cache,
+  /// most tiles come from the cache), for tests and measuring.
   std::size_t sorted_drawn() const { return sorted_drawn_; }
   /// Number of characters the last draw drew a silhouette of.
   std::size_t silhouettes_drawn() const { return silhouettes_drawn_; }
+  /// Number of times the sorted pass's cache was drawn (see SceneOptions::layers), for tests
+  /// and measuring.
+  std::size_t pass_caches_drawn() const { return pass_caches_drawn_; }
 
  private:
   /// One thing of the sorted pass.
@@ -144,8 +154,34 @@ class DURMALT_CORE_API MapScene {
   /// The tile and object layers that `filter` lets through, in drawing order, as MapRenderer
   /// chooses them.
   static std::vector<Leaf> drawn_leaves(const TiledMap& map, const LayerFilter& filter);
+  /// A cache of the layers below and the sorted tiles, as MapRenderer keeps its layers.
+  struct PassCache {
+    ImageId target = -1;
+    int width = 0;
+    int height = 0;
+    bool failed = false;  ///< the canvas could not make a target of this size
+    bool filled = false;
+    PointF origin;  ///< the view it holds
+    double scale = 0;
+    int shift_x = 0;
+    int shift_y = 0;
+    std::vector<const Layer*> layers;  ///< the layers it holds, below and sorted
+  };
+
+  /// Appends the tiles of the sorted layers `sorted` that reach `clip` (canvas pixels) as items.
+  void list_sorted(const std::vector<Leaf>& sorted, const MapView& view, const Rect& clip,
+                   std::vector<Item>& out);
+  /// Draws one item of the pass onto the canvas.
+  void draw_item(const Item& item);
+  /// Whether the pass's tiles go in a cache (see draw).
+  bool use_pass_cache(const std::vector<Leaf>& sorted) const;
+  /// Draws the layers below and the pass's tiles through the cache; false when the canvas
+  /// keeps no target of the size, and nothing was drawn.
+  bool draw_pass_cache(const MapView& view, const std::vector<Leaf>& sorted, int cw, int ch);
   /// Reads back the alpha of `image` once.
   void learn_alpha(ImageId image);
+  /// What is known of `image`'s alpha (nothing for a handle never read).
+  const Alpha& alpha_of(ImageId image) const;
   /// The alpha of `image`'s pixel (x, y) times `opacity`, compared with the threshold.
   bool opaque_at(ImageId image, int x, int y, double opacity) const;
   /// Whether `tile` draws an opaque pixel on canvas pixel (px, py).
@@ -170,8 +206,12 @@ class DURMALT_CORE_API MapScene {
   std::vector<Alpha> alphas_;           ///< by ImageId
   ImageId silhouette_image_ = -1;       ///< the image the silhouettes are drawn from
   PixelBuffer silhouette_atlas_;        ///< its pixels, kept from frame to frame
+  PassCache pass_cache_;
+  bool sharp_sorted_ = false;  ///< the sorted layers' images are opaque or clear everywhere
+  bool animated_ = false;      ///< some tile of the map is animated
   std::size_t sorted_drawn_ = 0;
   std::size_t silhouettes_drawn_ = 0;
+  std::size_t pass_caches_drawn_ = 0;
 };
 
 }  // namespace durmalt::tiled
