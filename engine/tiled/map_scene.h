@@ -49,7 +49,7 @@ struct DURMALT_CORE_API PickResult {
     Object,     ///< a tile object: `layer` and `object` (`cell` is the cell it is sorted by)
     Character,  ///< a character: `character`
   };
-  Kind kind = Kind::Ground;
+  Kind kind = Kind::Ground;  ///< what was found
   /// Ground and Tile: the cell (for Ground negative or beyond the map outside it); Object: the
   /// cell it is sorted by; Character: the cell its foot point is on.
   CellPos cell;
