@@ -16,6 +16,7 @@
 #include "scene/sprite_animation.h"
 #include "spritemanager.h"
 #include "tiled/map_paths.h"
+#include "tiled/map_scene.h"
 #include "tiled/tiled_map.h"
 #include "tilemanager.h"
 #include "types.h"
