@@ -1,5 +1,7 @@
 #include "tiled/map_renderer.h"
 
+#include "tiled/drawn_layers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -44,6 +46,8 @@ ScreenWindow screen_window(int w, int h, int shift_x, int shift_y, const MapView
 }
 
 void walk_layers(const std::vector<Layer>& layers, const std::function<void(const Layer&)>& f);
+/// Whether `layer` is one of `hidden` (the very layer, not one of the same name).
+bool hidden_by_identity(const std::vector<const Layer*>& hidden, const Layer& layer);
 
 }  // namespace
 
@@ -208,6 +212,36 @@ void walk_layers(const std::vector<Layer>& layers, const std::function<void(cons
 
 }  // namespace
 
+namespace detail {
+
+std::vector<DrawnLayer> drawn_layers(const TiledMap& map, const LayerFilter& filter) {
+  std::vector<DrawnLayer> out;
+  int order = 0;
+  const std::function<void(const Layer&, bool, double, PointF)> walk =
+      [&](const Layer& layer, bool visible, double opacity, PointF offset) {
+        visible = visible && (filter.ignore_visibility || layer.visible);
+        opacity *= layer.opacity;
+        offset = PointF{offset.x + layer.offset.x, offset.y + layer.offset.y};
+        if (const GroupLayer* group = layer.group()) {
+          for (const Layer& child : group->layers) walk(child, visible, opacity, offset);
+          return;
+        }
+        const int mine = order++;
+        // As Tiled's rasterizer does, the names choose tile and object layers, not groups.
+        if (!visible || opacity <= 0 || contains(filter.hidden, layer.name) ||
+            (!filter.shown.empty() && !contains(filter.shown, layer.name))) {
+          return;
+        }
+        if (layer.tile_layer() != nullptr || layer.object_layer() != nullptr) {
+          out.push_back(DrawnLayer{&layer, opacity, offset, mine});
+        }
+      };
+  for (const Layer& layer : map.layers) walk(layer, true, 1.0, PointF{0, 0});
+  return out;
+}
+
+}  // namespace detail
+
 void MapRenderer::draw(const MapView& view, const LayerFilter& filter) {
   tiles_drawn_ = 0;
   cells_looked_at_ = 0;
@@ -220,8 +254,11 @@ void MapRenderer::draw(const MapView& view, const LayerFilter& filter) {
     draw_cached(view, filter);
     return;
   }
-  for (const Layer& layer : map_.layers) {
-    draw_layer(layer, view, true, 1.0, PointF{0, 0}, filter);
+  for (const detail::DrawnLayer& d : detail::drawn_layers(map_, filter)) {
+    if (hidden_by_identity(hidden_layers_, *d.layer)) continue;
+    if (const TileLayer* tiles = d.layer->tile_layer())
+      draw_tiles(*tiles, view, d.opacity, d.offset);
+    if (d.layer->object_layer() != nullptr) draw_objects(*d.layer, view, d.opacity, d.offset);
   }
 }
 
@@ -271,27 +308,13 @@ std::vector<MapRenderer::AnimatedTile> MapRenderer::animated_tiles_of(const Laye
 void MapRenderer::plan_runs(const LayerFilter& filter) {
   for (const CacheRun& run : runs_) canvas_.free_target(run.target);
   runs_.clear();
-  // The leaves draw_layer would draw, in its order, with what their groups give them.
+  // The leaves the uncached draw draws, in its order, with what their groups give them.
   std::vector<LeafDraw> leaves;
-  const std::function<void(const Layer&, bool, double, PointF)> walk =
-      [&](const Layer& layer, bool visible, double opacity, PointF offset) {
-        visible = visible && (filter.ignore_visibility || layer.visible);
-        opacity *= layer.opacity;
-        offset = PointF{offset.x + layer.offset.x, offset.y + layer.offset.y};
-        if (const GroupLayer* group = layer.group()) {
-          for (const Layer& child : group->layers) walk(child, visible, opacity, offset);
-          return;
-        }
-        if (!visible || opacity <= 0 || contains(filter.hidden, layer.name) ||
-            (!filter.shown.empty() && !contains(filter.shown, layer.name)) ||
-            hidden_by_identity(hidden_layers_, layer)) {
-          return;
-        }
-        if (layer.tile_layer() != nullptr || layer.object_layer() != nullptr) {
-          leaves.push_back(LeafDraw{&layer, opacity, offset});
-        }
-      };
-  for (const Layer& layer : map_.layers) walk(layer, true, 1.0, PointF{0, 0});
+  for (const detail::DrawnLayer& d : detail::drawn_layers(map_, filter)) {
+    if (!hidden_by_identity(hidden_layers_, *d.layer)) {
+      leaves.push_back(LeafDraw{d.layer, d.opacity, d.offset});
+    }
+  }
   // Still layers in a row share a cache; a layer with animated tiles has one of its own, drawn
   // again when one of its tiles changes frame.
   bool last_animated = true;
@@ -383,26 +406,6 @@ void MapRenderer::draw_cached(const MapView& view, const LayerFilter& filter) {
     canvas_.draw_image_rect(run.target, Rect{copy_x, copy_y, cw, ch},
                             RectF{0, 0, static_cast<double>(cw), static_cast<double>(ch)}, {}, 1.0);
   }
-}
-
-void MapRenderer::draw_layer(const Layer& layer, const MapView& view, bool visible, double opacity,
-                             PointF offset, const LayerFilter& filter) {
-  visible = visible && (filter.ignore_visibility || layer.visible);
-  opacity *= layer.opacity;
-  offset = PointF{offset.x + layer.offset.x, offset.y + layer.offset.y};
-  if (const GroupLayer* group = layer.group()) {
-    for (const Layer& child : group->layers)
-      draw_layer(child, view, visible, opacity, offset, filter);
-    return;
-  }
-  // As Tiled's rasterizer does, the names choose tile and object layers, not groups.
-  if (!visible || opacity <= 0 || contains(filter.hidden, layer.name) ||
-      (!filter.shown.empty() && !contains(filter.shown, layer.name)) ||
-      hidden_by_identity(hidden_layers_, layer)) {
-    return;
-  }
-  if (const TileLayer* tiles = layer.tile_layer()) draw_tiles(*tiles, view, opacity, offset);
-  if (layer.object_layer() != nullptr) draw_objects(layer, view, opacity, offset);
 }
 
 void MapRenderer::draw_tiles(const TileLayer& layer, const MapView& view, double opacity,

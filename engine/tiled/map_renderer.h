@@ -189,8 +189,6 @@ class DURMALT_CORE_API MapRenderer {
     std::vector<const MapObject*> objects;  ///< tile objects in drawing order
   };
 
-  void draw_layer(const Layer& layer, const MapView& view, bool visible, double opacity,
-                  PointF offset, const LayerFilter& filter);
   /// Draws through the caches, making and filling them where needed.
   void draw_cached(const MapView& view, const LayerFilter& filter);
   /// Splits the layers that `filter` lets through into runs_.

@@ -1,5 +1,7 @@
 #include "tiled/map_scene.h"
 
+#include "tiled/drawn_layers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -41,10 +43,6 @@ constexpr int kCharacter = 2;
 
 /// Picking and silhouettes count a pixel whose alpha is at least this.
 constexpr double kOpaque = 128;
-
-bool contains(const std::vector<std::string>& names, const std::string& name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
 
 int floor_to_int(double v) {
   if (!(v == v)) return 0;
@@ -119,26 +117,9 @@ class Sampler {
 
 std::vector<MapScene::Leaf> MapScene::drawn_leaves(const TiledMap& map, const LayerFilter& filter) {
   std::vector<Leaf> out;
-  int order = 0;
-  const std::function<void(const Layer&, bool, double, PointF)> walk =
-      [&](const Layer& layer, bool visible, double opacity, PointF offset) {
-        visible = visible && (filter.ignore_visibility || layer.visible);
-        opacity *= layer.opacity;
-        offset = PointF{offset.x + layer.offset.x, offset.y + layer.offset.y};
-        if (const GroupLayer* group = layer.group()) {
-          for (const Layer& child : group->layers) walk(child, visible, opacity, offset);
-          return;
-        }
-        const int mine = order++;
-        if (!visible || opacity <= 0 || contains(filter.hidden, layer.name) ||
-            (!filter.shown.empty() && !contains(filter.shown, layer.name))) {
-          return;
-        }
-        if (layer.tile_layer() != nullptr || layer.object_layer() != nullptr) {
-          out.push_back(Leaf{&layer, opacity, offset, mine});
-        }
-      };
-  for (const Layer& layer : map.layers) walk(layer, true, 1.0, PointF{0, 0});
+  for (const detail::DrawnLayer& d : detail::drawn_layers(map, filter)) {
+    out.push_back(Leaf{d.layer, d.opacity, d.offset, d.order});
+  }
   return out;
 }
 

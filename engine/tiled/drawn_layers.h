@@ -1,0 +1,24 @@
+// The layers of a map that a draw draws (internal, not installed).
+#pragma once
+
+#include <vector>
+
+#include "map_renderer.h"
+#include "tiled_map.h"
+
+namespace durmalt::tiled::detail {
+
+/// A tile or object layer that a draw draws, with what its groups give it.
+struct DrawnLayer {
+  const Layer* layer = nullptr;
+  double opacity = 1;  ///< its opacity times its groups'
+  PointF offset;       ///< its offset plus its groups'
+  int order = 0;       ///< its place among all of the map's layers that are not groups
+};
+
+/// The tile and object layers of `map` that `filter` lets through, bottom first: visible with
+/// all their groups (unless the filter ignores visibility), not wholly transparent, and chosen
+/// by name as Tiled's rasterizer chooses them (a group's name chooses nothing).
+std::vector<DrawnLayer> drawn_layers(const TiledMap& map, const LayerFilter& filter);
+
+}  // namespace durmalt::tiled::detail
