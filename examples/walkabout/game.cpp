@@ -154,13 +154,18 @@ void Game::update(double dt_ms) {
     say("arrived " + cell_words(knight_.cell()));
   }
   if (following_) {
+    const durmalt::tiled::PointF target = map_point(world_.map, knight_.position);
     const durmalt::tiled::PointF before = camera_.center();
-    camera_.follow(map_point(world_.map, knight_.position), dt_ms);
+    camera_.follow(target, dt_ms);
     const durmalt::tiled::PointF now = camera_.center();
-    // Caught up (or held by the map's edge) once the knight stands still: the camera rests, so
-    // that zooming about the pointer is not undone.
+    // Caught up to within a fraction of a pixel (or held by the map's edge) once the knight
+    // stands still: the camera settles on him exactly and rests, so that zooming about the
+    // pointer is not undone.
     const double moved = std::hypot(now.x - before.x, now.y - before.y) * camera_.zoom();
-    if (!knight_.walking() && moved < 0.05) following_ = false;
+    if (!knight_.walking() && moved < 0.05) {
+      camera_.center_on(target);
+      following_ = false;
+    }
   }
 }
 
