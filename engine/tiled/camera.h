@@ -21,11 +21,13 @@ namespace durmalt::tiled {
 /// viewport shows less than the bounds, the view never reaches past them; along an axis where it
 /// shows more (a map smaller than the window), the map is centred.
 ///
-/// Pixels: view() puts the bounds' top-left corner on the same fraction of a pixel at every
-/// scroll, so that a view is a whole-pixel cut of the picture of the whole map at that zoom
-/// (what `tmxrasterizer --no-smoothing --scale zoom` draws for a map without sorted layers):
-/// tiles keep their shape and stay seamless while the camera moves. The centre kept here is not
-/// rounded, so that many small scrolls or zooms add up without drift.
+/// Pixels: view() moves the picture of the whole bounds at the zoom by whole pixels only (the
+/// bounds' top-left corner as the origin, MapView::origin_pixel giving the move), so that a
+/// view is exactly a cut of that picture (what `tmxrasterizer --no-smoothing --scale zoom`
+/// draws of a map without sorted layers, its bounds being map_bounds): tiles keep their shape,
+/// with no seam between them, while the camera moves. The centre kept here is not rounded, so
+/// that many small scrolls add up; the view is the nearest whole-pixel one, which keeps a point
+/// within half a pixel of where the unrounded centre puts it.
 ///
 ///     durmalt::tiled::Camera camera(durmalt::tiled::map_bounds(map), 800, 600);
 ///     camera.zoom_about(camera.zoom() * 1.25, pointer);  // wheel turned up
