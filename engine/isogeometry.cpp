@@ -1,4 +1,5 @@
 #include "isogeometry.h"
+#include "int_math.h"
 
 #include <cmath>
 #include <cstdint>
@@ -9,10 +10,7 @@ namespace durmalt {
 namespace {
 
 // Floor division in 64 bits, so that the product with cell_size cannot overflow first.
-std::int64_t floor_div64(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
+using detail::floor_div64;
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "screen_placement.h"
+#include "int_math.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,13 +9,10 @@ namespace durmalt {
 
 namespace {
 
+using detail::floor_div64;
+
 constexpr std::int64_t kIntMin = std::numeric_limits<int>::min();
 constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
-
-std::int64_t floor_div64(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
 
 int clamp_to_int(std::int64_t v) { return static_cast<int>(std::clamp(v, kIntMin, kIntMax)); }
 

@@ -8,16 +8,14 @@
 
 #include "errors.h"
 #include "frame_list.h"
+#include "int_math.h"
 #include "read_file.h"
 
 namespace durmalt {
 
 namespace {
 
-std::int64_t floor_div64(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
+using detail::floor_div64;
 
 }  // namespace
 

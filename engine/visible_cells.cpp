@@ -4,16 +4,14 @@
 #include <limits>
 #include <numbers>
 
+#include "int_math.h"
 #include "types.h"
 
 namespace durmalt {
 
 namespace {
 
-std::int64_t floor_div64(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
+using detail::floor_div64;
 
 std::int64_t ceil_div64(std::int64_t a, std::int64_t b) { return -floor_div64(-a, b); }
 
