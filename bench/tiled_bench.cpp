@@ -18,14 +18,17 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "pixel_buffer.h"
+#include "scene/character.h"
 #include "sdl2_utils/image_drawing.h"
 #include "sdl2_wrapper.h"
 #include "tiled/map_renderer.h"
+#include "tiled/map_scene.h"
 #include "tiled/tiled_map.h"
 
 extern char** environ;
@@ -304,6 +307,171 @@ BENCHMARK(BM_MapFrameVsFloor)
     ->UseManualTime()
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
+
+/// A side x side map of three layers for a scene: ground and a layer of blocks on every third
+/// cell drawn below, and a sorted layer whose cells are 10% tall blocks (the rest empty).
+durmalt::tiled::TiledMap scene_map(int side) {
+  durmalt::tiled::TiledMap map = three_layer_map(side);
+  durmalt::tiled::Chunk& top = std::get<durmalt::tiled::TileLayer>(map.layers[2].content).chunks[0];
+  std::mt19937 random(7);
+  for (std::uint32_t& gid : top.gids) gid = random() % 10 == 0 ? 3 + random() % 2 : 0;
+  map.layers[2].name = "walls";
+  map.layers[2].offset = {0, 0};
+  map.layers[2].effective_offset = {0, 0};
+  durmalt::tiled::PropertyValue yes;
+  yes.type = durmalt::tiled::PropertyType::Bool;
+  yes.boolean = true;
+  map.layers[2].properties.push_back(durmalt::tiled::Property{"sorted", yes});
+  return map;
+}
+
+/// A walker of 16 x 32 pixels (four frames), partly transparent, standing on (8, 30).
+durmalt::PixelBuffer walker_art() {
+  durmalt::PixelBuffer art(64, 32);
+  for (int f = 0; f < 4; ++f) {
+    for (int y = 2; y < 32; ++y) {
+      for (int x = 3; x < 13; ++x) {
+        if (y < 10 && (x < 5 || x > 10)) continue;  // a head narrower than the body
+        art.set(f * 16 + x, y,
+                durmalt::Color{static_cast<std::uint8_t>(150 + 20 * f), 60,
+                               static_cast<std::uint8_t>(40 + 4 * y), 255});
+      }
+    }
+  }
+  return art;
+}
+
+/// `total` characters walking to and fro on a side x side map: `visible` of them in the view
+/// (whose map-pixel rectangle is `view` x 800 x 600), the others outside it.
+std::vector<durmalt::Character> walkers(durmalt::ImageCanvas& canvas, int side, int total,
+                                        int visible, const durmalt::tiled::MapView& view) {
+  const std::string art = (work_dir() / "walker.png").string();
+  durmalt::write_png(walker_art(), art);
+  durmalt::SpriteAnimation walk;
+  walk.image = canvas.load_image_file(art, std::nullopt);
+  for (int f = 0; f < 4; ++f) walk.frames.push_back({durmalt::Rect{f * 16, 0, 16, 32}, 120});
+  walk.anchor = {8, 30};
+  std::mt19937 random(11);
+  std::vector<durmalt::Character> out;
+  const auto in_view = [&](int x, int y) {
+    // The cell's centre on screen, with a character's reach around it.
+    const double sx = side * 16.0 + (x - y) * 16.0;
+    const double sy = (x + y) * 8.0 + 8;
+    return sx > view.origin.x - 16 && sx < view.origin.x + 816 && sy > view.origin.y - 4 &&
+           sy < view.origin.y + 636;
+  };
+  while (static_cast<int>(out.size()) < total) {
+    const int x = static_cast<int>(random() % static_cast<unsigned>(side - 2));
+    const int y = static_cast<int>(random() % static_cast<unsigned>(side - 2));
+    const bool seen = static_cast<int>(out.size()) < visible;
+    if (in_view(x, y) != seen) continue;
+    durmalt::Character c(durmalt::CellPosF{static_cast<double>(x), static_cast<double>(y)});
+    c.set_animation("walk", 0, walk);
+    c.action = "walk";
+    c.speed = 1.5 + (random() % 100) / 100.0;
+    c.walk({{x + 1, y}, {x + 1, y + 1}, {x, y + 1}, {x, y}});
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+/// An 800 x 600 frame of a scene in the SDL2 window (clear, MapScene::draw with the layer caches,
+/// present) against the floor frame, interleaved: a three-layer map of state.range(0)^2 cells
+/// (one sorted, 10% of its cells tall blocks) and state.range(1) characters walking, of which
+/// state.range(2) are in the view. The characters walk between frames, outside the time.
+void BM_SceneFrameVsFloor(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  const int total = static_cast<int>(state.range(1));
+  const int visible = static_cast<int>(state.range(2));
+  durmalt::write_png(tileset_art(), (work_dir() / "bench_tiles.png").string());
+  const durmalt::tiled::TiledMap map = scene_map(side);
+  durmalt::SDL2Wrapper backend(kFont);
+  durmalt::tiled::SceneOptions options;
+  options.layers.cache_layers = true;
+  durmalt::tiled::MapScene scene(map, backend, options);
+  const durmalt::SurfacePtr surface(SDL_CreateRGBSurface(0, 800, 600, 32, 0, 0, 0, 0));
+  SDL_FillRect(surface.get(), nullptr, SDL_MapRGB(surface->format, 40, 90, 40));
+  const durmalt::TexturePtr full = backend.factory.from_surface(surface.get());
+  durmalt::tiled::MapView view;
+  view.origin = {side * 16.0 - 400, side * 8.0 - 300};
+  std::vector<durmalt::Character> characters = walkers(backend, side, total, visible, view);
+  std::vector<double> frames;
+  std::vector<double> floors;
+  std::size_t sorted = 0;
+  std::size_t silhouettes = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    backend.clear_screen();
+    scene.draw(view, characters);
+    backend.present_renderer();
+    const double ms = ms_since(start);
+    frames.push_back(ms);
+    state.SetIterationTime(ms / 1000.0);
+    sorted = std::max(sorted, scene.sorted_drawn());
+    silhouettes = std::max(silhouettes, scene.silhouettes_drawn());
+
+    start = Clock::now();
+    SDL_SetRenderDrawColor(backend.renderer.get(), 0, 0, 0, 255);
+    SDL_RenderClear(backend.renderer.get());
+    SDL_RenderCopy(backend.renderer.get(), full.get(), nullptr, nullptr);
+    SDL_RenderPresent(backend.renderer.get());
+    floors.push_back(ms_since(start));
+
+    for (durmalt::Character& c : characters) {
+      c.update(16);
+      if (!c.walking()) {
+        const durmalt::CellPos at = c.cell();
+        c.walk({{at.x + 1, at.y}, {at.x + 1, at.y + 1}, {at.x, at.y + 1}, at});
+      }
+    }
+    view.time_ms += 16;
+  }
+  state.counters["most_sorted_drawn"] = static_cast<double>(sorted);
+  state.counters["most_silhouettes"] = static_cast<double>(silhouettes);
+  state.counters["pass_caches_drawn"] = static_cast<double>(scene.pass_caches_drawn());
+  state.counters["scene_frame_median_ms"] = median(frames);
+  state.counters["floor_frame_median_ms"] = median(floors);
+  state.counters["ratio"] = median(frames) / median(floors);
+}
+BENCHMARK(BM_SceneFrameVsFloor)
+    ->ArgNames({"side", "characters", "visible"})
+    ->Args({1024, 1000, 50})
+    ->Args({64, 1000, 50})
+    ->Args({1024, 10, 10})
+    ->Args({1024, 10000, 10})
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+
+/// MapScene::pick at pixels spread over the window, after a frame of the 1024 x 1024 scene with
+/// 1,000 characters (50 in view).
+void BM_ScenePick(benchmark::State& state) {
+  durmalt::write_png(tileset_art(), (work_dir() / "bench_tiles.png").string());
+  const durmalt::tiled::TiledMap map = scene_map(1024);
+  durmalt::SDL2Wrapper backend(kFont);
+  durmalt::tiled::SceneOptions options;
+  options.layers.cache_layers = true;
+  durmalt::tiled::MapScene scene(map, backend, options);
+  durmalt::tiled::MapView view;
+  view.origin = {1024 * 16.0 - 400, 1024 * 8.0 - 300};
+  const std::vector<durmalt::Character> characters = walkers(backend, 1024, 1000, 50, view);
+  backend.clear_screen();
+  scene.draw(view, characters);
+  std::mt19937 random(5);
+  std::vector<durmalt::ScreenPos> pixels;
+  for (int i = 0; i < 4096; ++i) {
+    pixels.push_back({static_cast<int>(random() % 800), static_cast<int>(random() % 600)});
+  }
+  std::size_t i = 0;
+  int characters_hit = 0;
+  for (auto _ : state) {
+    const durmalt::tiled::PickResult r = scene.pick(pixels[i++ % pixels.size()]);
+    characters_hit += r.kind == durmalt::tiled::PickResult::Kind::Character;
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["characters_hit"] = characters_hit;
+}
+BENCHMARK(BM_ScenePick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "spritemanager.h"
 #include "tiled/camera.h"
 #include "tiled/map_paths.h"
+#include "tiled/map_scene.h"
 #include "tiled/tiled_map.h"
 #include "tilemanager.h"
 #include "types.h"

@@ -35,6 +35,8 @@ struct DURMALT_CORE_API ImageFlip {
   friend bool operator==(const ImageFlip&, const ImageFlip&) = default;
 };
 
+struct PixelBuffer;
+
 /// A handle for an image loaded into an ImageCanvas; valid for the canvas's lifetime.
 using ImageId = int;
 
@@ -68,6 +70,36 @@ class DURMALT_CORE_API ImageCanvas {
                                double opacity) = 0;
   /// (width, height) of the area drawn into, in pixels.
   virtual std::pair<int, int> canvas_size() const = 0;
+
+  // Colour modulation, and images read back and made in memory (what a scene needs for its
+  // characters' tints, its silhouettes and picking by pixels). The defaults suit a canvas that
+  // has none of them; every canvas of this library has all of them.
+
+  /// Draws as draw_image_rect does, with every pixel's red, green and blue multiplied by
+  /// `tint`'s over 255 and its alpha by tint.a over 255 (a colour modulation): a white tint
+  /// draws what draw_image_rect draws. The default applies only tint.a.
+  virtual void draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest,
+                                      ImageFlip flip, double opacity, Color tint) {
+    draw_image_rect(image, source, dest, flip, opacity * tint.a / 255.0);
+  }
+  /// Reads the pixels of an image that load_image_file gave into `out` (colours
+  /// premultiplied, as PixelBuffer keeps them; the "trans" colour already transparent) and
+  /// answers true. False, with `out` unchanged, for any other handle or when the image cannot
+  /// be read again; the default always answers false.
+  virtual bool read_image(ImageId image, PixelBuffer& out) const {
+    (void)image;
+    (void)out;
+    return false;
+  }
+  /// Makes an image of `pixels` (colours premultiplied) that draw_image_rect draws from like a
+  /// loaded one, and returns its handle; with `reuse` a handle that this call returned before,
+  /// replaces that image's pixels instead (its size may change) and returns the same handle.
+  /// -1 when `pixels` is empty or the image cannot be made (the default always answers -1).
+  virtual ImageId image_from_pixels(const PixelBuffer& pixels, ImageId reuse) {
+    (void)pixels;
+    (void)reuse;
+    return -1;
+  }
 
   // Target images: images that draw_image_rect can draw into, kept by the canvas (in video
   // memory for a window) and drawn from like loaded images. A picture drawn into a target and

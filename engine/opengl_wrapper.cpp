@@ -550,6 +550,16 @@ void OpenGLWrapper::draw_image_rect(ImageId image, const Rect& source, const Rec
   images_.draw(images_.where(window.target()), image, source, dest, flip, opacity);
 }
 
+void OpenGLWrapper::draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest,
+                                           ImageFlip flip, double opacity, Color tint) {
+  images_.draw(images_.where(window.target()), image, source, dest, flip, opacity, 0, 0, tint);
+}
+
+ImageId OpenGLWrapper::image_from_pixels(const PixelBuffer& pixels, ImageId reuse) {
+  window.target();  // the textures belong to the window's context
+  return images_.from_pixels(pixels, reuse);
+}
+
 ImageId OpenGLWrapper::create_target(int width, int height) {
   window.target();  // the textures belong to the window's context
   return images_.create_target(width, height);

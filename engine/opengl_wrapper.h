@@ -126,6 +126,12 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
   std::pair<int, int> image_size(ImageId image) const override { return images_.size(image); }
   void draw_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
                        double opacity) override;
+  void draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
+                              double opacity, Color tint) override;
+  bool read_image(ImageId image, PixelBuffer& out) const override {
+    return images_.read(image, out);
+  }
+  ImageId image_from_pixels(const PixelBuffer& pixels, ImageId reuse) override;
   /// The window's size.
   std::pair<int, int> canvas_size() const override;
   /// Offscreen render textures in the window's context.

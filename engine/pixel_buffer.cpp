@@ -118,6 +118,27 @@ std::pair<int, int> covered_pixels(double lo, double hi, int limit) {
 
 void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& target,
                  const RectF& dest, ImageFlip flip, double opacity) {
+  draw_pixels(image, source, target, dest, flip, opacity, Color{255, 255, 255, 255});
+}
+
+std::optional<ScreenPos> source_pixel(const Rect& source, const RectF& dest, ImageFlip flip, int px,
+                                      int py) {
+  if (source.w <= 0 || source.h <= 0 || !(dest.w > 0 && dest.h > 0)) return std::nullopt;
+  // The same test as covered_pixels: the centre in (lo, hi].
+  const double cx = px + 0.5;
+  const double cy = py + 0.5;
+  if (!(cx > dest.x && cx <= dest.x + dest.w && cy > dest.y && cy <= dest.y + dest.h)) {
+    return std::nullopt;
+  }
+  const int pw = flip.diagonal ? source.h : source.w;
+  const int ph = flip.diagonal ? source.w : source.h;
+  const int u = picture_index(px, dest.x, dest.w, pw, flip.horizontal);
+  const int v = picture_index(py, dest.y, dest.h, ph, flip.vertical);
+  return ScreenPos{source.x + (flip.diagonal ? v : u), source.y + (flip.diagonal ? u : v)};
+}
+
+void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& target,
+                 const RectF& dest, ImageFlip flip, double opacity, Color tint) {
   if (source.w <= 0 || source.h <= 0 || source.x < 0 || source.y < 0 ||
       source.x > image.width - source.w || source.y > image.height - source.h) {
     return;
@@ -126,8 +147,10 @@ void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& targ
         std::isfinite(dest.w) && std::isfinite(dest.h))) {
     return;
   }
-  const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255.0));
+  const int alpha =
+      static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * static_cast<double>(tint.a)));
   if (alpha == 0) return;
+  const bool white = tint.r == 255 && tint.g == 255 && tint.b == 255;
   // The picture is the source after the flip: diagonal swaps its axes.
   const int pw = flip.diagonal ? source.h : source.w;
   const int ph = flip.diagonal ? source.w : source.h;
@@ -151,11 +174,16 @@ void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& targ
       const int sy = source.y + (flip.diagonal ? u : v);
       const std::uint8_t* in = &image.rgba[(static_cast<std::size_t>(sy) * image.width + sx) * 4];
       if (in[3] == 0) continue;
-      if (in[3] == 255 && alpha == 255) {
+      if (in[3] == 255 && alpha == 255 && white) {
         std::copy_n(in, 4, out);
         continue;
       }
       std::uint8_t s[4] = {in[0], in[1], in[2], in[3]};
+      if (!white) {
+        s[0] = mul255(s[0], tint.r);
+        s[1] = mul255(s[1], tint.g);
+        s[2] = mul255(s[2], tint.b);
+      }
       if (alpha != 255) {
         for (std::uint8_t& c : s) c = mul255(c, alpha);
       }

@@ -41,6 +41,16 @@ DURMALT_CORE_API PixelBuffer premultiplied(const std::uint8_t* rgba, int w, int 
 /// Nothing when `source` is empty or not wholly inside `image`, or `dest` is empty or NaN.
 DURMALT_CORE_API void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& target,
                                   const RectF& dest, ImageFlip flip, double opacity);
+/// draw_pixels with every pixel's colours multiplied by `tint` (see
+/// ImageCanvas::draw_tinted_image_rect).
+DURMALT_CORE_API void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& target,
+                                  const RectF& dest, ImageFlip flip, double opacity, Color tint);
+
+/// The pixel of `source` (image pixels) that ImageCanvas's drawing rule draws on the target
+/// pixel (px, py) for `dest` and `flip`; nothing when the pixel's centre is not in `dest` or
+/// `source` or `dest` is empty.
+DURMALT_CORE_API std::optional<ScreenPos> source_pixel(const Rect& source, const RectF& dest,
+                                                       ImageFlip flip, int px, int py);
 
 /// Source coordinates (image pixels) for the corners of a textured quad drawn over `dest` moved
 /// right and down by `shift` pixels, in the order top-left, top-right, bottom-right,

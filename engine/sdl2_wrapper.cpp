@@ -652,6 +652,15 @@ void SDL2Wrapper::draw_image_rect(ImageId image, const Rect& source, const RectF
   images.draw(renderer.get(), image, source, dest, flip, opacity);
 }
 
+void SDL2Wrapper::draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest,
+                                         ImageFlip flip, double opacity, Color tint) {
+  images.draw(renderer.get(), image, source, dest, flip, opacity, tint);
+}
+
+ImageId SDL2Wrapper::image_from_pixels(const PixelBuffer& pixels, ImageId reuse) {
+  return images.from_pixels(renderer.get(), pixels, reuse);
+}
+
 ImageId SDL2Wrapper::create_target(int width, int height) {
   return images.create_target(renderer.get(), width, height);
 }

@@ -159,6 +159,12 @@ class DURMALT_SDL2_API SDL2Wrapper final : public GraphicsBackend, public SDL2Gu
   std::pair<int, int> image_size(ImageId image) const override { return images.size(image); }
   void draw_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
                        double opacity) override;
+  void draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
+                              double opacity, Color tint) override;
+  bool read_image(ImageId image, PixelBuffer& out) const override {
+    return images.read(image, out);
+  }
+  ImageId image_from_pixels(const PixelBuffer& pixels, ImageId reuse) override;
   /// The renderer's output size (the window's, or a texture's while it is the target).
   std::pair<int, int> canvas_size() const override;
   /// Render-target textures of the renderer; -1 from SDL's software renderer.

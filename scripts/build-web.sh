@@ -12,13 +12,15 @@
 #
 #   scripts/build-web.sh [--regenerate-sdl2-cache] [--jobs N] [extra CMake arguments...]
 #
+# --jobs N: compile jobs at once (default: the number of cores).
+#
 # Needs root only the first time (apt-get). The dependency builds run under "nice".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 regenerate_sdl2_cache=0
-jobs=1
+jobs=$(nproc)
 cmake_args=()
 while (($#)); do
   case "$1" in
@@ -190,7 +192,7 @@ dep sdl2-ttf libsdl2-ttf -DSDL2TTF_VENDORED=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_
 # --- durmalt -------------------------------------------------------------------------------
 
 log "building durmalt for the web"
-emcmake cmake -S "$root" -B "$web/durmalt" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDURMALT_WERROR=ON \
+emcmake cmake -S "$root" -B "$web/durmalt" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDURMALT_WERROR=ON -DDURMALT_UNITY_BUILD=ON \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
   "${cmake_args[@]}" >/dev/null
 cmake --build "$web/durmalt" -j "$jobs"

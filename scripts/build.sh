@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 # The benchmarks build into build-bench/ (scripts/bench.sh), with Release flags.
-flags=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDURMALT_WERROR=ON -DDURMALT_BUILD_BENCHMARKS=OFF)
+flags=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDURMALT_WERROR=ON -DDURMALT_BUILD_BENCHMARKS=OFF
+  -DDURMALT_UNITY_BUILD=ON)
 if command -v ccache >/dev/null; then
   flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi

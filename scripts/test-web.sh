@@ -25,7 +25,10 @@ if ! command -v npm >/dev/null; then
   apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends npm >/dev/null
 fi
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-cmake -S . -B build -G Ninja -DDURMALT_WERROR=ON -DDURMALT_WEB_PAGES="$PWD/build-web/durmalt/web" >/dev/null
+# The native build is build/, configured as scripts/build.sh configures it (so that the README's
+# other commands reuse it), with the pages' folder added.
+bash scripts/build.sh --configure-only
+cmake -S . -B build -DDURMALT_WEB_PAGES="$PWD/build-web/durmalt/web" >/dev/null
 cmake --build build --target engine_demo
 run=(ctest --test-dir build -R '^web_browser$' --output-on-failure --no-tests=error)
 rm -f build/tests/web_demo.png

@@ -357,3 +357,27 @@ TEST(Character, DrawOnABackendStandsOnTheCellCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Character, ReachIsTheFarthestAnyFrameStandsFromTheFootPoint) {
+  durmalt::Character c;
+  EXPECT_EQ(c.reach(), 0);
+  SpriteAnimation small;
+  small.frames = {{durmalt::Rect{0, 0, 6, 12}, 0}, {durmalt::Rect{6, 0, 4, 4}, 0}};
+  small.anchor = {2, 4};
+  c.set_animation("idle", 0, small);
+  EXPECT_EQ(c.reach(), 8);  // 12 - 4 below the foot in the first frame
+  SpriteAnimation odd;      // the foot outside its frame
+  odd.frames = {{durmalt::Rect{0, 0, 4, 4}, 0}};
+  odd.anchor = {-3, 20};
+  c.set_animation("walk", 3, odd);
+  EXPECT_EQ(c.reach(), 20);
+  SpriteAnimation wide;  // replacing an animation takes its reach away
+  wide.frames = {{durmalt::Rect{0, 0, 30, 2}, 0}};
+  wide.anchor = {1, 1};
+  c.set_animation("walk", 3, wide);
+  EXPECT_EQ(c.reach(), 29);
+}
+
+}  // namespace

@@ -34,6 +34,7 @@ Color tile_pixel(int t, int x, int y) {
 struct Outcome {
   int status = -1;
   std::string err;
+  std::string out;  ///< standard output
 };
 
 class DurmaltRenderTest : public ::testing::Test {
@@ -69,13 +70,18 @@ class DurmaltRenderTest : public ::testing::Test {
 
   Outcome run(const std::string& args) {
     const std::string err = (dir / "stderr.txt").string();
-    const int raw = std::system((kProgram + " " + args + " 2>" + err).c_str());
+    const std::string out = (dir / "stdout.txt").string();
+    const int raw = std::system((kProgram + " " + args + " 2>" + err + " >" + out).c_str());
     Outcome r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream in(err);
-    std::stringstream text;
-    text << in.rdbuf();
-    r.err = text.str();
+    const auto slurp = [](const std::string& path) {
+      std::ifstream in(path);
+      std::stringstream text;
+      text << in.rdbuf();
+      return text.str();
+    };
+    r.err = slurp(err);
+    r.out = slurp(out);
     return r;
   }
 
@@ -212,6 +218,15 @@ TEST_F(DurmaltRenderTest, BadCommandLinesExitTwoAndBadFilesOneWithOneLine) {
        file("no/such/folder/out.png") + ": cannot write the picture"},
       {"picture too large", "--scale 1e9 " + file("map.tmx") + " " + file("out.png"), 1,
        file("map.tmx") + ": the picture would be"},
+      {"pick without a pixel", "--pick", 2, "durmalt_render: --pick needs a pixel X,Y after it"},
+      {"pick without a comma", "--pick 12 a b", 2,
+       "durmalt_render: --pick needs a pixel X,Y of whole numbers >= 0, not \"12\""},
+      {"pick of a negative pixel", "--pick -1,2 a b", 2, "durmalt_render: --pick needs a pixel"},
+      {"pick of a fraction", "--pick 1.5,2 a b", 2, "durmalt_render: --pick needs a pixel"},
+      {"pick of three numbers", "--pick 1,2,3 a b", 2, "durmalt_render: --pick needs a pixel"},
+      {"pick of half a pixel", "--pick 3, a b", 2, "durmalt_render: --pick needs a pixel"},
+      {"pick outside the picture", "--pick 16,0 " + file("map.tmx") + " " + file("out.png"), 2,
+       "durmalt_render: --pick 16,0 lies outside the 16 x 8 picture"},
   };
   for (const Row& row : rows) {
     const Outcome r = run(row.args);
@@ -230,6 +245,81 @@ TEST_F(DurmaltRenderTest, BadCommandLinesExitTwoAndBadFilesOneWithOneLine) {
     EXPECT_EQ(r.status, 1) << map;
     EXPECT_EQ(r.err.rfind(file(map) + ": ", 0), 0u) << r.err;
   }
+}
+
+const std::string kSortedMap = std::string(DURMALT_SOURCE_DIR) + "/tests/maps/sorted.tmx";
+
+TEST_F(DurmaltRenderTest, SortedLayersAreDrawnInDepthOrderOthersInTiledsOrder) {
+  // The same map without its "sorted" properties is drawn in Tiled's order (which the parity
+  // tests hold equal to Tiled's picture): the tower standing behind the wall is drawn over it.
+  std::ifstream in(kSortedMap);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string unsorted = text.str();
+  const std::string maps = std::string(DURMALT_SOURCE_DIR) + "/tests/maps/";
+  for (const std::string from : {"source=\"tiles.tsx\"", "source=\"sets/props.tsx\""}) {
+    unsorted.replace(unsorted.find(from), from.size(),
+                     "source=\"" + maps + from.substr(8, from.size() - 9) + "\"");
+  }
+  for (std::size_t at; (at = unsorted.find("name=\"sorted\"")) != std::string::npos;) {
+    unsorted.replace(at, 13, "name=\"other\"");
+  }
+  write("unsorted.tmx", unsorted);
+  ASSERT_EQ(run(kSortedMap + " " + file("sorted.png")).status, 0);
+  ASSERT_EQ(run("--hide-layer things " + kSortedMap + " " + file("no_things.png")).status, 0);
+  ASSERT_EQ(run(file("unsorted.tmx") + " " + file("unsorted.png")).status, 0);
+  const PixelBuffer sorted = picture("sorted.png");
+  const PixelBuffer no_things = picture("no_things.png");
+  const PixelBuffer tiled_order = picture("unsorted.png");
+  ASSERT_EQ(sorted.width, 192);
+  ASSERT_EQ(sorted.height, 96);
+  ASSERT_EQ(tiled_order.width, 192);
+  // Where the wall's top and the tower's foot overlap, the wall in front is drawn over it.
+  for (const auto& [x, y] : {std::pair{90, 34}, std::pair{100, 36}, std::pair{86, 30}}) {
+    EXPECT_EQ(sorted.at(x, y), no_things.at(x, y)) << x << ", " << y;
+    EXPECT_NE(sorted.at(x, y), tiled_order.at(x, y)) << x << ", " << y;
+  }
+  // The pictures differ only there, within the tower's picture (x 82..113, y 0..43).
+  int differ = 0;
+  for (int y = 0; y < sorted.height; ++y) {
+    for (int x = 0; x < sorted.width; ++x) {
+      if (sorted.at(x, y) == tiled_order.at(x, y)) continue;
+      ++differ;
+      EXPECT_TRUE(x >= 82 && x < 114 && y < 44) << x << ", " << y;
+    }
+  }
+  EXPECT_GT(differ, 100);
+}
+
+TEST_F(DurmaltRenderTest, PickPrintsWhatIsAtThePixelAsTheLastLine) {
+  struct Row {
+    const char* name;
+    std::string args;
+    std::string line;
+  };
+  const std::string sorted_map = " " + kSortedMap + " " + file("out.png");
+  const std::string plain_map = " " + file("map.tmx") + " " + file("out.png");
+  const Row rows[] = {
+      {"the wall over the tower's foot", "--pick 90,34" + sorted_map, "tile walls 3 3"},
+      {"the same pixel at scale 2", "--scale 2 --pick 180,68" + sorted_map, "tile walls 3 3"},
+      {"the same pixel at scale 0.5", "--scale 0.5 --pick 45,17" + sorted_map, "tile walls 3 3"},
+      {"the tower above the wall", "--pick 100,20" + sorted_map, "object 3"},
+      {"the tree in front of the wall", "--pick 96,40" + sorted_map, "object 4"},
+      {"the ground", "--pick 60,50" + sorted_map, "tile ground 2 4"},
+      {"the layer above all", "--pick 96,90" + sorted_map, "tile above 5 5"},
+      {"the ground left of the map", "--pick 2,2" + sorted_map, "ground -3 3"},
+      {"the ground right of the map", "--pick 170,90" + sorted_map, "ground 7 3"},
+      {"a map without sorted layers", "--pick 8,1" + plain_map, "tile ground 0 0"},
+      {"a hidden layer's cell", "--pick 13,4" + plain_map, "ground 1 0"},
+      {"the hidden layer shown", "--ignore-visibility --pick 13,4" + plain_map, "tile secret 1 0"},
+  };
+  for (const Row& row : rows) {
+    const Outcome r = run(row.args);
+    EXPECT_EQ(r.status, 0) << row.name << ": " << r.err;
+    EXPECT_EQ(r.out, row.line + "\n") << row.name;
+  }
+  // Without --pick, nothing is printed.
+  EXPECT_EQ(run(kSortedMap + " " + file("out.png")).out, "");
 }
 
 }  // namespace

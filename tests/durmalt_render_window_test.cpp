@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "pixel_buffer.h"
@@ -97,6 +99,47 @@ TEST(DurmaltRenderOpenGL, DrawsWhatTheSoftwareDrawingDraws) {
         std::string(scale) == "0.75" ? static_cast<std::size_t>(a.width) * a.height / 20 : 0;
     EXPECT_LE(differing, allowed) << "at scale " << scale;
   }
+  fs::remove_all(dir);
+}
+
+TEST(DurmaltRenderOpenGL, SortedMapAndPickAsTheSoftwareDrawing) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("durmalt_render_gl_sorted_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string map = std::string(DURMALT_SOURCE_DIR) + "/tests/maps/sorted.tmx";
+  const std::string soft = (dir / "soft.png").string();
+  const std::string gl = (dir / "gl.png").string();
+  const std::string said = (dir / "said.txt").string();
+  // The wall over the tower's foot, the tower, the tree, the ground outside the map.
+  for (const char* pixel : {"90,34", "100,20", "96,40", "2,2"}) {
+    const std::string pick = std::string(" --pick ") + pixel + " ";
+    ASSERT_EQ(std::system((kProgram + pick + map + " " + soft + " > " + said).c_str()), 0);
+    std::ifstream soft_said(said);
+    const std::string soft_line((std::istreambuf_iterator<char>(soft_said)), {});
+    ASSERT_EQ(std::system((kProgram + " --opengl" + pick + map + " " + gl + " > " + said).c_str()),
+              0);
+    std::ifstream gl_said(said);
+    const std::string gl_line((std::istreambuf_iterator<char>(gl_said)), {});
+    EXPECT_FALSE(soft_line.empty()) << pixel;
+    EXPECT_EQ(gl_line, soft_line) << pixel;
+  }
+  // The sorted picture, pixel for pixel (the map's art is opaque or see-through in whole
+  // blocks: a level or two of rounding where it is see-through).
+  const durmalt::PixelBuffer a = read_png(soft);
+  const durmalt::PixelBuffer b = read_png(gl);
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+  int most = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      const durmalt::Color p = a.at(x, y);
+      const durmalt::Color q = b.at(x, y);
+      most = std::max({most, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b),
+                       std::abs(p.a - q.a)});
+    }
+  }
+  EXPECT_LE(most, 3);
+  EXPECT_NE(a.at(90, 34).a, 0);
   fs::remove_all(dir);
 }
 

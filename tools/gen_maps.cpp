@@ -751,6 +751,38 @@ std::string props_map() {
   return out + "</map>\n";
 }
 
+// sorted.tmx: a tile layer and an object layer drawn in depth order (boolean property
+// "sorted"): a brick wall along row 3 whose bricks Tiled draws under the tower standing
+// behind them, a crate, a tree in front of the wall, and a layer above them all.
+std::string sorted_map() {
+  constexpr int w = 6, h = 6;
+  const std::string sorted =
+      "  <properties>\n"
+      "   <property name=\"sorted\" type=\"bool\" value=\"true\"/>\n"
+      "  </properties>\n";
+  std::string out = map_head(w, h, " nextlayerid=\"5\" nextobjectid=\"5\"");
+  out += " <tileset firstgid=\"1\" source=\"tiles.tsx\"/>\n";
+  out += " <tileset firstgid=\"20\" source=\"sets/props.tsx\"/>\n";
+  std::vector<uint32_t> ground = empty_cells(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) ground[cell(x, y, w)] = tile((x + y) % 2 == 0 ? 0 : 3);
+  out += tile_layer(1, w, h, {"ground", ground, Encoding::csv, {}, {}});
+  std::vector<uint32_t> walls = empty_cells(w, h);
+  for (int x = 1; x < 5; ++x) walls[cell(x, 3, w)] = tile(4);
+  walls[cell(4, 1, w)] = tile(5);
+  out += tile_layer(2, w, h, {"walls", walls, Encoding::csv, {}, sorted});
+  out += " <objectgroup id=\"3\" name=\"things\">\n" + sorted;
+  out += "  <object id=\"3\" name=\"tower\" gid=\"" + std::to_string(prop(1)) + "\"" +
+         at_cell(2, 2) + " width=\"32\" height=\"48\"/>\n";
+  out += "  <object id=\"4\" name=\"tree\" gid=\"" + std::to_string(prop(0)) + "\"" +
+         at_cell(4, 4) + " width=\"24\" height=\"40\"/>\n";
+  out += " </objectgroup>\n";
+  std::vector<uint32_t> above = empty_cells(w, h);
+  above[cell(5, 5, w)] = tile(7);
+  out += tile_layer(4, w, h, {"above", above, Encoding::csv, {}, {}});
+  return out + "</map>\n";
+}
+
 // anim.tmx: the sheet's fire animation on cells and on a tile object.
 std::string anim_map() {
   constexpr int w = 4, h = 4;
@@ -910,6 +942,7 @@ void write_maps(const fs::path& dir) {
   write_text(dir / "objects.tmx", objects_map());
   write_text(dir / "props.tmx", props_map());
   write_text(dir / "anim.tmx", anim_map());
+  write_text(dir / "sorted.tmx", sorted_map());
   write_text(dir / "infinite.tmx", infinite_map());
   write_text(dir / "pieces.tmx", pieces_map(false));
   write_text(dir / "pieces_whole.tmx", pieces_map(true));

@@ -53,10 +53,61 @@ ImageId TargetImages::load(const std::string& path, std::optional<Color> trans) 
     }
   }
   texture->setSmooth(false);
-  images_.push_back(Entry{std::move(texture), nullptr, false});
+  Entry entry;
+  entry.texture = std::move(texture);
+  entry.path = path;
+  entry.trans = trans;
+  images_.push_back(std::move(entry));
   const auto id = static_cast<ImageId>(images_.size() - 1);
   loaded_.emplace(key, id);
   return id;
+}
+
+bool TargetImages::read(ImageId image, PixelBuffer& out) const {
+  if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return false;
+  const Entry& e = images_[static_cast<std::size_t>(image)];
+  if (e.path.empty()) return false;
+  sf::Image decoded;
+  {
+    ErrorCapture errors;
+    if (!decoded.loadFromFile(e.path)) return false;  // gone or changed since it was loaded
+  }
+  const sf::Vector2u size = decoded.getSize();
+  out = premultiplied(decoded.getPixelsPtr(), static_cast<int>(size.x), static_cast<int>(size.y),
+                      e.trans);
+  return true;
+}
+
+ImageId TargetImages::from_pixels(const PixelBuffer& pixels, ImageId reuse) {
+  if (pixels.width <= 0 || pixels.height <= 0) return -1;
+  const std::vector<std::uint8_t> straight = pixels.straight_rgba();
+  const auto w = static_cast<unsigned>(pixels.width);
+  const auto h = static_cast<unsigned>(pixels.height);
+  const bool reusable = reuse >= 0 && static_cast<std::size_t>(reuse) < images_.size() &&
+                        images_[static_cast<std::size_t>(reuse)].made;
+  if (reusable) {
+    sf::Texture& texture = *images_[static_cast<std::size_t>(reuse)].texture;
+    if (texture.getSize() == sf::Vector2u{w, h}) {
+      texture.update(straight.data());
+      return reuse;
+    }
+  }
+  auto texture = std::make_unique<sf::Texture>();
+  {
+    ErrorCapture errors;
+    if (!texture->create(w, h)) return -1;
+  }
+  texture->setSmooth(false);
+  texture->update(straight.data());
+  Entry entry;
+  entry.texture = std::move(texture);
+  entry.made = true;
+  if (reusable) {
+    images_[static_cast<std::size_t>(reuse)] = std::move(entry);
+    return reuse;
+  }
+  images_.push_back(std::move(entry));
+  return static_cast<ImageId>(images_.size() - 1);
 }
 
 std::pair<int, int> TargetImages::size(ImageId image) const {
@@ -69,8 +120,8 @@ std::pair<int, int> TargetImages::size(ImageId image) const {
 }
 
 void TargetImages::draw(sf::RenderTarget& target, ImageId image, const Rect& source,
-                        const RectF& dest, ImageFlip flip, double opacity, int shift_x,
-                        int shift_y) {
+                        const RectF& dest, ImageFlip flip, double opacity, int shift_x, int shift_y,
+                        Color tint) {
   if (image == drawing_into_) return;  // a texture cannot be drawn into itself
   const auto [iw, ih] = size(image);
   if (source.w <= 0 || source.h <= 0 || source.x < 0 || source.y < 0 || source.x > iw - source.w ||
@@ -78,7 +129,8 @@ void TargetImages::draw(sf::RenderTarget& target, ImageId image, const Rect& sou
     return;
   }
   if (!(dest.w > 0 && dest.h > 0 && std::isfinite(dest.x) && std::isfinite(dest.y))) return;
-  const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255.0));
+  const int alpha =
+      static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * static_cast<double>(tint.a)));
   if (alpha == 0) return;
   const float x0 = static_cast<float>(dest.x - shift_x) + kEdgeShift;
   const float y0 = static_cast<float>(dest.y - shift_y) + kEdgeShift;
@@ -88,12 +140,16 @@ void TargetImages::draw(sf::RenderTarget& target, ImageId image, const Rect& sou
   const auto a8 = static_cast<sf::Uint8>(alpha);
   // A target's colours are premultiplied: the opacity scales them as well as the alpha, and
   // they go onto what lies below as colour + below * (1 - alpha).
-  const sf::Color tint = e.target ? sf::Color(a8, a8, a8, a8) : sf::Color(255, 255, 255, a8);
+  const auto mod = [a8](std::uint8_t c) {
+    return static_cast<sf::Uint8>((static_cast<int>(c) * a8 + 127) / 255);
+  };
+  const sf::Color colour = e.target ? sf::Color(mod(tint.r), mod(tint.g), mod(tint.b), a8)
+                                    : sf::Color(tint.r, tint.g, tint.b, a8);
   const QuadCorners tex = texture_corners(source, dest, flip, kEdgeShift);
-  const sf::Vertex quad[4] = {sf::Vertex({x0, y0}, tint, {tex.u[0], tex.v[0]}),
-                              sf::Vertex({x1, y0}, tint, {tex.u[1], tex.v[1]}),
-                              sf::Vertex({x1, y1}, tint, {tex.u[2], tex.v[2]}),
-                              sf::Vertex({x0, y1}, tint, {tex.u[3], tex.v[3]})};
+  const sf::Vertex quad[4] = {sf::Vertex({x0, y0}, colour, {tex.u[0], tex.v[0]}),
+                              sf::Vertex({x1, y0}, colour, {tex.u[1], tex.v[1]}),
+                              sf::Vertex({x1, y1}, colour, {tex.u[2], tex.v[2]}),
+                              sf::Vertex({x0, y1}, colour, {tex.u[3], tex.v[3]})};
   sf::RenderStates states;
   if (e.target) {
     if (e.drawn) {
@@ -118,7 +174,10 @@ ImageId TargetImages::create_target(int width, int height) {
   }
   target->setSmooth(false);
   target->clear(sf::Color::Transparent);
-  images_.push_back(Entry{nullptr, std::move(target), true});
+  Entry entry;
+  entry.target = std::move(target);
+  entry.drawn = true;
+  images_.push_back(std::move(entry));
   return static_cast<ImageId>(images_.size() - 1);
 }
 
@@ -178,6 +237,18 @@ void OffscreenCanvas::draw_image_rect(ImageId image, const Rect& source, const R
   if (part_ < 0) return;
   images_.draw(target_, image, source, dest, flip, opacity, (part_ % columns_) * part_size_,
                (part_ / columns_) * part_size_);
+}
+
+void OffscreenCanvas::draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest,
+                                             ImageFlip flip, double opacity, Color tint) {
+  if (part_ < 0) return;
+  images_.draw(target_, image, source, dest, flip, opacity, (part_ % columns_) * part_size_,
+               (part_ / columns_) * part_size_, tint);
+}
+
+ImageId OffscreenCanvas::image_from_pixels(const PixelBuffer& pixels, ImageId reuse) {
+  target_.setActive(true);
+  return images_.from_pixels(pixels, reuse);
 }
 
 void OffscreenCanvas::begin_part(int part) {

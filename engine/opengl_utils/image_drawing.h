@@ -27,7 +27,13 @@ class DURMALT_OPENGL_API TargetImages {
   std::pair<int, int> size(ImageId image) const;
   /// Draws onto `target`, whose pixel (0, 0) is canvas pixel (shift_x, shift_y).
   void draw(sf::RenderTarget& target, ImageId image, const Rect& source, const RectF& dest,
-            ImageFlip flip, double opacity, int shift_x = 0, int shift_y = 0);
+            ImageFlip flip, double opacity, int shift_x = 0, int shift_y = 0,
+            Color tint = Color{255, 255, 255, 255});
+  /// Decodes a loaded image's file again (see ImageCanvas::read_image).
+  bool read(ImageId image, PixelBuffer& out) const;
+  /// An image of `pixels` (see ImageCanvas::image_from_pixels). Needs the OpenGL context the
+  /// images belong to.
+  ImageId from_pixels(const PixelBuffer& pixels, ImageId reuse);
 
   /// Makes a target image (see ImageCanvas::create_target), an offscreen render texture whose
   /// colours are premultiplied. -1 when the size is not positive or beyond the driver's
@@ -48,6 +54,9 @@ class DURMALT_OPENGL_API TargetImages {
     std::unique_ptr<sf::Texture> texture;       ///< a loaded image
     std::unique_ptr<sf::RenderTexture> target;  ///< or a target image
     bool drawn = false;  ///< drawn into since its texture was last brought up to date
+    bool made = false;   ///< made by from_pixels
+    std::string path;    ///< a loaded image: its file and key colour
+    std::optional<Color> trans;
   };
   /// The entry of a live target, or nullptr.
   Entry* target_entry(ImageId target);
@@ -73,6 +82,12 @@ class DURMALT_OPENGL_API OffscreenCanvas final : public ImageCanvas {
   std::pair<int, int> image_size(ImageId image) const override { return images_.size(image); }
   void draw_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
                        double opacity) override;
+  void draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
+                              double opacity, Color tint) override;
+  bool read_image(ImageId image, PixelBuffer& out) const override {
+    return images_.read(image, out);
+  }
+  ImageId image_from_pixels(const PixelBuffer& pixels, ImageId reuse) override;
   std::pair<int, int> canvas_size() const override { return {result_.width, result_.height}; }
 
   /// How many parts the canvas is drawn in (each at most the texture limit on a side).

@@ -27,6 +27,17 @@ int direction_of(double dx, double dy) {
 
 void Character::set_animation(const std::string& action, int direction, SpriteAnimation animation) {
   animations_[{action, direction}] = std::move(animation);
+  // Over every animation: one replaced may have reached further, which only makes it larger.
+  reach_ = 0;
+  for (const auto& [key, a] : animations_) {
+    for (const SpriteFrame& f : a.frames) {
+      // Mirrored, the anchor's column counts from the right edge: the same two distances.
+      reach_ = std::max({reach_, std::abs(static_cast<double>(a.anchor.x)),
+                         std::abs(static_cast<double>(f.source.w) - a.anchor.x),
+                         std::abs(static_cast<double>(a.anchor.y)),
+                         std::abs(static_cast<double>(f.source.h) - a.anchor.y)});
+    }
+  }
 }
 
 const SpriteAnimation* Character::animation() const {
@@ -101,7 +112,12 @@ void Character::draw(ImageCanvas& canvas, double foot_x, double foot_y, double v
   const RectF dest{foot_x - anchor_x * s, foot_y - shown->anchor.y * s, source.w * s, source.h * s};
   const double opacity = alpha > 0 ? std::min(alpha, 1.0) : 0.0;  // NaN too gives 0
   if (opacity <= 0) return;
-  canvas.draw_image_rect(shown->image, source, dest, ImageFlip{flip, false, false}, opacity);
+  if (tint == Color{255, 255, 255, 255}) {
+    canvas.draw_image_rect(shown->image, source, dest, ImageFlip{flip, false, false}, opacity);
+  } else {
+    canvas.draw_tinted_image_rect(shown->image, source, dest, ImageFlip{flip, false, false},
+                                  opacity, tint);
+  }
 }
 
 void Character::draw(GraphicsBackend& backend) const {

@@ -43,8 +43,9 @@ class DURMALT_CORE_API Character final {
   double speed = 2;             ///< walking speed, cells per second (straight line between centres)
   bool flip = false;            ///< drawn mirrored left to right (about its foot point)
   double scale = 1;             ///< drawn size per pixel of its frames, > 0
-  /// A colour that the picture is to be multiplied with, for the scene to apply; draw() does
-  /// not apply it (the canvas has no colour modulation). White leaves the picture as it is.
+  /// A colour that the picture is multiplied with (a colour modulation, see
+  /// ImageCanvas::draw_tinted_image_rect); its alpha multiplies `alpha`. White leaves the
+  /// picture as it is.
   Color tint{255, 255, 255, 255};
   double alpha = 1;  ///< opacity of the whole picture, 0..1
 
@@ -56,6 +57,10 @@ class DURMALT_CORE_API Character final {
   /// The animation shown now: the one set for (action, direction), else for (action, 0); null
   /// when neither is set.
   const SpriteAnimation* animation() const;
+  /// How far any frame of any of its animations reaches from the foot point, in frame pixels
+  /// (before `scale`), along either axis: what a scene needs to know that a character far
+  /// outside the view cannot show, without looking up its animation. 0 without animations.
+  double reach() const { return reach_; }
   /// The index of the frame of animation() shown now; 0 without an animation.
   int frame() const;
   /// Milliseconds since the current action began (update() restarts the count when `action`
@@ -89,8 +94,10 @@ class DURMALT_CORE_API Character final {
 
   /// Draws the current frame of animation() onto `canvas` with the foot point (the animation's
   /// anchor, scaled) at the canvas point (`foot_x`, `foot_y`), at scale * view_scale canvas
-  /// pixels per frame pixel, mirrored when `flip`, at opacity `alpha`. Nothing without an
-  /// animation, for an empty frame, or for a scale or view_scale that is not positive.
+  /// pixels per frame pixel, mirrored when `flip`, at opacity `alpha`, tinted by `tint` (a
+  /// white tint draws with draw_image_rect, any other with draw_tinted_image_rect). Nothing
+  /// without an animation, for an empty frame, or for a scale or view_scale that is not
+  /// positive.
   void draw(ImageCanvas& canvas, double foot_x, double foot_y, double view_scale = 1) const;
   /// draw() onto a backend's window, at the backend's view: the foot point on the point of the
   /// backend's geometry for `position`, the centre of the cell's diamond (for whole cells
@@ -101,6 +108,7 @@ class DURMALT_CORE_API Character final {
 
  private:
   std::map<std::pair<std::string, int>, SpriteAnimation> animations_;
+  double reach_ = 0;  ///< see reach(), over every animation set
   std::vector<CellPos> path_;
   std::size_t next_ = 0;  ///< index in path_ of the cell walked to now
   double action_time_ms_ = 0;

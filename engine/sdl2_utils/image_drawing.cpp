@@ -210,7 +210,52 @@ void PixelCanvas::draw_image_rect(ImageId image, const Rect& source, const RectF
   draw_pixels(images_[static_cast<std::size_t>(image)], source, target_, dest, flip, opacity);
 }
 
+void PixelCanvas::draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest,
+                                         ImageFlip flip, double opacity, Color tint) {
+  if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return;
+  draw_pixels(images_[static_cast<std::size_t>(image)], source, target_, dest, flip, opacity, tint);
+}
+
+bool PixelCanvas::read_image(ImageId image, PixelBuffer& out) const {
+  if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return false;
+  if (std::find(made_.begin(), made_.end(), image) != made_.end()) return false;
+  out = images_[static_cast<std::size_t>(image)];
+  return true;
+}
+
+ImageId PixelCanvas::image_from_pixels(const PixelBuffer& pixels, ImageId reuse) {
+  if (pixels.width <= 0 || pixels.height <= 0) return -1;
+  if (std::find(made_.begin(), made_.end(), reuse) != made_.end()) {
+    images_[static_cast<std::size_t>(reuse)] = pixels;
+    return reuse;
+  }
+  images_.push_back(pixels);
+  made_.push_back(static_cast<ImageId>(images_.size() - 1));
+  return made_.back();
+}
+
 // ---- RendererImages ----
+
+namespace {
+
+/// A texture for `renderer` of the straight RGBA surface `pixels` with a transparent border of
+/// one pixel, blended by alpha and sampled nearest; null when SDL cannot make it.
+TexturePtr framed_texture(SDL_Renderer* renderer, SDL_Surface* pixels) {
+  const SurfacePtr framed(
+      SDL_CreateRGBSurfaceWithFormat(0, pixels->w + 2, pixels->h + 2, 32, SDL_PIXELFORMAT_RGBA32));
+  if (!framed) return nullptr;
+  SDL_FillRect(framed.get(), nullptr, 0);
+  SDL_SetSurfaceBlendMode(pixels, SDL_BLENDMODE_NONE);
+  SDL_Rect inside{1, 1, pixels->w, pixels->h};
+  SDL_BlitSurface(pixels, nullptr, framed.get(), &inside);
+  TexturePtr texture(SDL_CreateTextureFromSurface(renderer, framed.get()));
+  if (!texture) return nullptr;
+  SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeNearest);
+  return texture;
+}
+
+}  // namespace
 
 ImageId RendererImages::load(SDL_Renderer* renderer, const std::string& path,
                              std::optional<Color> trans) {
@@ -218,21 +263,14 @@ ImageId RendererImages::load(SDL_Renderer* renderer, const std::string& path,
   if (const auto it = loaded_.find(key); it != loaded_.end()) return it->second;
   Entry entry;
   const SurfacePtr pixels = read_rgba_surface(path, trans);
-  const SurfacePtr framed(
-      SDL_CreateRGBSurfaceWithFormat(0, pixels->w + 2, pixels->h + 2, 32, SDL_PIXELFORMAT_RGBA32));
-  if (!framed) throw LoadError(path, std::string("cannot make a texture: ") + SDL_GetError());
-  SDL_FillRect(framed.get(), nullptr, 0);
-  SDL_SetSurfaceBlendMode(pixels.get(), SDL_BLENDMODE_NONE);
-  SDL_Rect inside{1, 1, pixels->w, pixels->h};
-  SDL_BlitSurface(pixels.get(), nullptr, framed.get(), &inside);
-  entry.texture.reset(SDL_CreateTextureFromSurface(renderer, framed.get()));
+  entry.texture = framed_texture(renderer, pixels.get());
   if (!entry.texture) {
     throw LoadError(path, std::string("cannot make a texture: ") + SDL_GetError());
   }
-  SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(entry.texture.get(), SDL_ScaleModeNearest);
   entry.width = pixels->w;
   entry.height = pixels->h;
+  entry.path = path;
+  entry.trans = trans;
   images_.push_back(std::move(entry));
   const auto id = static_cast<ImageId>(images_.size() - 1);
   loaded_.emplace(key, id);
@@ -245,8 +283,66 @@ std::pair<int, int> RendererImages::size(ImageId image) const {
   return {e.width, e.height};
 }
 
+bool RendererImages::read(ImageId image, PixelBuffer& out) const {
+  if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return false;
+  const Entry& e = images_[static_cast<std::size_t>(image)];
+  if (e.path.empty()) return false;
+  try {
+    const SurfacePtr rgba = read_rgba_surface(e.path, std::nullopt);
+    std::vector<std::uint8_t> packed(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
+    for (int y = 0; y < rgba->h; ++y) {
+      std::memcpy(&packed[static_cast<std::size_t>(y) * rgba->w * 4],
+                  static_cast<const std::uint8_t*>(rgba->pixels) +
+                      static_cast<std::ptrdiff_t>(y) * rgba->pitch,
+                  static_cast<std::size_t>(rgba->w) * 4);
+    }
+    out = premultiplied(packed.data(), rgba->w, rgba->h, e.trans);
+    return true;
+  } catch (const LoadError&) {
+    return false;  // the file has gone or changed since it was loaded
+  }
+}
+
+ImageId RendererImages::from_pixels(SDL_Renderer* renderer, const PixelBuffer& pixels,
+                                    ImageId reuse) {
+  if (pixels.width <= 0 || pixels.height <= 0) return -1;
+  std::vector<std::uint8_t> straight = pixels.straight_rgba();
+  const SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(
+      straight.data(), pixels.width, pixels.height, 32, pixels.width * 4, SDL_PIXELFORMAT_RGBA32));
+  if (!surface) return -1;
+  const bool reusable = reuse >= 0 && static_cast<std::size_t>(reuse) < images_.size() &&
+                        images_[static_cast<std::size_t>(reuse)].made;
+  if (reusable) {
+    Entry& e = images_[static_cast<std::size_t>(reuse)];
+    Uint32 format = 0;
+    if (e.width == pixels.width && e.height == pixels.height &&
+        SDL_QueryTexture(e.texture.get(), &format, nullptr, nullptr, nullptr) == 0) {
+      // In the texture's own format; the border stays transparent: only the inside is written.
+      const SurfacePtr converted(SDL_ConvertSurfaceFormat(surface.get(), format, 0));
+      const SDL_Rect inside{1, 1, pixels.width, pixels.height};
+      if (converted &&
+          SDL_UpdateTexture(e.texture.get(), &inside, converted->pixels, converted->pitch) == 0) {
+        return reuse;
+      }
+    }
+  }
+  TexturePtr texture = framed_texture(renderer, surface.get());
+  if (!texture) return -1;
+  Entry entry;
+  entry.texture = std::move(texture);
+  entry.width = pixels.width;
+  entry.height = pixels.height;
+  entry.made = true;
+  if (reusable) {
+    images_[static_cast<std::size_t>(reuse)] = std::move(entry);
+    return reuse;
+  }
+  images_.push_back(std::move(entry));
+  return static_cast<ImageId>(images_.size() - 1);
+}
+
 void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& source,
-                          const RectF& dest, ImageFlip flip, double opacity) {
+                          const RectF& dest, ImageFlip flip, double opacity, Color tint) {
   if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return;
   if (image == drawing_into_) return;  // a texture cannot be drawn into itself
   const Entry& e = images_[static_cast<std::size_t>(image)];
@@ -255,11 +351,16 @@ void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& sou
     return;
   }
   if (!(dest.w > 0 && dest.h > 0 && std::isfinite(dest.x) && std::isfinite(dest.y))) return;
-  const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255.0));
+  const int alpha =
+      static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * static_cast<double>(tint.a)));
   if (alpha == 0) return;
   // A target's colours are premultiplied: the opacity scales them as well as the alpha.
   const auto a8 = static_cast<Uint8>(alpha);
-  const SDL_Color tint = e.target ? SDL_Color{a8, a8, a8, a8} : SDL_Color{255, 255, 255, a8};
+  const auto mod = [a8](std::uint8_t c) {
+    return static_cast<Uint8>((static_cast<int>(c) * a8 + 127) / 255);
+  };
+  const SDL_Color vertex_colour = e.target ? SDL_Color{mod(tint.r), mod(tint.g), mod(tint.b), a8}
+                                           : SDL_Color{tint.r, tint.g, tint.b, a8};
   // A textured quad with the texture coordinates ImageCanvas's rule needs (SDL's renderers
   // take them as fractions of the texture's size).
   // The texture has a transparent border of one pixel: SDL takes no coordinate outside the
@@ -271,7 +372,7 @@ void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& sou
   const float y[4] = {y0, y0, y0 + static_cast<float>(dest.h), y0 + static_cast<float>(dest.h)};
   SDL_Vertex quad[4];
   for (int i = 0; i < 4; ++i) {
-    quad[i] = SDL_Vertex{SDL_FPoint{x[i], y[i]}, tint,
+    quad[i] = SDL_Vertex{SDL_FPoint{x[i], y[i]}, vertex_colour,
                          SDL_FPoint{(tex.u[i] + 1.0f) / static_cast<float>(e.width + 2),
                                     (tex.v[i] + 1.0f) / static_cast<float>(e.height + 2)}};
   }

@@ -71,6 +71,10 @@ class DURMALT_SDL2_API PixelCanvas final : public ImageCanvas {
   std::pair<int, int> image_size(ImageId image) const override;
   void draw_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
                        double opacity) override;
+  void draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
+                              double opacity, Color tint) override;
+  bool read_image(ImageId image, PixelBuffer& out) const override;
+  ImageId image_from_pixels(const PixelBuffer& pixels, ImageId reuse) override;
   std::pair<int, int> canvas_size() const override { return {target_.width, target_.height}; }
 
   /// What has been drawn.
@@ -81,6 +85,7 @@ class DURMALT_SDL2_API PixelCanvas final : public ImageCanvas {
  private:
   PixelBuffer target_;
   std::vector<PixelBuffer> images_;
+  std::vector<ImageId> made_;  ///< the images image_from_pixels made
   std::map<std::pair<std::string, std::optional<std::uint32_t>>, ImageId> loaded_;
 };
 
@@ -98,7 +103,11 @@ class DURMALT_SDL2_API RendererImages {
   /// sample at pixel centres (the accelerated ones; SDL's software renderer may differ where a
   /// centre falls exactly on an edge).
   void draw(SDL_Renderer* renderer, ImageId image, const Rect& source, const RectF& dest,
-            ImageFlip flip, double opacity);
+            ImageFlip flip, double opacity, Color tint = Color{255, 255, 255, 255});
+  /// Decodes a loaded image's file again (see ImageCanvas::read_image).
+  bool read(ImageId image, PixelBuffer& out) const;
+  /// An image of `pixels` for `renderer` (see ImageCanvas::image_from_pixels).
+  ImageId from_pixels(SDL_Renderer* renderer, const PixelBuffer& pixels, ImageId reuse);
   /// Makes a target image (see ImageCanvas::create_target): a render-target texture blended
   /// as premultiplied colours. -1 when `renderer` has no render targets or no such blending
   /// (SDL's software renderer), or the size is not positive or beyond its textures.
@@ -119,6 +128,9 @@ class DURMALT_SDL2_API RendererImages {
     int width = 0;  ///< the image's size, without the border
     int height = 0;
     bool target = false;  ///< a target image: drawn into, its colours premultiplied
+    bool made = false;    ///< made by from_pixels
+    std::string path;     ///< a loaded image: its file and key colour
+    std::optional<Color> trans;
   };
   /// The entry of a live target, or nullptr.
   const Entry* target_entry(ImageId target) const;

@@ -231,6 +231,10 @@ bool same_filter(const LayerFilter& a, const LayerFilter& b) {
   return a.ignore_visibility == b.ignore_visibility && a.hidden == b.hidden && a.shown == b.shown;
 }
 
+bool hidden_by_identity(const std::vector<const Layer*>& hidden, const Layer& layer) {
+  return std::find(hidden.begin(), hidden.end(), &layer) != hidden.end();
+}
+
 /// Whether `v` is a whole number of pixels.
 bool whole(double v) { return std::isfinite(v) && v == std::floor(v); }
 
@@ -279,7 +283,8 @@ void MapRenderer::plan_runs(const LayerFilter& filter) {
           return;
         }
         if (!visible || opacity <= 0 || contains(filter.hidden, layer.name) ||
-            (!filter.shown.empty() && !contains(filter.shown, layer.name))) {
+            (!filter.shown.empty() && !contains(filter.shown, layer.name)) ||
+            hidden_by_identity(hidden_layers_, layer)) {
           return;
         }
         if (layer.tile_layer() != nullptr || layer.object_layer() != nullptr) {
@@ -299,6 +304,7 @@ void MapRenderer::plan_runs(const LayerFilter& filter) {
     last_animated = is_animated;
   }
   runs_filter_ = filter;
+  runs_hidden_ = hidden_layers_;
   runs_planned_ = true;
 }
 
@@ -312,7 +318,9 @@ void MapRenderer::draw_leaf(const LeafDraw& leaf, const MapView& view) {
 }
 
 void MapRenderer::draw_cached(const MapView& view, const LayerFilter& filter) {
-  if (!runs_planned_ || !same_filter(filter, runs_filter_)) plan_runs(filter);
+  if (!runs_planned_ || !same_filter(filter, runs_filter_) || runs_hidden_ != hidden_layers_) {
+    plan_runs(filter);
+  }
   const int cw = canvas_width_;
   const int ch = canvas_height_;
   if (cw <= 0 || ch <= 0) return;
@@ -389,7 +397,8 @@ void MapRenderer::draw_layer(const Layer& layer, const MapView& view, bool visib
   }
   // As Tiled's rasterizer does, the names choose tile and object layers, not groups.
   if (!visible || opacity <= 0 || contains(filter.hidden, layer.name) ||
-      (!filter.shown.empty() && !contains(filter.shown, layer.name))) {
+      (!filter.shown.empty() && !contains(filter.shown, layer.name)) ||
+      hidden_by_identity(hidden_layers_, layer)) {
     return;
   }
   if (const TileLayer* tiles = layer.tile_layer()) draw_tiles(*tiles, view, opacity, offset);
@@ -476,6 +485,7 @@ void MapRenderer::draw_tiles(const TileLayer& layer, const MapView& view, double
                    static_cast<std::size_t>(x - c.x)];
         if (gid == 0) continue;
         const double sx = origin_x + static_cast<double>(x - y) * half_w;
+        listing_tile_.cell = CellPos{x, static_cast<int>(y)};
         draw_gid(gid, sx - half_w + offset.x, sy + map_.tile_height + offset.y, 0, 0, view,
                  opacity);
       }
@@ -527,6 +537,7 @@ void MapRenderer::draw_objects(const Layer& layer, const MapView& view, double o
       case ObjectAlignment::Bottom:
         break;
     }
+    listing_tile_.object = object;
     draw_gid(object->gid, left + offset.x, bottom + offset.y, w, h, view, opacity);
   }
 }
@@ -566,8 +577,82 @@ void MapRenderer::draw_gid(std::uint32_t gid, double left, double bottom, double
       dest.y + dest.h <= 0) {
     return;
   }
+  if (listing_ != nullptr) {
+    TileDraw tile = listing_tile_;
+    tile.image = image;
+    tile.source = source;
+    tile.dest = RectF{dest.x + listing_corner_.x, dest.y + listing_corner_.y, dest.w, dest.h};
+    tile.flip = flip;
+    tile.opacity = opacity;
+    listing_->push_back(tile);
+    return;
+  }
   canvas_.draw_image_rect(image, source, dest, flip, opacity);
   ++tiles_drawn_;
+}
+
+std::vector<ImageId> MapRenderer::images() const {
+  std::vector<ImageId> out;
+  for (const SetImages& set : sets_) {
+    if (set.image >= 0) out.push_back(set.image);
+    for (const ImageId id : set.tile_images) {
+      if (id >= 0) out.push_back(id);
+    }
+  }
+  return out;
+}
+
+std::vector<ImageId> MapRenderer::images_of(const Tileset& set) const {
+  const auto index = static_cast<std::size_t>(&set - map_.tilesets.data());
+  if (index >= sets_.size()) return {};
+  std::vector<ImageId> out;
+  if (sets_[index].image >= 0) out.push_back(sets_[index].image);
+  for (const ImageId id : sets_[index].tile_images) {
+    if (id >= 0) out.push_back(id);
+  }
+  return out;
+}
+
+void MapRenderer::draw_layers(const MapView& view, const std::vector<const Layer*>& layers) {
+  hidden_layers_.clear();
+  for (const Layer* leaf : map_.leaf_layers()) {
+    if (std::find(layers.begin(), layers.end(), leaf) == layers.end()) {
+      hidden_layers_.push_back(leaf);
+    }
+  }
+  LayerFilter all;
+  all.ignore_visibility = true;
+  draw(view, all);
+  hidden_layers_.clear();
+}
+
+void MapRenderer::list_tiles(const Layer& layer, const MapView& view, double opacity, PointF offset,
+                             const Rect& clip, std::vector<TileDraw>& out) {
+  if (clip.w <= 0 || clip.h <= 0 || !(view.scale > 0) || !std::isfinite(view.scale)) return;
+  const std::size_t drawn = tiles_drawn_;
+  const std::size_t looked_at = cells_looked_at_;
+  const int width = canvas_width_;
+  const int height = canvas_height_;
+  const int shift_x = shift_x_;
+  const int shift_y = shift_y_;
+  // The clip is drawn as a canvas of its own whose pixel (0, 0) is the clip's corner.
+  canvas_width_ = clip.w;
+  canvas_height_ = clip.h;
+  shift_x_ = view.origin_pixel.x - clip.x;
+  shift_y_ = view.origin_pixel.y - clip.y;
+  listing_ = &out;
+  listing_corner_ = ScreenPos{clip.x, clip.y};
+  listing_tile_ = TileDraw{};
+  listing_tile_.layer = &layer;
+  if (const TileLayer* tiles = layer.tile_layer()) draw_tiles(*tiles, view, opacity, offset);
+  if (layer.object_layer() != nullptr) draw_objects(layer, view, opacity, offset);
+  listing_ = nullptr;
+  canvas_width_ = width;
+  canvas_height_ = height;
+  shift_x_ = shift_x;
+  shift_y_ = shift_y;
+  tiles_drawn_ = drawn;
+  cells_looked_at_ = looked_at;
 }
 
 }  // namespace durmalt::tiled

@@ -62,6 +62,18 @@ DURMALT_CORE_API MapBounds picture_bounds(const TiledMap& map);
 /// grid, an infinite map's chunks), widened by each tile and object layer's offset.
 DURMALT_CORE_API MapBounds map_bounds(const TiledMap& map);
 
+/// One tile as MapRenderer::draw draws it onto the canvas (see MapRenderer::list_tiles).
+struct DURMALT_CORE_API TileDraw {
+  ImageId image = -1;                 ///< the image drawn from
+  Rect source;                        ///< the part of it, image pixels
+  RectF dest;                         ///< where on the canvas, canvas pixels
+  ImageFlip flip;                     ///< how it is mirrored
+  double opacity = 1;                 ///< the layer's opacity (its groups' included)
+  const Layer* layer = nullptr;       ///< the tile or object layer
+  const MapObject* object = nullptr;  ///< a tile object: the object; a cell: null
+  CellPos cell;                       ///< a cell: its column and row; a tile object: (0, 0)
+};
+
 /// How a MapRenderer draws.
 struct DURMALT_CORE_API MapRendererOptions {
   /// Keep the layers' picture in target images of the canvas (see ImageCanvas::create_target):
@@ -108,6 +120,25 @@ class DURMALT_CORE_API MapRenderer {
   /// Draws the layers that `filter` lets through, as `view` shows them, onto the canvas (over
   /// whatever is there already).
   void draw(const MapView& view, const LayerFilter& filter = {});
+
+  /// Draws exactly the tile and object layers `layers` of the map (in the map's order, with
+  /// what their groups give them, visible or not) as draw does: for choosing among layers that
+  /// share a name. With caching, the caches last while the same layers are drawn.
+  void draw_layers(const MapView& view, const std::vector<const Layer*>& layers);
+
+  /// Lists instead of drawing: appends to `out` the tiles of the tile or object layer `layer`
+  /// that draw(view) would draw with a pixel inside `clip` (canvas pixels), in the order it
+  /// would draw them, for the layer drawn at `opacity` and shifted by `offset` (what it and its
+  /// groups give it; see Layer's effective_ fields). Nothing for a group or an empty clip. Does
+  /// not change what tiles_drawn() and cells_looked_at() answer.
+  void list_tiles(const Layer& layer, const MapView& view, double opacity, PointF offset,
+                  const Rect& clip, std::vector<TileDraw>& out);
+
+  /// The handles of every image the renderer loaded into the canvas (tileset images and the
+  /// tiles of image collections).
+  std::vector<ImageId> images() const;
+  /// The handles of the images of `set`, a tileset of the map.
+  std::vector<ImageId> images_of(const Tileset& set) const;
 
   /// Number of tiles drawn by the last draw (cells and tile objects, onto the canvas or into its
   /// caches), for tests and measuring.
@@ -181,6 +212,10 @@ class DURMALT_CORE_API MapRenderer {
   std::vector<CacheRun> runs_;
   bool runs_planned_ = false;
   LayerFilter runs_filter_;  ///< the filter runs_ were planned for
+  /// Leaves not to draw whatever the filter says (draw_layers), and those runs_ were planned
+  /// without.
+  std::vector<const Layer*> hidden_layers_;
+  std::vector<const Layer*> runs_hidden_;
   std::size_t caches_redrawn_ = 0;
   int shift_x_ = 0;  ///< canvas pixel of the view's origin during a draw (a cache's margin)
   int shift_y_ = 0;
@@ -190,6 +225,11 @@ class DURMALT_CORE_API MapRenderer {
   std::size_t cells_looked_at_ = 0;
   int canvas_width_ = 0;  ///< the size of what is drawn into during a draw (canvas or cache)
   int canvas_height_ = 0;
+  /// While list_tiles runs: where the tiles go instead of the canvas, the clip's corner, and
+  /// what the tile being drawn is.
+  std::vector<TileDraw>* listing_ = nullptr;
+  ScreenPos listing_corner_;
+  TileDraw listing_tile_;
 };
 
 }  // namespace durmalt::tiled

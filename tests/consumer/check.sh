@@ -33,12 +33,12 @@ echo "== install the build tree ($tree_kind)"
 cmake --install "$build" --prefix "$scratch/$tree_kind" >/dev/null
 
 echo "== build and install the libraries alone ($other_kind)"
-# Without optimisation: what is checked here is the package (its files, links and symbols), and
-# it builds in less than half the time.
+# Without optimisation and as a unity build: what is checked here is the package (its files,
+# links and symbols), and it builds in a third of the time.
 build_type=$(cache CMAKE_BUILD_TYPE)
 cmake -S "$src" -B "$scratch/lib-$other_kind" -G Ninja -DBUILD_SHARED_LIBS=$other_flag \
   -DCMAKE_BUILD_TYPE="$build_type" "-DCMAKE_CXX_FLAGS_${build_type^^}=-O0 -DNDEBUG" -DDURMALT_WERROR=ON \
-  -DDURMALT_BUILD_TESTS=OFF -DDURMALT_BUILD_DEMO=OFF -DDURMALT_BUILD_BENCHMARKS=OFF \
+  -DDURMALT_BUILD_TESTS=OFF -DDURMALT_BUILD_DEMO=OFF -DDURMALT_BUILD_BENCHMARKS=OFF -DDURMALT_UNITY_BUILD=ON \
   -DCMAKE_CXX_COMPILER_LAUNCHER="$(cache CMAKE_CXX_COMPILER_LAUNCHER)" >/dev/null
 cmake --build "$scratch/lib-$other_kind"
 cmake --install "$scratch/lib-$other_kind" --prefix "$scratch/$other_kind" >/dev/null

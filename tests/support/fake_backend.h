@@ -251,6 +251,41 @@ class FakeBackend final : public GraphicsBackend {
     PixelBuffer& to = drawing_into >= 0 ? images[static_cast<std::size_t>(drawing_into)] : canvas;
     draw_pixels(images[static_cast<std::size_t>(image)], source, to, dest, flip, opacity);
   }
+  /// Records as draw_image_rect does, with the tint ("r g b a") last, and draws into `canvas`.
+  void draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
+                              double opacity, Color tint) override {
+    std::string flips = std::string(flip.horizontal ? "h" : "") + (flip.vertical ? "v" : "") +
+                        (flip.diagonal ? "d" : "");
+    record("draw_tinted_image_rect",
+           {num(image), num(source.x), num(source.y), num(source.w), num(source.h), num(dest.x),
+            num(dest.y), num(dest.w), num(dest.h), flips.empty() ? "-" : flips, num(opacity),
+            colour(tint)});
+    if (image < 0 || static_cast<std::size_t>(image) >= images.size()) return;
+    if (image == drawing_into) return;
+    PixelBuffer& to = drawing_into >= 0 ? images[static_cast<std::size_t>(drawing_into)] : canvas;
+    draw_pixels(images[static_cast<std::size_t>(image)], source, to, dest, flip, opacity, tint);
+  }
+  /// A copy of a loaded image (not of a target or a made one).
+  bool read_image(ImageId image, PixelBuffer& out) const override {
+    if (image < 0 || static_cast<std::size_t>(image) >= images.size() || is_target(image) ||
+        std::find(made.begin(), made.end(), image) != made.end()) {
+      return false;
+    }
+    out = images[static_cast<std::size_t>(image)];
+    return true;
+  }
+  /// Records the size and the handle to reuse; the image goes into `images`.
+  ImageId image_from_pixels(const PixelBuffer& pixels, ImageId reuse) override {
+    record("image_from_pixels", {num(pixels.width), num(pixels.height), num(reuse)});
+    if (pixels.width <= 0 || pixels.height <= 0) return -1;
+    if (std::find(made.begin(), made.end(), reuse) != made.end()) {
+      images[static_cast<std::size_t>(reuse)] = pixels;
+      return reuse;
+    }
+    images.push_back(pixels);
+    made.push_back(static_cast<ImageId>(images.size() - 1));
+    return made.back();
+  }
   std::pair<int, int> canvas_size() const override { return {canvas.width, canvas.height}; }
   /// create_target answers -1 for a side longer than this, as a driver does beyond its largest
   /// texture.
@@ -290,6 +325,8 @@ class FakeBackend final : public GraphicsBackend {
   std::vector<PixelBuffer> images;
   /// The handles of the live targets.
   std::vector<ImageId> targets;
+  /// The handles image_from_pixels gave.
+  std::vector<ImageId> made;
   /// The target that draw_image_rect draws into, or -1 for the canvas.
   ImageId drawing_into = -1;
 

@@ -1,15 +1,23 @@
 // durmalt_render: draws a Tiled isometric map into a PNG image, framed and placed as Tiled's
-// own rasterizer does with smoothing off.
+// own rasterizer does with smoothing off; layers whose boolean property `sorted` is true are
+// drawn together in isometric depth order (see MapScene), so a map without them is Tiled's
+// picture.
 //
 //   durmalt_render [--scale S] [--advance-animations MS] [--hide-layer NAME]...
-//                  [--show-layer NAME]... [--ignore-visibility] [--opengl] MAP IMAGE
+//                  [--show-layer NAME]... [--ignore-visibility] [--opengl] [--pick X,Y]
+//                  MAP IMAGE
 //
 // By default the map is drawn in software into memory (no display needed); --opengl draws it
 // with OpenGL (needs a display), in parts when the picture is larger than a texture.
 //
+// --pick X,Y: after drawing, the last line of standard output tells what is at pixel (X, Y)
+// of the picture, as MapScene::pick finds it: "tile NAME CX CY" (the tile layer's name and the
+// cell), "object ID" (a tile object's id) or "ground CX CY" (the cell under the pixel, negative
+// or beyond the map's size outside it).
+//
 // Exit status: 0 when the image was written; 1 when the map, one of its files or the image
 // cannot be used (one line on stderr naming the file and the problem); 2 for a command line that
-// cannot be used (one line on stderr with the usage).
+// cannot be used, a --pick pixel outside the picture too (one line on stderr with the usage).
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -24,6 +32,7 @@
 #include "render_options.h"
 #include "sdl2_utils/image_drawing.h"
 #include "tiled/map_renderer.h"
+#include "tiled/map_scene.h"
 #include "tiled/tiled_map.h"
 
 namespace {
@@ -36,6 +45,22 @@ constexpr double kMaxPixels = 1 << 28;
 constexpr int kBandPixels = 1 << 18;
 
 void print_line(const std::string& message) { durmalt::print_one_line(std::cerr, message); }
+
+/// The line --pick prints for `found`.
+std::string pick_line(const durmalt::tiled::PickResult& found) {
+  using Kind = durmalt::tiled::PickResult::Kind;
+  switch (found.kind) {
+    case Kind::Tile:
+      return "tile " + found.layer->name + " " + std::to_string(found.cell.x) + " " +
+             std::to_string(found.cell.y);
+    case Kind::Object:
+      return "object " + std::to_string(found.object->id);
+    case Kind::Character:  // durmalt_render draws none
+    case Kind::Ground:
+      break;
+  }
+  return "ground " + std::to_string(found.cell.x) + " " + std::to_string(found.cell.y);
+}
 
 void render(const RenderOptions& options) {
   const durmalt::tiled::TiledMap map = durmalt::tiled::load_tiled_map(options.map);
@@ -56,6 +81,13 @@ void render(const RenderOptions& options) {
   view.origin = {bounds.left, bounds.top};
   view.scale = options.scale;
   view.time_ms = options.advance_ms;
+  if (options.pick && (options.pick->first >= w || options.pick->second >= h)) {
+    throw durmalt_render::UsageError("durmalt_render: --pick " +
+                                     std::to_string(options.pick->first) + "," +
+                                     std::to_string(options.pick->second) + " lies outside the " +
+                                     std::to_string(static_cast<long long>(w)) + " x " +
+                                     std::to_string(static_cast<long long>(h)) + " picture");
+  }
   durmalt::tiled::LayerFilter filter;
   filter.ignore_visibility = options.ignore_visibility;
   filter.hidden = options.hidden;
@@ -68,28 +100,37 @@ void render(const RenderOptions& options) {
     const int height = static_cast<int>(h);
     const int band = std::clamp(kBandPixels / width, 1, height);
     durmalt::PixelCanvas canvas(width, band);
-    durmalt::tiled::MapRenderer renderer(map, canvas);
+    durmalt::tiled::MapScene scene(map, canvas);
     durmalt::PngWriter png(options.image, width, height);
+    std::string picked;
     for (int top = 0; top < height; top += band) {
       if (top > 0) canvas.clear();
       view.origin_pixel = {0, -top};
-      renderer.draw(view, filter);
+      scene.draw(view, {}, filter);
+      if (options.pick && options.pick->second >= top && options.pick->second < top + band) {
+        picked = pick_line(scene.pick({options.pick->first, options.pick->second - top}));
+      }
       png.add_rows(canvas.pixels(), std::min(band, height - top));
     }
     png.finish();
+    if (options.pick) std::cout << picked << std::endl;
     return;
   }
   if (!durmalt::gl::display_available()) {
     throw std::runtime_error("--opengl needs a display (set DISPLAY)");
   }
   durmalt::gl::OffscreenCanvas canvas(static_cast<int>(w), static_cast<int>(h));
-  durmalt::tiled::MapRenderer renderer(map, canvas);
+  durmalt::tiled::MapScene scene(map, canvas);
   for (int part = 0; part < canvas.parts(); ++part) {
     canvas.begin_part(part);
-    renderer.draw(view, filter);
+    scene.draw(view, {}, filter);
     canvas.end_part();
   }
   durmalt::write_png(canvas.pixels(), options.image);
+  // Every part is drawn from the same view: the last draw tells about the whole picture.
+  if (options.pick) {
+    std::cout << pick_line(scene.pick({options.pick->first, options.pick->second})) << std::endl;
+  }
 }
 
 }  // namespace
@@ -104,7 +145,12 @@ int main(int argc, char** argv) {
       print_line(std::string(error.what()) + " (" + durmalt_render::usage_line() + ")");
       return 2;
     }
-    render(options);
+    try {
+      render(options);
+    } catch (const durmalt_render::UsageError& error) {
+      print_line(std::string(error.what()) + " (" + durmalt_render::usage_line() + ")");
+      return 2;
+    }
   } catch (const durmalt::LoadError& error) {
     print_line(error.what());
     return 1;

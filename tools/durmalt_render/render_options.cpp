@@ -54,6 +54,25 @@ RenderOptions parse_render_options(const std::vector<std::string>& args) {
       options.ignore_visibility = true;
     } else if (arg == "--opengl") {
       options.opengl = true;
+    } else if (arg == "--pick") {
+      const std::string& text = value_of(args, i, arg, "a pixel X,Y after it");
+      const auto bad = [&text]() {
+        return UsageError("durmalt_render: --pick needs a pixel X,Y of whole numbers >= 0, not \"" +
+                          text + "\"");
+      };
+      const std::size_t comma = text.find(',');
+      if (comma == std::string::npos) throw bad();
+      int x = -1;
+      int y = -1;
+      const char* const mid = text.data() + comma;
+      const char* const last = text.data() + text.size();
+      const auto [x_end, x_ec] = std::from_chars(text.data(), mid, x);
+      const auto [y_end, y_ec] = std::from_chars(mid + 1, last, y);
+      if (x_ec != std::errc() || x_end != mid || y_ec != std::errc() || y_end != last || x < 0 ||
+          y < 0) {
+        throw bad();
+      }
+      options.pick = std::make_pair(x, y);
     } else {
       throw UsageError("durmalt_render: unknown option \"" + arg + "\"");
     }
@@ -69,7 +88,7 @@ RenderOptions parse_render_options(const std::vector<std::string>& args) {
 
 std::string usage_line() {
   return "usage: durmalt_render [--scale S] [--advance-animations MS] [--hide-layer NAME]... "
-         "[--show-layer NAME]... [--ignore-visibility] [--opengl] MAP IMAGE";
+         "[--show-layer NAME]... [--ignore-visibility] [--opengl] [--pick X,Y] MAP IMAGE";
 }
 
 }  // namespace durmalt_render

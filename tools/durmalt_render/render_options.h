@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace durmalt_render {
@@ -16,19 +18,21 @@ class UsageError : public std::runtime_error {
 
 /// What the command line asks for.
 struct RenderOptions {
-  double scale = 1;                 ///< --scale S: picture pixels per map pixel, > 0
-  std::int64_t advance_ms = 0;      ///< --advance-animations MS: animation time, >= 0
-  std::vector<std::string> hidden;  ///< --hide-layer NAME, repeatable
-  std::vector<std::string> shown;   ///< --show-layer NAME, repeatable: only these layers
-  bool ignore_visibility = false;   ///< --ignore-visibility
-  bool opengl = false;              ///< --opengl: draw with the OpenGL backend
-  std::string map;                  ///< MAP
-  std::string image;                ///< IMAGE
+  double scale = 1;                         ///< --scale S: picture pixels per map pixel, > 0
+  std::int64_t advance_ms = 0;              ///< --advance-animations MS: animation time, >= 0
+  std::vector<std::string> hidden;          ///< --hide-layer NAME, repeatable
+  std::vector<std::string> shown;           ///< --show-layer NAME, repeatable: only these layers
+  bool ignore_visibility = false;           ///< --ignore-visibility
+  bool opengl = false;                      ///< --opengl: draw with the OpenGL backend
+  std::optional<std::pair<int, int>> pick;  ///< --pick X,Y: the picture's pixel to tell
+  std::string map;                          ///< MAP
+  std::string image;                        ///< IMAGE
 };
 
 /// Reads the arguments (without the program name). Throws UsageError for an unknown option, an
 /// option without its value, a scale that is not a positive finite number, a time that is not a
-/// whole number of milliseconds >= 0, or other than exactly two file names.
+/// whole number of milliseconds >= 0, a pixel that is not two whole numbers >= 0 with a comma
+/// between them, or other than exactly two file names.
 RenderOptions parse_render_options(const std::vector<std::string>& args);
 
 /// "usage: durmalt_render [--scale S] ... MAP IMAGE".

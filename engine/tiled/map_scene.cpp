@@ -1,0 +1,653 @@
+#include "tiled/map_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <tuple>
+#include <utility>
+
+namespace durmalt::tiled {
+
+/// One thing of the sorted pass: a tile (cell or tile object) or a character, with its key.
+struct MapScene::Item {
+  double depth = 0;          ///< column + row of its place (CellPosF units)
+  double column = 0;         ///< the column of its place
+  int kind = 0;              ///< kCell, kObject or kCharacter
+  int layer_order = 0;       ///< the layer's place among the map's leaves; characters after all
+  std::size_t sequence = 0;  ///< Tiled's order within the layer, or the character's index
+  TileDraw tile;             ///< what is drawn (for a character: its frame; layer null)
+  Color tint{255, 255, 255, 255};  ///< characters: their tint
+
+  bool operator<(const Item& o) const {
+    return std::tie(depth, column, kind, layer_order, sequence) <
+           std::tie(o.depth, o.column, o.kind, o.layer_order, o.sequence);
+  }
+};
+
+/// A tile or object layer that a draw draws, with what its groups give it.
+struct MapScene::Leaf {
+  const Layer* layer = nullptr;
+  double opacity = 1;
+  PointF offset;
+  int order = 0;  ///< its place among all of the map's leaves
+};
+
+namespace {
+
+constexpr int kCell = 0;
+constexpr int kObject = 1;
+constexpr int kCharacter = 2;
+
+/// Picking and silhouettes count a pixel whose alpha is at least this.
+constexpr double kOpaque = 128;
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+int floor_to_int(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<int>(std::clamp(std::floor(v), -2147483648.0, 2147483647.0));
+}
+
+bool white(Color c) { return c.r == 255 && c.g == 255 && c.b == 255; }
+
+/// The canvas pixels a rectangle covers (ImageCanvas's rule), clipped to w x h:
+/// [x0, x1) x [y0, y1).
+struct PixelBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+PixelBox pixel_box(const RectF& r, int w, int h) {
+  const auto [x0, x1] = covered_pixels(r.x, r.x + r.w, w);
+  const auto [y0, y1] = covered_pixels(r.y, r.y + r.h, h);
+  return PixelBox{x0, y0, x1, y1};
+}
+
+/// Which pixels of a box of the canvas a picture (TileDraw) draws opaque, by the drawing rule,
+/// for many pixels at a time: the source column and row of each canvas column and row are found
+/// once.
+class Sampler {
+ public:
+  /// `alpha` (width x height) is the image's alpha; the box is [x0, x1) x [y0, y1), inside the
+  /// picture's pixels. A pixel counts when its alpha times the picture's opacity is at least
+  /// `threshold`.
+  Sampler(const TileDraw& t, const std::vector<std::uint8_t>& alpha, int width, int height, int x0,
+          int y0, int x1, int y1, double threshold = kOpaque)
+      : alpha_(alpha),
+        width_(width),
+        height_(height),
+        x0_(x0),
+        y0_(y0),
+        diagonal_(t.flip.diagonal) {
+    least_ = t.opacity > 0 ? threshold / t.opacity : 1e9;
+    // A pixel inside the picture on the other axis, to read one axis at a time.
+    const int mid_x = x0;
+    const int mid_y = y0;
+    for (int x = x0; x < x1; ++x) {
+      const std::optional<ScreenPos> at = source_pixel(t.source, t.dest, t.flip, x, mid_y);
+      columns_.push_back(at ? (diagonal_ ? at->y : at->x) : -1);
+    }
+    for (int y = y0; y < y1; ++y) {
+      const std::optional<ScreenPos> at = source_pixel(t.source, t.dest, t.flip, mid_x, y);
+      rows_.push_back(at ? (diagonal_ ? at->x : at->y) : -1);
+    }
+  }
+  /// Whether canvas pixel (x, y) of the box is drawn opaque.
+  bool opaque(int x, int y) const {
+    const int c = columns_[static_cast<std::size_t>(x - x0_)];
+    const int r = rows_[static_cast<std::size_t>(y - y0_)];
+    if (c < 0 || r < 0) return false;
+    const int ix = diagonal_ ? r : c;
+    const int iy = diagonal_ ? c : r;
+    if (ix >= width_ || iy >= height_ || alpha_.empty()) return false;
+    return alpha_[static_cast<std::size_t>(iy) * static_cast<std::size_t>(width_) +
+                  static_cast<std::size_t>(ix)] >= least_;
+  }
+
+ private:
+  const std::vector<std::uint8_t>& alpha_;
+  int width_, height_, x0_, y0_;
+  bool diagonal_;
+  double least_;              ///< the least alpha that counts as opaque, at the opacity
+  std::vector<int> columns_;  ///< per canvas column: the picture's column (row if diagonal)
+  std::vector<int> rows_;     ///< per canvas row: the picture's row (column if diagonal)
+};
+
+}  // namespace
+
+std::vector<MapScene::Leaf> MapScene::drawn_leaves(const TiledMap& map, const LayerFilter& filter) {
+  std::vector<Leaf> out;
+  int order = 0;
+  const std::function<void(const Layer&, bool, double, PointF)> walk =
+      [&](const Layer& layer, bool visible, double opacity, PointF offset) {
+        visible = visible && (filter.ignore_visibility || layer.visible);
+        opacity *= layer.opacity;
+        offset = PointF{offset.x + layer.offset.x, offset.y + layer.offset.y};
+        if (const GroupLayer* group = layer.group()) {
+          for (const Layer& child : group->layers) walk(child, visible, opacity, offset);
+          return;
+        }
+        const int mine = order++;
+        if (!visible || opacity <= 0 || contains(filter.hidden, layer.name) ||
+            (!filter.shown.empty() && !contains(filter.shown, layer.name))) {
+          return;
+        }
+        if (layer.tile_layer() != nullptr || layer.object_layer() != nullptr) {
+          out.push_back(Leaf{&layer, opacity, offset, mine});
+        }
+      };
+  for (const Layer& layer : map.layers) walk(layer, true, 1.0, PointF{0, 0});
+  return out;
+}
+
+MapScene::MapScene(const TiledMap& map, ImageCanvas& canvas, SceneOptions options)
+    : map_(map), canvas_(canvas), options_(options) {
+  below_ = std::make_unique<MapRenderer>(map, canvas, options_.layers);
+  above_ = std::make_unique<MapRenderer>(map, canvas, options_.layers);
+  // Picking lists tiles through below_: its images are the ones whose pixels count.
+  for (const ImageId image : below_->images()) learn_alpha(image);
+  // Whether the sorted layers' tiles may be cached: every pixel of their images opaque or
+  // clear (a tile drawn twice over itself is then the tile), and no animation anywhere.
+  sharp_sorted_ = true;
+  for (const Layer* layer : map.leaf_layers()) {
+    if (!is_sorted(*layer)) continue;
+    std::vector<std::uint32_t> gids;
+    if (const TileLayer* t = layer->tile_layer()) {
+      for (const Chunk& c : t->chunks) gids.insert(gids.end(), c.gids.begin(), c.gids.end());
+    }
+    if (const ObjectLayer* o = layer->object_layer()) {
+      for (const MapObject& object : o->objects) gids.push_back(object.gid);
+    }
+    std::vector<const Tileset*> sets;
+    for (const std::uint32_t gid : gids) {
+      const TileRef ref = map.tile(gid);
+      if (ref && std::find(sets.begin(), sets.end(), ref.tileset) == sets.end()) {
+        sets.push_back(ref.tileset);
+      }
+    }
+    for (const Tileset* set : sets) {
+      for (const ImageId image : below_->images_of(*set)) {
+        const Alpha* a = image >= 0 && static_cast<std::size_t>(image) < alphas_.size()
+                             ? &alphas_[static_cast<std::size_t>(image)]
+                             : nullptr;
+        if (a == nullptr || a->alpha.empty() ||
+            std::any_of(a->alpha.begin(), a->alpha.end(),
+                        [](std::uint8_t v) { return v != 0 && v != 255; })) {
+          sharp_sorted_ = false;
+        }
+      }
+    }
+  }
+  for (const Tileset& set : map.tilesets) {
+    for (const Tile& tile : set.tiles) animated_ = animated_ || !tile.animation.empty();
+  }
+}
+
+MapScene::~MapScene() { canvas_.free_target(pass_cache_.target); }
+
+bool MapScene::is_sorted(const Layer& layer) {
+  return bool_property(layer.properties, "sorted").value_or(false);
+}
+
+PointF MapScene::foot_point(CellPosF position) const {
+  // CellPosF's whole numbers are cell centres; the map's cell coordinates put them on corners.
+  return map_.cell_to_screen(PointF{position.x + 0.5, position.y + 0.5});
+}
+
+CellPosF MapScene::position_at(PointF screen) const {
+  const double half_w = map_.tile_width / 2.0;
+  const double half_h = map_.tile_height / 2.0;
+  const double d = (screen.x - map_.height * half_w) / half_w;  // x - y
+  const double s = screen.y / half_h;                           // x + y
+  return CellPosF{(s + d) / 2 - 0.5, (s - d) / 2 - 0.5};
+}
+
+CellPos MapScene::cell_at(PointF screen) const {
+  const CellPosF p = position_at(screen);
+  return CellPos{floor_to_int(p.x + 0.5), floor_to_int(p.y + 0.5)};
+}
+
+CellPos MapScene::object_cell(const MapObject& object) const {
+  // The cell under the foot point, half a map pixel up.
+  const PointF foot = map_.object_screen_position(object);
+  return cell_at(PointF{foot.x, foot.y - 0.5});
+}
+
+void MapScene::learn_alpha(ImageId image) {
+  if (image < 0) return;
+  if (alphas_.size() <= static_cast<std::size_t>(image)) {
+    alphas_.resize(static_cast<std::size_t>(image) + 1);
+  }
+  Alpha& a = alphas_[static_cast<std::size_t>(image)];
+  if (a.read) return;
+  a.read = true;
+  PixelBuffer pixels;
+  if (!canvas_.read_image(image, pixels)) return;
+  a.width = pixels.width;
+  a.height = pixels.height;
+  a.alpha.resize(static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height));
+  for (std::size_t i = 0; i < a.alpha.size(); ++i) a.alpha[i] = pixels.rgba[i * 4 + 3];
+}
+
+const MapScene::Alpha& MapScene::alpha_of(ImageId image) const {
+  static const Alpha kNone;
+  if (image < 0 || static_cast<std::size_t>(image) >= alphas_.size()) return kNone;
+  return alphas_[static_cast<std::size_t>(image)];
+}
+
+bool MapScene::opaque_at(ImageId image, int x, int y, double opacity) const {
+  if (image < 0 || static_cast<std::size_t>(image) >= alphas_.size()) return false;
+  const Alpha& a = alphas_[static_cast<std::size_t>(image)];
+  if (x < 0 || y < 0 || x >= a.width || y >= a.height || a.alpha.empty()) return false;
+  return a.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) +
+                 static_cast<std::size_t>(x)] *
+             opacity >=
+         kOpaque;
+}
+
+bool MapScene::covers(const TileDraw& tile, int px, int py) const {
+  const std::optional<ScreenPos> at = source_pixel(tile.source, tile.dest, tile.flip, px, py);
+  return at && opaque_at(tile.image, at->x, at->y, tile.opacity);
+}
+
+PickResult MapScene::picked(const TileDraw& tile) const {
+  PickResult r;
+  r.layer = tile.layer;
+  if (tile.object != nullptr) {
+    r.kind = PickResult::Kind::Object;
+    r.object = tile.object;
+    r.cell = object_cell(*tile.object);
+  } else {
+    r.kind = PickResult::Kind::Tile;
+    r.cell = tile.cell;
+  }
+  return r;
+}
+
+void MapScene::draw(const MapView& view, std::span<const Character> characters,
+                    const LayerFilter& filter) {
+  items_.clear();
+  below_leaves_.clear();
+  above_leaves_.clear();
+  sorted_drawn_ = 0;
+  silhouettes_drawn_ = 0;
+  view_ = view;
+  drawn_ = true;
+  if (!(view.scale > 0) || !std::isfinite(view.scale)) return;
+  const auto [cw, ch] = canvas_.canvas_size();
+  const std::vector<Leaf> leaves = drawn_leaves(map_, filter);
+  const auto first_sorted =
+      std::find_if(leaves.begin(), leaves.end(), [](const Leaf& l) { return is_sorted(*l.layer); });
+  std::vector<const Layer*> below;
+  std::vector<const Layer*> above;
+  std::vector<Leaf> sorted;
+  for (auto it = leaves.begin(); it != leaves.end(); ++it) {
+    if (it < first_sorted) {
+      below.push_back(it->layer);
+      below_leaves_.push_back(*it);
+    } else if (is_sorted(*it->layer)) {
+      sorted.push_back(*it);
+    } else {
+      above.push_back(it->layer);
+      above_leaves_.push_back(*it);
+    }
+  }
+  // With the pass's tiles kept in a cache with the layers below, only the characters and the
+  // tiles in front of them are drawn; else the renderer draws the layers below (through its
+  // caches when asked; they last while the choice of layers stays the same) and the pass every
+  // tile.
+  const bool cached = use_pass_cache(sorted) && draw_pass_cache(view, sorted, cw, ch);
+  if (!cached) below_->draw_layers(view, below);
+
+  const Rect whole{0, 0, cw, ch};
+  list_sorted(sorted, view, whole, items_);
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    const Character& c = characters[i];
+    // Far outside the canvas (most characters of a large map): skipped before its animation is
+    // looked up.
+    const double reach = c.reach() * c.scale * view.scale;
+    const PointF foot = foot_point(c.position);
+    const double foot_x = (foot.x - view.origin.x) * view.scale + view.origin_pixel.x;
+    const double foot_y = (foot.y - view.origin.y) * view.scale + view.origin_pixel.y;
+    if (foot_x + reach < 0 || foot_x - reach > cw || foot_y + reach < 0 || foot_y - reach > ch) {
+      continue;
+    }
+    const SpriteAnimation* shown = c.animation();
+    if (shown == nullptr || shown->frames.empty()) continue;
+    const Rect& source = shown->frames[static_cast<std::size_t>(c.frame())].source;
+    const double s = c.scale * view.scale;
+    if (source.w <= 0 || source.h <= 0 || !(s > 0) || !std::isfinite(s)) continue;
+    const double opacity = c.alpha > 0 ? std::min(c.alpha, 1.0) : 0.0;  // NaN too gives 0
+    if (opacity <= 0 || c.tint.a == 0) continue;
+    // Mirrored, the anchor's column is counted from the frame's right edge, as Character::draw.
+    const double anchor_x = c.flip ? source.w - shown->anchor.x : shown->anchor.x;
+    const RectF dest{foot_x - anchor_x * s, foot_y - shown->anchor.y * s, source.w * s,
+                     source.h * s};
+    if (!std::isfinite(dest.x) || !std::isfinite(dest.y) || dest.x >= cw || dest.y >= ch ||
+        dest.x + dest.w <= 0 || dest.y + dest.h <= 0) {
+      continue;
+    }
+    learn_alpha(shown->image);
+    Item item;
+    item.kind = kCharacter;
+    item.depth = c.position.x + c.position.y;
+    item.column = c.position.x;
+    item.layer_order = std::numeric_limits<int>::max();
+    item.sequence = i;
+    item.tile.image = shown->image;
+    item.tile.source = source;
+    item.tile.dest = dest;
+    item.tile.flip = ImageFlip{c.flip, false, false};
+    // What picking and silhouettes take as the character's opacity.
+    item.tile.opacity = opacity * c.tint.a / 255.0;
+    item.tile.cell = c.cell();
+    item.tint = c.tint;
+    items_.push_back(item);
+  }
+  std::sort(items_.begin(), items_.end());
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const Item& item = items_[i];
+    if (!cached) {
+      draw_item(item);
+      continue;
+    }
+    if (item.kind != kCharacter) continue;
+    // The cache holds every tile of the pass: drawn again over the character are the tiles
+    // after it whose pixels meet its pixels (any alpha), which (their pixels opaque or clear)
+    // gives the pass's picture.
+    draw_item(item);
+    const PixelBox box = pixel_box(item.tile.dest, cw, ch);
+    const Alpha& mine = alpha_of(item.tile.image);
+    for (std::size_t j = i + 1; j < items_.size(); ++j) {
+      const TileDraw& t = items_[j].tile;
+      if (items_[j].kind == kCharacter) continue;
+      PixelBox o = pixel_box(t.dest, cw, ch);
+      o.x0 = std::max(o.x0, box.x0);
+      o.y0 = std::max(o.y0, box.y0);
+      o.x1 = std::min(o.x1, box.x1);
+      o.y1 = std::min(o.y1, box.y1);
+      if (o.empty()) continue;
+      const Alpha& theirs = alpha_of(t.image);
+      const Sampler a(item.tile, mine.alpha, mine.width, mine.height, o.x0, o.y0, o.x1, o.y1, 0.5);
+      const Sampler b(t, theirs.alpha, theirs.width, theirs.height, o.x0, o.y0, o.x1, o.y1, 0.5);
+      bool meet = mine.alpha.empty();  // unknown pixels: drawn again to be safe
+      for (int y = o.y0; y < o.y1 && !meet; ++y) {
+        for (int x = o.x0; x < o.x1 && !meet; ++x) meet = a.opaque(x, y) && b.opaque(x, y);
+      }
+      if (meet) draw_item(items_[j]);
+    }
+  }
+  sorted_drawn_ = items_.size();
+  if (options_.silhouettes && !sorted.empty()) draw_silhouettes(cw, ch);
+
+  if (!above.empty()) above_->draw_layers(view, above);
+}
+
+void MapScene::list_sorted(const std::vector<Leaf>& sorted, const MapView& view, const Rect& clip,
+                           std::vector<Item>& out) {
+  std::vector<TileDraw> tiles;
+  for (const Leaf& leaf : sorted) {
+    tiles.clear();
+    below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, clip, tiles);
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+      Item item;
+      item.tile = tiles[i];
+      item.layer_order = leaf.order;
+      item.sequence = i;
+      if (item.tile.object == nullptr) {
+        item.kind = kCell;
+      } else {
+        item.kind = kObject;
+        item.tile.cell = object_cell(*item.tile.object);
+      }
+      item.depth = static_cast<double>(item.tile.cell.x) + item.tile.cell.y;
+      item.column = item.tile.cell.x;
+      out.push_back(item);
+    }
+  }
+}
+
+void MapScene::draw_item(const Item& item) {
+  const TileDraw& t = item.tile;
+  if (item.kind != kCharacter || white(item.tint)) {
+    canvas_.draw_image_rect(t.image, t.source, t.dest, t.flip, t.opacity);
+    return;
+  }
+  // The tint's alpha is in t.opacity already.
+  Color tint = item.tint;
+  tint.a = 255;
+  canvas_.draw_tinted_image_rect(t.image, t.source, t.dest, t.flip, t.opacity, tint);
+}
+
+bool MapScene::use_pass_cache(const std::vector<Leaf>& sorted) const {
+  if (!options_.layers.cache_layers || !sharp_sorted_ || animated_) return false;
+  return std::all_of(sorted.begin(), sorted.end(), [](const Leaf& l) { return l.opacity == 1; });
+}
+
+bool MapScene::draw_pass_cache(const MapView& view, const std::vector<Leaf>& sorted, int cw,
+                               int ch) {
+  if (cw <= 0 || ch <= 0) return false;
+  const int margin = std::clamp(options_.layers.cache_margin, 0, 4096);
+  std::vector<const Layer*> layers;
+  for (const Leaf& l : below_leaves_) layers.push_back(l.layer);
+  for (const Leaf& l : sorted) layers.push_back(l.layer);
+  PassCache& c = pass_cache_;
+  // The cache's pixel under the canvas's top-left one: a whole pixel, with the canvas inside.
+  const double dx = c.shift_x - view.origin_pixel.x + (view.origin.x - c.origin.x) * view.scale;
+  const double dy = c.shift_y - view.origin_pixel.y + (view.origin.y - c.origin.y) * view.scale;
+  const bool holds = c.filled && c.scale == view.scale && c.layers == layers &&
+                     dx == std::floor(dx) && dy == std::floor(dy) && dx >= 0 && dy >= 0 &&
+                     dx + cw <= c.width && dy + ch <= c.height;
+  int copy_x = static_cast<int>(dx);
+  int copy_y = static_cast<int>(dy);
+  if (!holds) {
+    const int w = cw + 2 * margin;
+    const int h = ch + 2 * margin;
+    if (c.target < 0 || c.width != w || c.height != h) {
+      canvas_.free_target(c.target);
+      c.filled = false;
+      c.target = c.failed && c.width == w && c.height == h ? -1 : canvas_.create_target(w, h);
+      c.width = w;
+      c.height = h;
+      c.failed = c.target < 0;
+    }
+    if (c.failed) return false;
+    // The picture of the layers below and the pass without characters, in their order, for
+    // the canvas and its margin.
+    const Rect clip{-margin, -margin, w, h};
+    std::vector<TileDraw> tiles;
+    std::vector<Item> pass;
+    list_sorted(sorted, view, clip, pass);
+    std::sort(pass.begin(), pass.end());
+    canvas_.draw_into(c.target);
+    canvas_.clear_target(c.target);
+    const auto shifted = [margin](RectF d) { return RectF{d.x + margin, d.y + margin, d.w, d.h}; };
+    for (const Leaf& leaf : below_leaves_) {
+      tiles.clear();
+      below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, clip, tiles);
+      for (const TileDraw& t : tiles) {
+        canvas_.draw_image_rect(t.image, t.source, shifted(t.dest), t.flip, t.opacity);
+      }
+    }
+    for (const Item& item : pass) {
+      const TileDraw& t = item.tile;
+      canvas_.draw_image_rect(t.image, t.source, shifted(t.dest), t.flip, t.opacity);
+    }
+    canvas_.draw_into(-1);
+    c.filled = true;
+    c.origin = view.origin;
+    c.scale = view.scale;
+    c.shift_x = margin + view.origin_pixel.x;
+    c.shift_y = margin + view.origin_pixel.y;
+    c.layers = layers;
+    copy_x = margin;
+    copy_y = margin;
+    ++pass_caches_drawn_;
+  }
+  canvas_.draw_image_rect(c.target, Rect{copy_x, copy_y, cw, ch},
+                          RectF{0, 0, static_cast<double>(cw), static_cast<double>(ch)}, {}, 1.0);
+  return true;
+}
+
+void MapScene::draw_silhouettes(int canvas_width, int canvas_height) {
+  struct Region {
+    PixelBox box;           ///< canvas pixels
+    std::size_t first = 0;  ///< its pixels' start in `covered`
+  };
+  std::vector<Region> regions;
+  // Per region, box-sized: where the silhouette shows, and where a character drawn later
+  // covers the character (it never shows there).
+  constexpr std::uint8_t kShows = 1;
+  constexpr std::uint8_t kTakenBack = 2;
+  std::vector<std::uint8_t> covered;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const Item& c = items_[i];
+    if (c.kind != kCharacter) continue;
+    const PixelBox box = pixel_box(c.tile.dest, canvas_width, canvas_height);
+    if (box.empty()) continue;
+    const int bw = box.x1 - box.x0;
+    const std::size_t first = covered.size();
+    bool sized = false;
+    bool any_cover = false;
+    // What is drawn after it over each pixel: a tile shows the silhouette, a character takes
+    // the pixel back for good. Only pixels some later tile reaches are looked at.
+    for (std::size_t j = i + 1; j < items_.size(); ++j) {
+      const TileDraw& t = items_[j].tile;
+      const bool tile = items_[j].kind != kCharacter;
+      PixelBox o = pixel_box(t.dest, canvas_width, canvas_height);
+      o.x0 = std::max(o.x0, box.x0);
+      o.y0 = std::max(o.y0, box.y0);
+      o.x1 = std::min(o.x1, box.x1);
+      o.y1 = std::min(o.y1, box.y1);
+      if (o.empty()) continue;
+      if (!sized) {
+        covered.resize(first + static_cast<std::size_t>(bw) * (box.y1 - box.y0), 0);
+        sized = true;
+      }
+      const Sampler later(t, alpha_of(t.image).alpha, alpha_of(t.image).width,
+                          alpha_of(t.image).height, o.x0, o.y0, o.x1, o.y1);
+      const Sampler mine(c.tile, alpha_of(c.tile.image).alpha, alpha_of(c.tile.image).width,
+                         alpha_of(c.tile.image).height, o.x0, o.y0, o.x1, o.y1);
+      for (int y = o.y0; y < o.y1; ++y) {
+        for (int x = o.x0; x < o.x1; ++x) {
+          std::uint8_t& state =
+              covered[first + static_cast<std::size_t>((y - box.y0) * bw + x - box.x0)];
+          if (state == kTakenBack || (tile && state == kShows) || !later.opaque(x, y)) continue;
+          if (tile && !mine.opaque(x, y)) {
+            state = kTakenBack;  // not the character's pixel: it never shows here
+            continue;
+          }
+          state = tile ? kShows : kTakenBack;
+          any_cover = any_cover || tile;
+        }
+      }
+    }
+    if (!any_cover) {
+      covered.resize(first);
+      continue;
+    }
+    regions.push_back(Region{box, first});
+  }
+  if (regions.empty()) return;
+
+  // One image holds every silhouette of the frame, in rows; its size only grows, so that the
+  // canvas can mostly write the same image again.
+  int atlas_w = 256;
+  for (const Region& r : regions) atlas_w = std::max(atlas_w, r.box.x1 - r.box.x0);
+  std::vector<ScreenPos> places;
+  int x = 0;
+  int y = 0;
+  int row_h = 0;
+  for (const Region& r : regions) {
+    const int w = r.box.x1 - r.box.x0;
+    const int h = r.box.y1 - r.box.y0;
+    if (x + w > atlas_w) {
+      x = 0;
+      y += row_h;
+      row_h = 0;
+    }
+    places.push_back(ScreenPos{x, y});
+    x += w;
+    row_h = std::max(row_h, h);
+  }
+  const int atlas_h = y + row_h;
+  int keep_w = std::max(silhouette_atlas_.width, atlas_w);
+  int keep_h = std::max(silhouette_atlas_.height, 64);
+  while (keep_h < atlas_h) keep_h *= 2;
+  if (keep_w != silhouette_atlas_.width || keep_h != silhouette_atlas_.height) {
+    silhouette_atlas_ = PixelBuffer(keep_w, keep_h);
+  } else {
+    std::fill(silhouette_atlas_.rgba.begin(), silhouette_atlas_.rgba.end(), std::uint8_t{0});
+  }
+  const double alpha = std::clamp(options_.silhouette_alpha, 0.0, 1.0);
+  const Color colour{options_.silhouette_color.r, options_.silhouette_color.g,
+                     options_.silhouette_color.b,
+                     static_cast<std::uint8_t>(std::lround(alpha * 255))};
+  for (std::size_t r = 0; r < regions.size(); ++r) {
+    const PixelBox& box = regions[r].box;
+    const int bw = box.x1 - box.x0;
+    for (int py = box.y0; py < box.y1; ++py) {
+      for (int px = box.x0; px < box.x1; ++px) {
+        if (covered[regions[r].first +
+                    static_cast<std::size_t>((py - box.y0) * bw + px - box.x0)] == kShows) {
+          silhouette_atlas_.set(places[r].x + px - box.x0, places[r].y + py - box.y0, colour);
+        }
+      }
+    }
+  }
+  silhouette_image_ = canvas_.image_from_pixels(silhouette_atlas_, silhouette_image_);
+  if (silhouette_image_ < 0) return;
+  for (std::size_t r = 0; r < regions.size(); ++r) {
+    const PixelBox& box = regions[r].box;
+    const int w = box.x1 - box.x0;
+    const int h = box.y1 - box.y0;
+    canvas_.draw_image_rect(silhouette_image_, Rect{places[r].x, places[r].y, w, h},
+                            RectF{static_cast<double>(box.x0), static_cast<double>(box.y0),
+                                  static_cast<double>(w), static_cast<double>(h)},
+                            ImageFlip{}, 1.0);
+  }
+  silhouettes_drawn_ = regions.size();
+}
+
+PickResult MapScene::pick(ScreenPos pixel) const {
+  const MapView& view = view_;
+  if (drawn_ && view.scale > 0 && std::isfinite(view.scale)) {
+    const Rect clip{pixel.x, pixel.y, 1, 1};
+    std::vector<TileDraw> tiles;
+    // Front to back: the layers after the pass, the pass, the layers before it.
+    const auto in_layers = [&](const std::vector<Leaf>& leaves) -> std::optional<PickResult> {
+      for (auto leaf = leaves.rbegin(); leaf != leaves.rend(); ++leaf) {
+        tiles.clear();
+        below_->list_tiles(*leaf->layer, view, leaf->opacity, leaf->offset, clip, tiles);
+        for (auto t = tiles.rbegin(); t != tiles.rend(); ++t) {
+          if (covers(*t, pixel.x, pixel.y)) return picked(*t);
+        }
+      }
+      return std::nullopt;
+    };
+    if (auto found = in_layers(above_leaves_)) return *found;
+    for (auto item = items_.rbegin(); item != items_.rend(); ++item) {
+      const RectF& d = item->tile.dest;
+      if (pixel.x + 0.5 <= d.x || pixel.x + 0.5 > d.x + d.w || pixel.y + 0.5 <= d.y ||
+          pixel.y + 0.5 > d.y + d.h || !covers(item->tile, pixel.x, pixel.y)) {
+        continue;
+      }
+      if (item->kind != kCharacter) return picked(item->tile);
+      PickResult r;
+      r.kind = PickResult::Kind::Character;
+      r.character = item->sequence;
+      r.cell = item->tile.cell;
+      return r;
+    }
+    if (auto found = in_layers(below_leaves_)) return *found;
+  }
+  PickResult ground;
+  const double scale = view.scale > 0 && std::isfinite(view.scale) ? view.scale : 1.0;
+  ground.cell = cell_at(PointF{view.origin.x + (pixel.x + 0.5 - view.origin_pixel.x) / scale,
+                               view.origin.y + (pixel.y + 0.5 - view.origin_pixel.y) / scale});
+  return ground;
+}
+
+}  // namespace durmalt::tiled

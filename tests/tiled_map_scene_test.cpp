@@ -1,0 +1,610 @@
+// Scenes through the fake backend, whose canvas follows ImageCanvas's drawing rule: characters
+// sorted with the tiles of `sorted` layers (behind a wall hidden, in front drawn over it, the
+// order kept while walking across cell borders), maps without sorted layers drawn as
+// MapRenderer draws them, and the conversions between cell positions and screen space.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fake_backend.h"
+#include "pixel_buffer.h"
+#include "scene/character.h"
+#include "tiled/map_renderer.h"
+#include "tiled/map_scene.h"
+#include "tiled/tiled_map.h"
+
+using durmalt::CellPos;
+using durmalt::CellPosF;
+using durmalt::Character;
+using durmalt::Color;
+using durmalt::PixelBuffer;
+using durmalt::Rect;
+using durmalt::RectF;
+using durmalt::SpriteAnimation;
+using durmalt::testing::FakeBackend;
+using namespace durmalt::tiled;
+
+namespace {
+
+// The scene's art: 16 x 8 cells; tiles of 16 x 24, tile 0 a flat ground (its bottom 8 rows),
+// tile 1 a wall filling the whole tile; a character of 6 x 12 standing on its pixel (3, 11).
+constexpr Color kGround{40, 160, 40, 255};
+constexpr Color kWall{128, 128, 128, 255};
+constexpr Color kKnight{220, 30, 30, 255};
+constexpr Color kCrate{150, 90, 20, 255};
+constexpr Color kNothing{0, 0, 0, 0};
+constexpr std::uint32_t kGroundGid = 1;
+constexpr std::uint32_t kWallGid = 2;
+constexpr std::uint32_t kCrateGid = 3;
+
+/// Tiles of 16 x 24: a flat ground (its bottom 8 rows), a wall filling the tile, a crate (a
+/// box of 12 x 12 standing on the tile's bottom edge).
+PixelBuffer tiles_image() {
+  PixelBuffer image(48, 24);
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 48; ++x) {
+      if (x < 16 && y >= 16) image.set(x, y, kGround);
+      if (x >= 16 && x < 32) image.set(x, y, kWall);
+      if (x >= 34 && x < 46 && y >= 12) image.set(x, y, kCrate);
+    }
+  }
+  return image;
+}
+
+PixelBuffer knight_image() {
+  PixelBuffer image(6, 12);
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 6; ++x) image.set(x, y, kKnight);
+  }
+  return image;
+}
+
+struct Cell {
+  int x;
+  int y;
+  std::uint32_t gid;
+};
+
+Layer tile_layer(const std::string& name, int w, int h, const std::vector<Cell>& cells,
+                 bool sorted) {
+  Chunk chunk{0, 0, w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w * h), 0)};
+  for (const Cell& c : cells) chunk.gids[static_cast<std::size_t>(c.y * w + c.x)] = c.gid;
+  Layer layer;
+  layer.name = name;
+  layer.content = TileLayer{{chunk}};
+  if (sorted) {
+    PropertyValue yes;
+    yes.type = PropertyType::Bool;
+    yes.boolean = true;
+    layer.properties.push_back(Property{"sorted", yes});
+  }
+  return layer;
+}
+
+/// A 6 x 6 map: ground everywhere, and the walls `walls` in a layer sorted or not.
+TiledMap scene_map(const std::vector<Cell>& walls, bool sorted) {
+  TiledMap map;
+  map.path = "scene.tmx";
+  map.width = 6;
+  map.height = 6;
+  map.tile_width = 16;
+  map.tile_height = 8;
+  Tileset set;
+  set.first_gid = 1;
+  set.name = "t";
+  set.tile_width = 16;
+  set.tile_height = 24;
+  set.tile_count = 3;
+  set.columns = 3;
+  set.image = TileImage{"tiles.png", 48, 24, std::nullopt};
+  map.tilesets.push_back(set);
+  std::vector<Cell> ground;
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 6; ++x) ground.push_back(Cell{x, y, kGroundGid});
+  }
+  map.layers.push_back(tile_layer("ground", 6, 6, ground, false));
+  map.layers.push_back(tile_layer("walls", 6, 6, walls, sorted));
+  return map;
+}
+
+Layer sorted_objects(const std::vector<MapObject>& objects) {
+  Layer layer;
+  layer.name = "props";
+  layer.content = ObjectLayer{std::nullopt, DrawOrder::TopDown, objects};
+  PropertyValue yes;
+  yes.type = PropertyType::Bool;
+  yes.boolean = true;
+  layer.properties.push_back(Property{"sorted", yes});
+  return layer;
+}
+
+/// A crate object whose foot stands on the bottom corner of cell (x, y).
+MapObject crate(int id, int x, int y) {
+  MapObject o;
+  o.id = id;
+  o.gid = kCrateGid;
+  o.x = (x + 1) * 8.0;  // projected space: tile_height (8) pixels a cell
+  o.y = (y + 1) * 8.0;
+  return o;
+}
+
+/// `below` with `over` blended over it at `alpha` (the canvas's rule).
+Color blended(Color below, Color over, double alpha) {
+  PixelBuffer target(1, 1);
+  target.set(0, 0, below);
+  PixelBuffer dot(1, 1);
+  dot.set(0, 0, over);
+  durmalt::draw_pixels(dot, Rect{0, 0, 1, 1}, target, RectF{0, 0, 1, 1}, {}, alpha);
+  return target.at(0, 0);
+}
+
+/// A fake backend with the map's picture as its canvas (96 x 48) and the art's files.
+FakeBackend scene_fake() {
+  FakeBackend fake;
+  fake.canvas = PixelBuffer(96, 48);
+  fake.image_files["tiles.png"] = tiles_image();
+  fake.image_files["knight.png"] = knight_image();
+  return fake;
+}
+
+Character knight(FakeBackend& fake, CellPosF at) {
+  SpriteAnimation a;
+  a.image = fake.load_image_file("knight.png", std::nullopt);
+  a.frames = {durmalt::SpriteFrame{Rect{0, 0, 6, 12}, 0}};
+  a.anchor = {3, 11};
+  Character c(at);
+  c.set_animation("idle", 0, a);
+  return c;
+}
+
+/// The canvas pixels the knight covers when standing at `at` (map screen space = canvas).
+Rect knight_box(const MapScene& scene, CellPosF at) {
+  const PointF foot = scene.foot_point(at);
+  return Rect{static_cast<int>(foot.x) - 3, static_cast<int>(foot.y) - 11, 6, 12};
+}
+
+TEST(MapScene, CharacterBehindASortedWallIsHiddenInFrontIsDrawnOverIt) {
+  struct Row {
+    const char* name;
+    std::vector<Cell> walls;
+    bool sorted;
+    Color seen;  // at the knight's middle
+  };
+  // The knight stands on cell (2, 2); (3, 3) is the cell in front of it, (1, 1) behind.
+  const Row rows[] = {
+      {"a sorted wall in front hides it", {{3, 3, kWallGid}}, true, kWall},
+      {"a sorted wall behind is drawn over by it", {{1, 1, kWallGid}}, true, kKnight},
+      {"an unsorted wall in front is drawn under it", {{3, 3, kWallGid}}, false, kKnight},
+  };
+  for (const Row& row : rows) {
+    const TiledMap map = scene_map(row.walls, row.sorted);
+    FakeBackend fake = scene_fake();
+    SceneOptions options;
+    options.silhouettes = false;
+    MapScene scene(map, fake, options);
+    const std::vector<Character> knights{knight(fake, {2, 2})};
+    scene.draw(MapView{}, knights);
+    const Rect box = knight_box(scene, {2, 2});
+    EXPECT_EQ(box.x, 45) << row.name;
+    EXPECT_EQ(box.y, 9) << row.name;
+    // Every wall here covers the middle of the knight's box.
+    for (const auto& [x, y] : {std::pair{48, 12}, std::pair{46, 14}}) {
+      EXPECT_EQ(fake.canvas.at(x, y), row.seen) << row.name << " at " << x << ", " << y;
+    }
+    // Where no wall reaches, the knight stands on the ground.
+    EXPECT_EQ(fake.canvas.at(48, 20), row.sorted && row.walls[0].x == 3 ? kWall : kKnight)
+        << row.name;
+  }
+}
+
+TEST(MapScene, WalkingAcrossCellBordersKeepsWallsInFrontOverAndBehindUnder) {
+  // Walls on every cell of row 1 (behind the walk) and row 3 (in front of it); the knight
+  // walks row 2 from its first cell to its last in steps that land on and beside every border.
+  std::vector<Cell> walls;
+  for (int x = 0; x < 6; ++x) {
+    walls.push_back(Cell{x, 1, kWallGid});
+    walls.push_back(Cell{x, 3, kWallGid});
+  }
+  const TiledMap map = scene_map(walls, true);
+  FakeBackend fake = scene_fake();
+  SceneOptions options;
+  options.silhouettes = false;
+  MapScene scene(map, fake, options);
+  const Character proto = knight(fake, {0, 2});
+  int checked = 0;
+  for (int step = 0; step <= 100; ++step) {
+    Character c = proto;
+    c.position = CellPosF{step * 0.05, 2};
+    const std::vector<Character> knights{c};
+    fake.calls.clear();
+    fake.canvas = PixelBuffer(96, 48);
+    scene.draw(MapView{}, knights);
+    const std::vector<durmalt::testing::FakeCall> draws = fake.calls_of("draw_image_rect");
+    std::size_t knight_at = draws.size();
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+      if (draws[i].args[3] == "6") knight_at = i;  // the knight's frame is 6 wide
+    }
+    ASSERT_LT(knight_at, draws.size()) << "step " << step;
+    const RectF k{draws[knight_at].number(5), draws[knight_at].number(6), 6, 12};
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+      const durmalt::testing::FakeCall& call = draws[i];
+      if (call.args[1] != "16") continue;  // walls only (source x 16)
+      const RectF w{call.number(5), call.number(6), call.number(7), call.number(8)};
+      if (w.x >= k.x + k.w || k.x >= w.x + w.w || w.y >= k.y + k.h || k.y >= w.y + w.h) continue;
+      // The wall's cell from its place: bottom-left at (48 + (x - y - 1) * 8, (x + y + 2) * 4).
+      const double d = (w.x - 40) / 8;
+      const double s = (w.y + w.h) / 4 - 2;
+      const bool in_front = (s - d) / 2 == 3;
+      EXPECT_EQ(i > knight_at, in_front) << "step " << step << ": wall at " << w.x << ", " << w.y;
+      ++checked;
+    }
+    // Wherever a wall stands in front of it, the knight's feet are hidden by it.
+    const Rect box = knight_box(scene, c.position);
+    if (step < 100) {
+      EXPECT_EQ(fake.canvas.at(box.x + 3, box.y + 11), kWall) << "step " << step;
+    }
+  }
+  EXPECT_GT(checked, 200);
+}
+
+TEST(MapScene, WithoutSortedLayersTheMapIsMapRenderersPictureUnderTheCharacters) {
+  const TiledMap map = scene_map({{3, 3, kWallGid}, {1, 4, kWallGid}}, false);
+  for (const double scale : {0.5, 1.0, 2.0}) {
+    FakeBackend by_renderer = scene_fake();
+    MapRenderer renderer(map, by_renderer);
+    MapView view;
+    view.scale = scale;
+    view.origin = {-3.25, 5};
+    renderer.draw(view);
+    FakeBackend by_scene = scene_fake();
+    MapScene scene(map, by_scene);
+    scene.draw(view, {});
+    EXPECT_EQ(by_scene.canvas.rgba, by_renderer.canvas.rgba) << "scale " << scale;
+    // A character is drawn over every layer.
+    const std::vector<Character> knights{knight(by_scene, {0, 3})};
+    scene.draw(view, knights);
+    EXPECT_EQ(by_scene.calls_of("draw_image_rect").back().args[3], "6") << "scale " << scale;
+  }
+}
+
+TEST(MapScene, FootPointsAndCellsConvertBothWays) {
+  const TiledMap map = scene_map({}, true);
+  FakeBackend fake = scene_fake();
+  const MapScene scene(map, fake);
+  // Cell (0, 0)'s diamond has its top corner at (48, 0): its centre is 4 pixels lower.
+  EXPECT_EQ(scene.foot_point({0, 0}), (PointF{48, 4}));
+  EXPECT_EQ(scene.foot_point({2, 1}), (PointF{56, 16}));
+  EXPECT_EQ(scene.foot_point({-0.5, -0.5}), (PointF{48, 0}));
+  for (const CellPosF p : {CellPosF{0, 0}, CellPosF{2.25, 1.5}, CellPosF{-3, 7.75}}) {
+    const CellPosF back = scene.position_at(scene.foot_point(p));
+    EXPECT_DOUBLE_EQ(back.x, p.x);
+    EXPECT_DOUBLE_EQ(back.y, p.y);
+  }
+  struct Row {
+    PointF screen;
+    CellPos cell;
+  };
+  const Row rows[] = {
+      {{48, 1}, {0, 0}},     // just inside the top corner of cell (0, 0)
+      {{48, 7.9}, {0, 0}},   // just above its bottom corner
+      {{48, 8.1}, {1, 1}},   // just below it
+      {{41, 4}, {0, 0}},     // near its left corner
+      {{39, 4}, {-1, 1}},    // past it, off the map
+      {{48, -1}, {-1, -1}},  // above the map
+      {{96, 48}, {9, 3}},    // below the map's right corner
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(scene.cell_at(row.screen), row.cell) << row.screen.x << ", " << row.screen.y;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MapScene, SilhouetteShowsWhereASortedTileCoversTheCharacterOnly) {
+  // The knight on cell (2, 1) is partly hidden by the wall of cell (3, 3): its box is
+  // x 53..58, y 5..16, the wall's x 40..55, y 8..31.
+  const TiledMap map = scene_map({{3, 3, kWallGid}}, true);
+  struct Row {
+    const char* name;
+    bool silhouettes;
+    Color colour;
+    double alpha;
+    Color covered;  // at (54, 12): the knight behind the wall
+  };
+  const Color blue{0, 0, 255, 255};
+  const Row rows[] = {
+      {"on by default", true, SceneOptions{}.silhouette_color, SceneOptions{}.silhouette_alpha,
+       blended(kWall, SceneOptions{}.silhouette_color, SceneOptions{}.silhouette_alpha)},
+      {"configured", true, blue, 0.25, blended(kWall, blue, 0.25)},
+      {"off", false, blue, 0.25, kWall},
+  };
+  for (const Row& row : rows) {
+    FakeBackend fake = scene_fake();
+    SceneOptions options;
+    options.silhouettes = row.silhouettes;
+    if (row.colour != SceneOptions{}.silhouette_color) {
+      options.silhouette_color = row.colour;
+      options.silhouette_alpha = row.alpha;
+    }
+    MapScene scene(map, fake, options);
+    const std::vector<Character> knights{knight(fake, {2, 1})};
+    scene.draw(MapView{}, knights);
+    EXPECT_EQ(fake.canvas.at(54, 12), row.covered) << row.name;
+    EXPECT_EQ(fake.canvas.at(53, 16), row.covered) << row.name;
+    EXPECT_EQ(fake.canvas.at(57, 12), kKnight) << row.name << ": the uncovered part";
+    EXPECT_EQ(fake.canvas.at(50, 12), kWall) << row.name << ": the wall beside the knight";
+    EXPECT_EQ(fake.canvas.at(54, 4), kGround) << row.name << ": above both";
+    EXPECT_EQ(scene.silhouettes_drawn(), row.silhouettes ? 1u : 0u) << row.name;
+  }
+  // A knight in front of the wall, or beside it, has none.
+  for (const CellPosF at : {CellPosF{4, 4}, CellPosF{0, 4}}) {
+    FakeBackend fake = scene_fake();
+    MapScene scene(map, fake);
+    const std::vector<Character> knights{knight(fake, at)};
+    scene.draw(MapView{}, knights);
+    EXPECT_EQ(scene.silhouettes_drawn(), 0u) << at.x << ", " << at.y;
+  }
+}
+
+TEST(MapScene, SilhouetteGivesWayToACharacterDrawnLater) {
+  // Two knights behind the wall of (3, 3) (which covers x < 56, y >= 8 here): the back one on
+  // (2, 1) covers pixels x 53..58, y 5..16; the front one on (2.6, 1.4) x 55..60, y 9..20.
+  // Where the front one covers the back one, the back one's silhouette does not show: each
+  // covered pixel is blended once, by the front-most character's silhouette.
+  const TiledMap map = scene_map({{3, 3, kWallGid}}, true);
+  FakeBackend fake = scene_fake();
+  MapScene scene(map, fake);
+  const std::vector<Character> knights{knight(fake, {2, 1}), knight(fake, {2.6, 1.4})};
+  scene.draw(MapView{}, knights);
+  EXPECT_EQ(scene.silhouettes_drawn(), 2u);
+  const Color once =
+      blended(kWall, SceneOptions{}.silhouette_color, SceneOptions{}.silhouette_alpha);
+  for (int y = 9; y < 17; ++y) {
+    for (int x = 53; x < 61; ++x) {
+      EXPECT_EQ(fake.canvas.at(x, y), x < 56 ? once : kKnight) << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(fake.canvas.at(53, 8), once);  // the back one's, above the front one
+}
+
+TEST(MapScene, CharactersTintAndAlphaModulateTheirPicture) {
+  const TiledMap map = scene_map({}, true);
+  FakeBackend fake = scene_fake();
+  MapScene scene(map, fake);
+  Character c = knight(fake, {2, 2});
+  c.tint = Color{128, 255, 0, 255};
+  c.alpha = 0.5;
+  scene.draw(MapView{}, std::vector<Character>{c});
+  const std::vector<durmalt::testing::FakeCall> tinted = fake.calls_of("draw_tinted_image_rect");
+  ASSERT_EQ(tinted.size(), 1u);
+  EXPECT_EQ(tinted[0].args[11], "128 255 0 255");
+  EXPECT_EQ(tinted[0].number(10), 0.5);
+  PixelBuffer red(1, 1);
+  red.set(0, 0, kKnight);
+  PixelBuffer want(1, 1);
+  want.set(0, 0, kGround);
+  durmalt::draw_pixels(red, Rect{0, 0, 1, 1}, want, RectF{0, 0, 1, 1}, {}, 0.5,
+                       Color{128, 255, 0, 255});
+  EXPECT_EQ(fake.canvas.at(48, 19), want.at(0, 0));
+  EXPECT_NE(want.at(0, 0), kGround);
+  // An untinted character keeps the plain call.
+  fake.calls.clear();
+  scene.draw(MapView{}, std::vector<Character>{knight(fake, {2, 2})});
+  EXPECT_TRUE(fake.calls_of("draw_tinted_image_rect").empty());
+}
+
+/// The map of the picking tests: ground, sorted walls on (3, 3) and (1, 4), a sorted crate
+/// object (id 7) on (4, 1), and an unsorted layer above with a wall on (5, 5).
+TiledMap picking_map() {
+  TiledMap map = scene_map({{3, 3, kWallGid}, {1, 4, kWallGid}}, true);
+  map.layers.push_back(sorted_objects({crate(7, 4, 1)}));
+  map.layers.push_back(tile_layer("roof", 6, 6, {{5, 5, kWallGid}}, false));
+  return map;
+}
+
+TEST(MapScene, PickFindsTheFrontMostOpaqueThingOrTheGround) {
+  const TiledMap map = picking_map();
+  FakeBackend fake = scene_fake();
+  SceneOptions options;
+  options.silhouettes = false;
+  MapScene scene(map, fake, options);
+  const std::vector<Character> knights{knight(fake, {0, 0}), knight(fake, {2, 1})};
+  scene.draw(MapView{}, knights);
+  const Layer* ground = &map.layers[0];
+  const Layer* walls = &map.layers[1];
+  const Layer* props = &map.layers[2];
+  const Layer* roof = &map.layers[3];
+  using Kind = PickResult::Kind;
+  struct Row {
+    const char* name;
+    durmalt::ScreenPos at;
+    PickResult want;
+  };
+  const Row rows[] = {
+      {"knight 0", {48, 1}, {Kind::Character, {0, 0}, nullptr, nullptr, 0}},
+      {"knight 1 not covered", {57, 10}, {Kind::Character, {2, 1}, nullptr, nullptr, 1}},
+      {"wall over knight 1", {54, 12}, {Kind::Tile, {3, 3}, walls, nullptr, 0}},
+      {"the crate",
+       {72, 20},
+       {Kind::Object, {4, 1}, props, &map.layers[2].object_layer()->objects[0], 0}},
+      {"transparent part of the crate's tile", {66, 10}, {Kind::Tile, {2, 0}, ground, nullptr, 0}},
+      {"the ground", {20, 30}, {Kind::Tile, {2, 5}, ground, nullptr, 0}},
+      {"the roof's wall", {48, 40}, {Kind::Tile, {5, 5}, roof, nullptr, 0}},
+      {"off the map", {2, 2}, {Kind::Ground, {-3, 3}, nullptr, nullptr, 0}},
+  };
+  for (const Row& row : rows) {
+    const PickResult got = scene.pick(row.at);
+    EXPECT_EQ(static_cast<int>(got.kind), static_cast<int>(row.want.kind)) << row.name;
+    EXPECT_EQ(got.cell, row.want.cell) << row.name << ": " << got.cell.x << ", " << got.cell.y;
+    EXPECT_EQ(got.layer, row.want.layer) << row.name;
+    EXPECT_EQ(got.object, row.want.object) << row.name;
+    EXPECT_EQ(got.character, row.want.character) << row.name;
+  }
+}
+
+TEST(MapScene, PickAgreesWithThePictureAtEveryPixelScaleAndScroll) {
+  // Every kind of thing has its own colour: at every pixel of the canvas the picked thing's
+  // colour is the one drawn there (nothing drawn: the ground cell under the pixel).
+  const TiledMap map = picking_map();
+  struct Row {
+    double scale;
+    PointF origin;
+  };
+  const Row rows[] = {
+      {1, {0, 0}}, {0.5, {-20, -6}}, {2, {40, 6}}, {2, {30.25, 4.5}}, {1, {-13.5, 7.75}}};
+  for (const Row& row : rows) {
+    FakeBackend fake = scene_fake();
+    SceneOptions options;
+    options.silhouettes = false;
+    MapScene scene(map, fake, options);
+    const std::vector<Character> knights{knight(fake, {0, 0}), knight(fake, {2, 1}),
+                                         knight(fake, {3.5, 1.5})};
+    MapView view;
+    view.scale = row.scale;
+    view.origin = row.origin;
+    scene.draw(view, knights);
+    int seen[5] = {};
+    for (int y = 0; y < fake.canvas.height; ++y) {
+      for (int x = 0; x < fake.canvas.width; ++x) {
+        const PickResult got = scene.pick({x, y});
+        const Color drawn = fake.canvas.at(x, y);
+        Color want = kNothing;
+        switch (got.kind) {
+          case PickResult::Kind::Character:
+            want = kKnight;
+            break;
+          case PickResult::Kind::Object:
+            want = kCrate;
+            break;
+          case PickResult::Kind::Tile:
+            want = got.layer->name == "ground" ? kGround : kWall;
+            break;
+          case PickResult::Kind::Ground: {
+            const CellPos cell = scene.cell_at(
+                PointF{row.origin.x + (x + 0.5) / row.scale, row.origin.y + (y + 0.5) / row.scale});
+            EXPECT_EQ(got.cell, cell) << x << ", " << y;
+            break;
+          }
+        }
+        EXPECT_EQ(drawn, want) << "scale " << row.scale << " at " << x << ", " << y;
+        ++seen[static_cast<int>(got.kind)];
+        if (drawn != want) return;  // one report per picture is enough
+      }
+    }
+    // Each kind was met (the characters and the crate are on the canvas in every view).
+    for (int k = 0; k < 4; ++k) EXPECT_GT(seen[k], 0) << "scale " << row.scale << " kind " << k;
+  }
+}
+
+TEST(MapScene, PickBeforeAnyDrawIsTheGround) {
+  const TiledMap map = picking_map();
+  FakeBackend fake = scene_fake();
+  const MapScene scene(map, fake);
+  const PickResult got = scene.pick({48, 1});
+  EXPECT_EQ(got.kind, PickResult::Kind::Ground);
+  EXPECT_EQ(got.cell, (CellPos{0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MapScene, CachedPassGivesThePictureOfTheUncachedOne) {
+  // The art's pixels are opaque or clear: with the layer caches on, the pass's tiles are kept
+  // with the ground and only the knights and what stands in front of them are drawn again.
+  const TiledMap map = picking_map();
+  FakeBackend cached_fake = scene_fake();
+  FakeBackend plain_fake = scene_fake();
+  SceneOptions options;
+  options.layers.cache_layers = true;
+  options.layers.cache_margin = 16;
+  MapScene cached(map, cached_fake, options);
+  MapScene plain(map, plain_fake);
+  struct Frame {
+    const char* name;
+    PointF origin;
+    double scale;
+    CellPosF knight;
+    bool redraws;
+  };
+  const Frame frames[] = {
+      {"the first frame", {-4, -2}, 1, {2, 1}, true},
+      {"the knight moves, the view stays", {-4, -2}, 1, {2.3, 1.2}, false},
+      {"scrolled by whole pixels within the margin", {3, 5}, 1, {2.3, 1.4}, false},
+      {"scrolled by part of a pixel", {3.5, 5}, 1, {2.6, 1.4}, true},
+      {"scrolled past the margin", {30, 5}, 1, {2.6, 1.4}, true},
+      {"another scale", {10, 5}, 2, {3.5, 1.5}, true},
+      {"in front of the wall", {10, 5}, 2, {3.6, 3.6}, false},
+  };
+  for (const Frame& f : frames) {
+    MapView view;
+    view.origin = f.origin;
+    view.scale = f.scale;
+    cached_fake.canvas = PixelBuffer(96, 48);
+    plain_fake.canvas = PixelBuffer(96, 48);
+    const std::vector<Character> a{knight(cached_fake, {0, 0}), knight(cached_fake, f.knight)};
+    const std::vector<Character> b{knight(plain_fake, {0, 0}), knight(plain_fake, f.knight)};
+    const std::size_t before = cached.pass_caches_drawn();
+    cached.draw(view, a);
+    plain.draw(view, b);
+    EXPECT_EQ(cached.pass_caches_drawn() > before, f.redraws) << f.name;
+    EXPECT_EQ(cached_fake.canvas.rgba, plain_fake.canvas.rgba) << f.name;
+    EXPECT_EQ(cached.silhouettes_drawn(), plain.silhouettes_drawn()) << f.name;
+    for (const durmalt::ScreenPos p : {durmalt::ScreenPos{50, 20}, durmalt::ScreenPos{10, 40}}) {
+      EXPECT_EQ(cached.pick(p), plain.pick(p)) << f.name;
+    }
+  }
+  // Fewer pictures drawn than without the cache, in a frame that keeps it.
+  cached_fake.calls.clear();
+  plain_fake.calls.clear();
+  const std::vector<Character> a{knight(cached_fake, {3.6, 3.6})};
+  const std::vector<Character> b{knight(plain_fake, {3.6, 3.6})};
+  cached.draw(MapView{{10, 5}, 2, 0}, a);
+  plain.draw(MapView{{10, 5}, 2, 0}, b);
+  EXPECT_LT(cached_fake.calls_of("draw_image_rect").size(),
+            plain_fake.calls_of("draw_image_rect").size() / 4);
+}
+
+TEST(MapScene, PassIsNotCachedWhenItsTilesHavePartlyClearPixels) {
+  const TiledMap map = picking_map();
+  FakeBackend fake = scene_fake();
+  PixelBuffer soft = tiles_image();
+  soft.set(20, 5, Color{128, 128, 128, 100});  // one see-through pixel of the wall
+  fake.image_files["tiles.png"] = soft;
+  SceneOptions options;
+  options.layers.cache_layers = true;
+  MapScene scene(map, fake, options);
+  const std::vector<Character> knights{knight(fake, {2, 1})};
+  scene.draw(MapView{}, knights);
+  scene.draw(MapView{}, knights);
+  EXPECT_EQ(scene.pass_caches_drawn(), 0u);
+  EXPECT_EQ(fake.canvas.at(57, 12), kKnight);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MapScene, CharacterStandingOffTheCanvasIsDrawnWhenItsPictureReachesIn) {
+  const TiledMap map = scene_map({}, true);
+  FakeBackend fake = scene_fake();
+  MapScene scene(map, fake);
+  // Both stand below the canvas (48 pixels high). At scale 3 the first is 36 pixels tall and
+  // reaches up to y 27; the second, at scale 1, reaches up to y 65 only.
+  Character tall = knight(fake, {7, 7});  // foot at (48, 60)
+  tall.scale = 3;
+  const Character gone = knight(fake, {9, 9});  // foot at (48, 76)
+  scene.draw(MapView{}, std::vector<Character>{tall, gone});
+  const std::vector<durmalt::testing::FakeCall> draws = fake.calls_of("draw_image_rect");
+  const auto knights =
+      std::count_if(draws.begin(), draws.end(), [](const auto& d) { return d.args[3] == "6"; });
+  EXPECT_EQ(knights, 1);
+  EXPECT_EQ(fake.canvas.at(48, 40), kKnight);
+}
+
+}  // namespace
