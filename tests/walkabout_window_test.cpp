@@ -1,6 +1,7 @@
 // The walkabout program in the test run's X display, run from the source tree: its first picture
 // at several zooms, walks played from its command line and from real clicks (xdotool), refused
-// cells, zooming with the wheel about the pointer and with the keys, and maps it cannot use.
+// cells, walls that hide the knight with his silhouette showing through, zooming with the wheel
+// about the pointer and with the keys, and maps it cannot use.
 // Each picture (the program's --screenshot, or the window read back) is compared with the map
 // drawn in memory through a camera placed as the program must place it: equal but for the
 // knight's square, where the knight must show.
@@ -27,7 +28,7 @@
 #include "sdl2_utils/image_drawing.h"
 #include "sdl_handles.h"
 #include "tiled/camera.h"
-#include "tiled/map_renderer.h"
+#include "tiled/map_scene.h"
 
 namespace {
 
@@ -112,11 +113,11 @@ struct Scene {
     const int bottom = static_cast<int>(std::ceil(foot.y + 1 * s)) + 1;
     return {left, top, right - left, bottom - top};
   }
-  /// The map as the camera shows it, drawn in memory.
+  /// The map as the camera shows it, without the knight, drawn in memory.
   Picture picture() const {
     durmalt::PixelCanvas canvas(kWidth, kHeight);
-    durmalt::tiled::MapRenderer renderer(world.map, canvas);
-    renderer.draw(camera.view());
+    durmalt::tiled::MapScene scene(world.map, canvas);
+    scene.draw(camera.view(), {});
     Picture p{kWidth, kHeight, {}};
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
@@ -290,6 +291,48 @@ TEST_F(WalkaboutWindow, ScriptedClicksWalkTheKnightAndTheCameraFollows) {
   expect_scene(shot, expected, {9, 16}, "after the walks");
 }
 
+// Behind the wall at (9, 13) .. (10, 13) the knight's legs are hidden and his silhouette (the
+// default flat blue at half opacity) shows over the wall where he is covered; in front of the
+// wall at (8, 14) he is drawn over it, with no silhouette.
+TEST_F(WalkaboutWindow, WallsHideTheKnightAndHisSilhouetteShowsThrough) {
+  struct Row {
+    const char* name;
+    CellPos cell;
+    bool covered;
+  };
+  const Row rows[] = {{"behind the wall", {9, 12}, true}, {"in front of the wall", {9, 14}, false}};
+  constexpr double kZoom = 1.5;
+  const Color silhouette{70, 150, 255, 255};
+  for (const Row& r : rows) {
+    const std::string cell = std::to_string(r.cell.x) + "," + std::to_string(r.cell.y);
+    const Picture shot = run({"--zoom", "1.5", "--click", cell}, 120);
+    Scene expected;
+    expected.centred_on(r.cell, kZoom);
+    const Picture map = expected.picture();
+    const durmalt::Rect square = expected.knight_square(r.cell);
+    EXPECT_LE(compare(shot, map, square).differ_outside, kStrayPixels) << r.name;
+    int shown = 0;
+    int through = 0;
+    for (int y = square.y; y < square.y + square.h; ++y) {
+      for (int x = square.x; x < square.x + square.w; ++x) {
+        const Color under = map.at(x, y);
+        const Color got = shot.at(x, y);
+        if (close_to(got, under)) continue;
+        const auto half = [](int a, int b) { return static_cast<std::uint8_t>((a + b + 1) / 2); };
+        const Color tinted{half(under.r, silhouette.r), half(under.g, silhouette.g),
+                           half(under.b, silhouette.b), 255};
+        ++(close_to(got, tinted) ? through : shown);
+      }
+    }
+    EXPECT_GE(shown, 300) << r.name << ": the knight does not show";
+    if (r.covered) {
+      EXPECT_GE(through, 300) << r.name << ": no silhouette where the wall covers him";
+    } else {
+      EXPECT_LE(through, 10) << r.name << ": a silhouette where nothing covers him";
+    }
+  }
+}
+
 TEST_F(WalkaboutWindow, RefusedCellsLeaveTheKnightWhereHeStands) {
   // Walled in on every side, a wall, a tree (a prop that is a wall), off the map: one a frame.
   std::string out;
@@ -316,10 +359,18 @@ TEST_F(WalkaboutWindow, ClicksWalkAndTheWheelZoomsAboutThePointer) {
   Scene at_start;
   const CellPos start = at_start.world.start;
   at_start.centred_on(start, 1);
+  const Picture start_map = at_start.picture();
   ASSERT_TRUE(
       wait_for_picture(program, window, "the map centred on the knight", [&](const Picture& p) {
-        return compare(p, at_start.picture(), at_start.knight_square(start)).map_alike();
+        return compare(p, start_map, at_start.knight_square(start)).map_alike();
       }));
+
+  // High above its cell, on the top face of the wall at (10, 13): the click hits the wall (a
+  // cell behind it would be reachable), which cannot be walked to.
+  const durmalt::tiled::PointF wall = at_start.camera.to_viewport(at_start.point_of({10, 13}));
+  xdo("mousemove --window " + window + " " + std::to_string(static_cast<int>(wall.x)) + " " +
+      std::to_string(static_cast<int>(wall.y) - 56) + " click 1");
+  ASSERT_TRUE(wait_for_line(program, "unreachable 10 13"));
 
   const CellPos target{8, 10};
   const durmalt::tiled::PointF aim = at_start.camera.to_viewport(at_start.point_of(target));
@@ -330,9 +381,10 @@ TEST_F(WalkaboutWindow, ClicksWalkAndTheWheelZoomsAboutThePointer) {
 
   Scene there;
   there.centred_on(target, 1);
+  const Picture there_map = there.picture();
   ASSERT_TRUE(wait_for_picture(
       program, window, "the camera settled on the knight at (8, 10)", [&](const Picture& p) {
-        const Comparison c = compare(p, there.picture(), there.knight_square(target));
+        const Comparison c = compare(p, there_map, there.knight_square(target));
         return c.map_alike() && c.knight_pixels >= 300;
       }));
 
@@ -347,11 +399,11 @@ TEST_F(WalkaboutWindow, ClicksWalkAndTheWheelZoomsAboutThePointer) {
   const durmalt::tiled::PointF kept = there.camera.to_map(pointer);
   EXPECT_NEAR(zoomed.camera.to_viewport(kept).x, pointer.x + 0.5, 0.5 + 1e-9);
   EXPECT_NEAR(zoomed.camera.to_viewport(kept).y, pointer.y + 0.5, 0.5 + 1e-9);
-  EXPECT_GT(compare(zoomed.picture(), there.picture(), {0, 0, 0, 0}).differ_outside,
-            kWidth * kHeight / 2);
+  const Picture zoomed_map = zoomed.picture();
+  EXPECT_GT(compare(zoomed_map, there_map, {0, 0, 0, 0}).differ_outside, kWidth * kHeight / 2);
   ASSERT_TRUE(wait_for_picture(
       program, window, "the map zoomed 1.25 about the pointer", [&](const Picture& p) {
-        return compare(p, zoomed.picture(), zoomed.knight_square(target)).map_alike();
+        return compare(p, zoomed_map, zoomed.knight_square(target)).map_alike();
       }));
 
   xdo("key --window " + window + " minus");

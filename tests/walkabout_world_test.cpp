@@ -1,5 +1,5 @@
 // The walkabout's world without a window: its command line, the walls and start it takes from
-// its map, and the cell under a map point.
+// its map.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,30 +80,6 @@ TEST(WalkaboutWorld, TakesWallsPropsAndTheStartFromItsMap) {
   // Walled in on every side: no path, whereas a walk round a wall finds one.
   EXPECT_FALSE(durmalt::find_path(world.grid, world.start, {20, 9}));
   EXPECT_TRUE(durmalt::find_path(world.grid, world.start, {5, 12}));
-}
-
-// The centre of every cell, and points just inside its four corners, lie on it; points just
-// beyond a corner lie on the neighbour there.
-TEST(WalkaboutWorld, CellUnderAPointInvertsTheProjection) {
-  durmalt::tiled::TiledMap map;
-  map.width = 5;
-  map.height = 7;
-  map.tile_width = 64;
-  map.tile_height = 32;
-  for (int y = -1; y <= 7; ++y) {
-    for (int x = -1; x <= 5; ++x) {
-      const CellPos cell{x, y};
-      const durmalt::tiled::PointF c =
-          walkabout::map_point(map, {static_cast<double>(x), static_cast<double>(y)});
-      EXPECT_EQ(walkabout::cell_under(map, c), cell);
-      EXPECT_EQ(walkabout::cell_under(map, {c.x, c.y - 15.5}), cell) << "top corner";
-      EXPECT_EQ(walkabout::cell_under(map, {c.x, c.y + 15.5}), cell) << "bottom corner";
-      EXPECT_EQ(walkabout::cell_under(map, {c.x - 31, c.y}), cell) << "left corner";
-      EXPECT_EQ(walkabout::cell_under(map, {c.x + 31, c.y}), cell) << "right corner";
-      EXPECT_EQ(walkabout::cell_under(map, {c.x, c.y - 16.5}), (CellPos{x - 1, y - 1}));
-      EXPECT_EQ(walkabout::cell_under(map, {c.x + 33, c.y}), (CellPos{x + 1, y - 1}));
-    }
-  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -37,6 +38,13 @@ std::unique_ptr<durmalt::SDL2Wrapper> open_window() {
   return std::make_unique<durmalt::SDL2Wrapper>(options);
 }
 
+// The layers outside the sorted pass (the ground) kept in the window's images: a copy a frame.
+durmalt::tiled::SceneOptions scene_options() {
+  durmalt::tiled::SceneOptions options;
+  options.layers.cache_layers = true;
+  return options;
+}
+
 void say(const std::string& line) { std::cout << line << std::endl; }
 
 std::string cell_words(durmalt::CellPos cell) {
@@ -49,8 +57,7 @@ Game::Game(Options options)
     : options_(std::move(options)),
       world_(load_world(options_.map)),
       window_(open_window()),
-      renderer_(std::make_unique<durmalt::tiled::MapRenderer>(
-          world_.map, *window_, durmalt::tiled::MapRendererOptions{true, 128})),
+      scene_(std::make_unique<durmalt::tiled::MapScene>(world_.map, *window_, scene_options())),
       knight_(durmalt::CellPosF{static_cast<double>(world_.start.x),
                                 static_cast<double>(world_.start.y)}),
       script_(options_.clicks.begin(), options_.clicks.end()) {
@@ -73,7 +80,7 @@ Game::Game(Options options)
 
 Game::~Game() {
   // The map's images are the window's: they go before it.
-  renderer_.reset();
+  scene_.reset();
 }
 
 void Game::run() {
@@ -90,7 +97,7 @@ void Game::run() {
     window_->present_renderer();
     if (!options_.frames) window_->delay_frame(window_->get_frame_time(start), kFrameMs);
   }
-  renderer_.reset();
+  scene_.reset();
   window_->quit();
 }
 
@@ -109,7 +116,7 @@ void Game::handle_input() {
       if (key->key == "-" || key->key == "keypad -") zoom_about(camera_.zoom() / kZoomStep, middle);
     } else if (const auto* button = std::get_if<durmalt::MouseButtonEvent>(&event)) {
       if (button->down && button->button == durmalt::MouseButton::left) {
-        click(cell_under(world_.map, camera_.to_map(button->position)));
+        click(button->position);
       }
     } else if (const auto* wheel = std::get_if<durmalt::WheelEvent>(&event)) {
       if (wheel->dy != 0)
@@ -120,7 +127,14 @@ void Game::handle_input() {
   }
 }
 
-void Game::click(durmalt::CellPos cell) {
+void Game::click(durmalt::ScreenPos pixel) {
+  // What the last frame shows there: a tall wall or a prop is clicked on its own cell, however
+  // high above it the click lands; the knight is clicked on his.
+  const durmalt::tiled::PickResult hit = scene_->pick(pixel);
+  walk_to(hit.kind == durmalt::tiled::PickResult::Kind::Character ? knight_.cell() : hit.cell);
+}
+
+void Game::walk_to(durmalt::CellPos cell) {
   const auto path = durmalt::find_path(world_.grid, knight_.cell(), cell);
   if (!path) {
     say("unreachable " + cell_words(cell));
@@ -144,7 +158,7 @@ void Game::zoom_about(double zoom, durmalt::ScreenPos pointer) {
 void Game::update(double dt_ms) {
   clock_ms_ += dt_ms;
   if (!knight_.walking() && !script_.empty()) {
-    click(script_.front());
+    walk_to(script_.front());
     script_.pop_front();
   }
   const bool was_walking = knight_.walking();
@@ -171,9 +185,8 @@ void Game::update(double dt_ms) {
 
 void Game::draw() {
   window_->clear_screen();
-  renderer_->draw(camera_.view(static_cast<std::int64_t>(clock_ms_)));
-  const durmalt::tiled::PointF foot = camera_.to_viewport(map_point(world_.map, knight_.position));
-  knight_.draw(*window_, foot.x, foot.y, camera_.zoom());
+  scene_->draw(camera_.view(static_cast<std::int64_t>(clock_ms_)),
+               std::span<const durmalt::Character>(&knight_, 1));
 }
 
 }  // namespace walkabout

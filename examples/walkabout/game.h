@@ -9,17 +9,20 @@
 #include "scene/character.h"
 #include "sdl2_wrapper.h"
 #include "tiled/camera.h"
-#include "tiled/map_renderer.h"
+#include "tiled/map_scene.h"
 #include "world.h"
 
 namespace walkabout {
 
-/// The game in its window (SDL2): the map drawn through a Camera, the knight a Character on top.
+/// The game in its window (SDL2): the map and the knight (a Character) drawn together by a
+/// MapScene through a Camera, so that walls and props in front of him hide him and his
+/// silhouette shows through them.
 ///
-/// Input: a left click on a cell walks the knight there along the cheapest path (round walls,
-/// trees and crates, slower over mud); the wheel zooms about the pointer, + and - about the
-/// window's centre; Escape or closing the window ends. The camera follows the knight while he
-/// walks.
+/// Input: a left click walks the knight along the cheapest path (round walls, trees and crates,
+/// slower over mud) to the cell of what the click hits (MapScene::pick: a wall or prop clicked
+/// high above its cell is that wall's or prop's cell); the wheel zooms about the pointer, + and -
+/// about the window's centre; Escape or closing the window ends. The camera follows the knight
+/// while he walks.
 ///
 /// Standard output gets one line per event, for scripts and tests: "walk CX CY" when a walk
 /// starts, "arrived CX CY" when it ends, "unreachable CX CY" for a cell that cannot be walked
@@ -40,7 +43,8 @@ class Game final {
 
  private:
   void handle_input();
-  void click(durmalt::CellPos cell);
+  void click(durmalt::ScreenPos pixel);
+  void walk_to(durmalt::CellPos cell);
   void zoom_about(double zoom, durmalt::ScreenPos pointer);
   void update(double dt_ms);
   void draw();
@@ -48,7 +52,7 @@ class Game final {
   Options options_;
   World world_;
   std::unique_ptr<durmalt::SDL2Wrapper> window_;
-  std::unique_ptr<durmalt::tiled::MapRenderer> renderer_;
+  std::unique_ptr<durmalt::tiled::MapScene> scene_;
   durmalt::Character knight_;
   durmalt::tiled::Camera camera_;
   std::deque<durmalt::CellPos> script_;  ///< the clicks of "--click" still to play

@@ -1,5 +1,6 @@
 // walkabout: a knight on a Tiled map walks to the cell you click, round walls, trees and crates
-// and slower over mud; the camera follows him. Reads its map (examples/walkabout/walkabout.tmx
+// and slower over mud; walls in front of him hide him, his silhouette showing through, and the
+// camera follows him. Reads its map (examples/walkabout/walkabout.tmx
 // unless --map names another) and assets/ from the working directory (the repository's root).
 //
 //   walkabout [--map FILE] [--zoom Z] [--click CX,CY]... [--frames N [--screenshot FILE]]

@@ -1,6 +1,5 @@
 #include "world.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -109,17 +108,6 @@ World load_world(const std::string& path) {
                                        ") is a wall or off the map");
   }
   return world;
-}
-
-durmalt::CellPos cell_under(const durmalt::tiled::TiledMap& map, durmalt::tiled::PointF point) {
-  const double half_w = map.tile_width / 2.0;
-  const double half_h = map.tile_height / 2.0;
-  const double u = (point.x - map.height * half_w) / half_w;  // x - y
-  const double v = point.y / half_h;                          // x + y
-  const auto whole = [](double d) {
-    return static_cast<int>(std::clamp(std::floor(d), -1e9, 1e9));
-  };
-  return {whole((u + v) / 2), whole((v - u) / 2)};
 }
 
 durmalt::tiled::PointF map_point(const durmalt::tiled::TiledMap& map, durmalt::CellPosF position) {

@@ -61,10 +61,6 @@ struct World {
 /// cannot be read, has no point object named "knight", or puts it on a wall or off the map.
 World load_world(const std::string& path);
 
-/// The cell under the map point `point` (the map's screen space, layer offsets not counted);
-/// cells off the map are returned as they are, outside 0 .. width-1, 0 .. height-1.
-durmalt::CellPos cell_under(const durmalt::tiled::TiledMap& map, durmalt::tiled::PointF point);
-
 /// The map point of a position between cells (whole numbers: the centres of cells).
 durmalt::tiled::PointF map_point(const durmalt::tiled::TiledMap& map, durmalt::CellPosF position);
 
