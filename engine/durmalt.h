@@ -15,6 +15,7 @@
 #include "scene/path_grid.h"
 #include "scene/sprite_animation.h"
 #include "spritemanager.h"
+#include "tiled/camera.h"
 #include "tiled/map_paths.h"
 #include "tiled/map_scene.h"
 #include "tiled/tiled_map.h"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the map generator and rewrites the Tiled test maps and their art in tests/maps/, and the
-# grid explorer's course (examples/grid_explorer/course.tmx, made of the demo's tile sheet). The
+# grid explorer's course (examples/grid_explorer/course.tmx, made of the demo's tile sheet) and the
+# walkabout example's map and art (examples/walkabout/walkabout.tmx, walkabout.png). The
 # output depends only on the generator's code and the sheet's atlas: running it twice gives the
 # same files.
 set -euo pipefail
@@ -12,4 +13,5 @@ fi
 cmake --build build --target gen_maps
 ./build/tools/gen_maps tests/maps
 ./build/tools/gen_maps --course . examples/grid_explorer/course.tmx
-echo "tests/maps and examples/grid_explorer/course.tmx regenerated"
+./build/tools/gen_maps --walkabout examples/walkabout
+echo "tests/maps, examples/grid_explorer/course.tmx and examples/walkabout regenerated"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the committed Tiled maps are exactly what the map generator writes: the test maps
-# (tests/maps) and the grid explorer's course.
+# (tests/maps), the grid explorer's course and the walkabout example's map and art.
 #   check_maps.sh GEN_MAPS OUT_DIR SOURCE_DIR
 # Fails naming every file that differs or is missing.
 set -euo pipefail
@@ -9,6 +9,7 @@ rm -rf "$out"
 mkdir -p "$out"
 "$gen" "$out/maps"
 "$gen" --course "$src" "$out/course.tmx"
+"$gen" --walkabout "$out/walkabout"
 status=0
 check() {  # generated committed
   if ! cmp -s "$1" "$2"; then
@@ -20,6 +21,9 @@ while IFS= read -r -d '' f; do
   check "$f" "$src/tests/maps/${f#"$out"/maps/}"
 done < <(find "$out/maps" -type f -print0)
 check "$out/course.tmx" "$src/examples/grid_explorer/course.tmx"
+for f in walkabout.tmx walkabout.png; do
+  check "$out/walkabout/$f" "$src/examples/walkabout/$f"
+done
 count=$(find "$out/maps" -type f | wc -l)
 if ((count < 20)); then
   echo "$out/maps: gen_maps wrote only $count files" >&2

@@ -124,9 +124,15 @@ std::vector<Variant> scales() {
   return {{"scale1", {}}, {"scale0.5", {"--scale", "0.5"}}, {"scale2", {"--scale", "2"}}};
 }
 
+// The camera's smallest and largest zoom, on the maps whose tiles are flipped, offset, taller
+// or narrower than a cell.
+std::vector<Variant> zoom_limits() {
+  return {{"scale0.25", {"--scale", "0.25"}}, {"scale4", {"--scale", "4"}}};
+}
+
 const std::vector<MapCase>& map_cases() {
   static const std::vector<MapCase> cases{
-      {"sheet", nullptr, {}, {}, nullptr},
+      {"sheet", nullptr, {}, zoom_limits(), nullptr},
       {"encodings", nullptr, {}, {}, nullptr},
       {"layers",
        nullptr,
@@ -137,7 +143,7 @@ const std::vector<MapCase>& map_cases() {
        nullptr},
       // Tiled draws the outlines of shapes; durmalt leaves shapes to the game.
       {"objects", nullptr, {"--hide-layer", "shapes"}, {}, nullptr},
-      {"props", nullptr, {}, {}, nullptr},
+      {"props", nullptr, {}, {zoom_limits()[1]}, nullptr},
       {"anim",
        nullptr,
        {},

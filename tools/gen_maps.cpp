@@ -4,6 +4,8 @@
 //   gen_maps --course SOURCE_DIR OUT_FILE
 //                        writes the grid explorer's course, whose tiles are pieces of the
 //                        demo's tile sheet (read from SOURCE_DIR/assets/tiles)
+//   gen_maps --walkabout OUT_DIR
+//                        writes the walkabout example's map and its art into OUT_DIR
 //
 // The maps are small isometric maps (32 x 16 cells) which together use every part of the Tiled
 // format the loader reads: one-image tilesets with margin, spacing and a transparent colour,
@@ -1020,19 +1022,211 @@ std::string course_map(const fs::path& source_dir) {
   return out + "  </data>\n </layer>\n</map>\n";
 }
 
+// ---------------------------------------------------------------------------------------------
+// The walkabout example's map
+
+// The walkabout map, row 0 first. Ground: '.' grass, ',' darker grass, '~' mud (cost 4), '='
+// stone path. Walls (the sorted layer "walls", on grass): '#'. Props (tile objects in the sorted
+// layer "props", on grass): 'T' tree and 'c' crate (both walls), 'b' bush. 'K' is grass where
+// the knight starts (the point object "knight"). The box of walls at the right holds cells that
+// cannot be reached.
+constexpr std::array<const char*, 24> kWalkabout{
+    "........................", "..............T......b..", "..######.............~~.",
+    "..#,,,,#...====......~~.", "..#,,......=..=.........", "..######...=..=....T....",
+    "...........====.........", "..T..........=....#####.", "......~~.....=....#,,,#.",
+    "......~~~....=....#,#,#.", "......~~.....=....#,,,#.", ".............=....#####.",
+    "..b........K.=..........", "........###..=...c......", "........#....=..........",
+    "........#....=....T.....", ".....T.......=..........", ".............=.....~~~..",
+    "...######....=.....~~~..", "........#....=..........", "..b.....#....=......b...",
+    "........#....=..........", ".............=..........", "........................",
+};
+
+// The walkabout tileset: 64 x 96 tiles (a 64 x 32 cell's diamond in the last 32 rows), 4 to a
+// row: 0 grass, 1 darker grass, 2 mud, 3 stone path, 4 wall, 5 tree, 6 bush, 7 crate.
+constexpr int kWalkCellW = 64, kWalkCellH = 32, kWalkTileH = 96;
+
+// Whether the centre of pixel (x, y) lies inside the diamond w x w/2 whose centre is (cx, cy):
+// diamonds laid on the grid this way cover every pixel once.
+bool in_walk_diamond(int x, int y, double cx, double cy, double w) {
+  return std::abs(x + 0.5 - cx) / (w / 2) + std::abs(y + 0.5 - cy) / (w / 4) < 1;
+}
+
+// A box whose bottom diamond (w wide) has its centre at (cx, cy) and whose top face is `height`
+// pixels above it: top face lit, left side lighter than the right, noise by 2 x 2 blocks.
+void walk_box(Image& img, double cx, double cy, double w, int height, Px base, uint32_t seed) {
+  for (int y = 0; y < img.height(); ++y) {
+    for (int x = 0; x < img.width(); ++x) {
+      const bool top = in_walk_diamond(x, y, cx, cy - height, w);
+      bool side = false;
+      for (int h = 0; h <= height && !side; ++h) side = in_walk_diamond(x, y, cx, cy - h, w);
+      if (!top && !side) continue;
+      const double light = top ? 1.0 : (x + 0.5 < cx ? 0.75 : 0.5);
+      const double band = (!top && (y / 2) % 6 == 0) ? 0.8 : 1.0;
+      img.at(x, y) = textured(shade(base, light * band), x / 2, y / 2, seed + (top ? 0 : 1));
+    }
+  }
+}
+
+Image walk_floor(Px base, uint32_t seed) {
+  Image img(kWalkCellW, kWalkTileH);
+  for (int y = 0; y < kWalkTileH; ++y)
+    for (int x = 0; x < kWalkCellW; ++x)
+      if (in_walk_diamond(x, y, kWalkCellW / 2.0, kWalkTileH - kWalkCellH / 2.0, kWalkCellW))
+        img.at(x, y) = textured(base, x / 2, y / 2, seed);
+  return img;
+}
+
+Image walk_tree(uint32_t seed) {
+  Image img(kWalkCellW, kWalkTileH);
+  const double r = 22, crown_x = 32, crown_y = 36;
+  for (int y = 0; y < kWalkTileH; ++y) {
+    for (int x = 0; x < kWalkCellW; ++x) {
+      const double dx = x + 0.5 - crown_x, dy = y + 0.5 - crown_y;
+      if (dx * dx + dy * dy <= r * r) {
+        const bool lit = dx + dy < -8;
+        img.at(x, y) = textured(lit ? rgb(110, 190, 80) : rgb(35, 120, 45), x / 2, y / 2, seed);
+      } else if (std::abs(dx) <= 3.5 && y + 0.5 > crown_y && y < kWalkTileH - kWalkCellH / 2 + 2) {
+        img.at(x, y) = textured(rgb(115, 75, 40), x / 2, y / 2, seed + 2);
+      }
+    }
+  }
+  return img;
+}
+
+Image walk_bush(uint32_t seed) {
+  Image img(kWalkCellW, kWalkTileH);
+  const double cx = 32, cy = kWalkTileH - kWalkCellH / 2.0 - 8, rx = 20, ry = 13;
+  for (int y = 0; y < kWalkTileH; ++y) {
+    for (int x = 0; x < kWalkCellW; ++x) {
+      const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+      if (dx * dx + dy * dy > 1) continue;
+      img.at(x, y) = textured(shade(rgb(60, 150, 60), dx + dy > 0 ? 0.7 : 1.0), x / 2, y / 2, seed);
+    }
+  }
+  return img;
+}
+
+std::vector<Image> walk_tiles() {
+  std::vector<Image> tiles{walk_floor(rgb(90, 160, 70), 501), walk_floor(rgb(70, 135, 60), 502),
+                           walk_floor(rgb(120, 90, 55), 503), walk_floor(rgb(165, 160, 150), 504)};
+  Image wall(kWalkCellW, kWalkTileH);
+  walk_box(wall, kWalkCellW / 2.0, kWalkTileH - kWalkCellH / 2.0, kWalkCellW, 56, rgb(175, 110, 95),
+           505);
+  tiles.push_back(wall);
+  tiles.push_back(walk_tree(506));
+  tiles.push_back(walk_bush(507));
+  Image crate(kWalkCellW, kWalkTileH);
+  walk_box(crate, kWalkCellW / 2.0, kWalkTileH - kWalkCellH / 2.0, 36, 22, rgb(185, 140, 70), 508);
+  tiles.push_back(crate);
+  return tiles;
+}
+
+Image walk_sheet() {
+  const std::vector<Image> tiles = walk_tiles();
+  Image sheet(4 * kWalkCellW, 2 * kWalkTileH);
+  for (size_t i = 0; i < tiles.size(); ++i)
+    sheet.copy(tiles[i], static_cast<int>(i % 4) * kWalkCellW,
+               static_cast<int>(i / 4) * kWalkTileH);
+  return sheet;
+}
+
+// The centre of cell (cx, cy) in the map's projected object space.
+std::string walk_cell_centre(int cx, int cy) {
+  return "x=\"" + std::to_string(cx * kWalkCellH + kWalkCellH / 2) + "\" y=\"" +
+         std::to_string(cy * kWalkCellH + kWalkCellH / 2) + "\"";
+}
+
+// walkabout.tmx: a 24 x 24 map of 64 x 32 cells drawn from walkabout.png: the ground, a sorted
+// layer of walls, a sorted object layer of props standing on their cells' centres, and the
+// knight's start point.
+std::string walkabout_map() {
+  const int w = static_cast<int>(std::string(kWalkabout[0]).size());
+  const int h = static_cast<int>(kWalkabout.size());
+  const std::string sorted =
+      "  <properties>\n   <property name=\"sorted\" type=\"bool\" value=\"true\"/>\n"
+      "  </properties>\n";
+  const auto tile_props = [](int id, const std::string& props) {
+    return "  <tile id=\"" + std::to_string(id) + "\">\n   <properties>\n" + props +
+           "   </properties>\n  </tile>\n";
+  };
+  const std::string wall = "    <property name=\"wall\" type=\"bool\" value=\"true\"/>\n";
+  std::string ground, walls, props, start;
+  int next_object = 1;
+  for (int y = 0; y < h; ++y) {
+    ground += "   ";
+    walls += "   ";
+    for (int x = 0; x < w; ++x) {
+      const char c = kWalkabout[static_cast<size_t>(y)][x];
+      const int floor = c == ',' ? 2 : c == '~' ? 3 : c == '=' ? 4 : 1;
+      const bool last = x + 1 == w && y + 1 == h;
+      ground += std::to_string(floor) + (last ? "" : ",");
+      walls += std::string(c == '#' ? "5" : "0") + (last ? "" : ",");
+      const int prop = c == 'T' ? 6 : c == 'b' ? 7 : c == 'c' ? 8 : 0;
+      if (prop) {
+        props += "  <object id=\"" + std::to_string(next_object++) + "\" gid=\"" +
+                 std::to_string(prop) + "\" " + walk_cell_centre(x, y) +
+                 " width=\"64\" height=\"96\"/>\n";
+      }
+      if (c == 'K') {
+        start = "  <object id=\"@\" name=\"knight\" " + walk_cell_centre(x, y) +
+                ">\n   <point/>\n  </object>\n";
+      }
+    }
+    ground += "\n";
+    walls += "\n";
+  }
+  start.replace(start.find('@'), 1, std::to_string(next_object++));
+  const std::string size =
+      "width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<map version=\"1.8\" tiledversion=\"1.8.2\" orientation=\"isometric\" "
+         "renderorder=\"right-down\" " +
+         size +
+         " tilewidth=\"64\" tileheight=\"32\" infinite=\"0\" nextlayerid=\"5\" "
+         "nextobjectid=\"" +
+         std::to_string(next_object) +
+         "\">\n"
+         " <tileset firstgid=\"1\" name=\"walkabout\" tilewidth=\"64\" tileheight=\"96\" "
+         "tilecount=\"8\" columns=\"4\">\n"
+         "  <image source=\"walkabout.png\" width=\"256\" height=\"192\"/>\n" +
+         tile_props(2, "    <property name=\"cost\" type=\"float\" value=\"4\"/>\n") +
+         tile_props(4, wall) + tile_props(5, wall) + tile_props(7, wall) +
+         " </tileset>\n"
+         " <layer id=\"1\" name=\"ground\" " +
+         size + ">\n  <data encoding=\"csv\">\n" + ground +
+         "  </data>\n </layer>\n"
+         " <layer id=\"2\" name=\"walls\" " +
+         size + ">\n" + sorted + "  <data encoding=\"csv\">\n" + walls +
+         "  </data>\n </layer>\n"
+         " <objectgroup id=\"3\" name=\"props\">\n" +
+         sorted + props +
+         " </objectgroup>\n"
+         " <objectgroup id=\"4\" name=\"markers\">\n" +
+         start + " </objectgroup>\n</map>\n";
+}
+
+void write_walkabout(const fs::path& dir) {
+  save_png(walk_sheet(), dir / "walkabout.png");
+  write_text(dir / "walkabout.tmx", walkabout_map());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const bool course = args.size() == 3 && args[0] == "--course";
-  if (!course && (args.size() != 1 || args[0].empty() || args[0][0] == '-')) {
-    std::fprintf(stderr, "usage: gen_maps OUT_DIR | --course SOURCE_DIR OUT_FILE\n");
+  const bool walkabout = args.size() == 2 && args[0] == "--walkabout";
+  if (!course && !walkabout && (args.size() != 1 || args[0].empty() || args[0][0] == '-')) {
+    std::fprintf(stderr,
+                 "usage: gen_maps OUT_DIR | --course SOURCE_DIR OUT_FILE | --walkabout OUT_DIR\n");
     return 2;
   }
   try {
     if (SDL_Init(0) != 0) throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
     if (course)
       write_text(args[2], course_map(args[1]));
+    else if (walkabout)
+      write_walkabout(args[1]);
     else
       write_maps(args[0]);
   } catch (const std::exception& e) {

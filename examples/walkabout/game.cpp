@@ -1,0 +1,192 @@
+#include "game.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "input_events.h"
+#include "scene/sprite_animation.h"
+#include "window_options.h"
+
+namespace walkabout {
+
+namespace {
+
+constexpr int kFrameMs = 16;           // the frame rate aimed at, about 60 a second
+constexpr double kScriptFrameMs = 20;  // the game's time per frame under "--frames"
+constexpr double kZoomStep = 1.25;     // one wheel notch or key press
+constexpr double kKnightScale = 0.75;
+constexpr double kKnightSpeed = 3;  // cells per second
+// The knight's sheets: 132 x 132 frames whose figure stands on this pixel.
+constexpr durmalt::ScreenPos kKnightFoot{66, 78};
+constexpr std::array<std::pair<const char*, const char*>, 2> kKnightActions{{
+    {"Idle", "idle"},
+    {"Walk", "walk"},
+}};
+
+std::unique_ptr<durmalt::SDL2Wrapper> open_window() {
+  durmalt::WindowOptions options;
+  options.title = "durmalt walkabout";
+  options.font_file = "assets/decterm.ttf";
+  options.resizable = true;
+  return std::make_unique<durmalt::SDL2Wrapper>(options);
+}
+
+// The layers outside the sorted pass (the ground) kept in the window's images: a copy a frame.
+durmalt::tiled::SceneOptions scene_options() {
+  durmalt::tiled::SceneOptions options;
+  options.layers.cache_layers = true;
+  return options;
+}
+
+void say(const std::string& line) { std::cout << line << std::endl; }
+
+std::string cell_words(durmalt::CellPos cell) {
+  return std::to_string(cell.x) + " " + std::to_string(cell.y);
+}
+
+}  // namespace
+
+Game::Game(Options options)
+    : options_(std::move(options)),
+      world_(load_world(options_.map)),
+      window_(open_window()),
+      scene_(std::make_unique<durmalt::tiled::MapScene>(world_.map, *window_, scene_options())),
+      knight_(durmalt::CellPosF{static_cast<double>(world_.start.x),
+                                static_cast<double>(world_.start.y)}),
+      script_(options_.clicks.begin(), options_.clicks.end()) {
+  for (const auto& [folder, action] : kKnightActions) {
+    for (int direction = 1; direction <= 8; ++direction) {
+      const std::string base = std::string("assets/KnightBasic/") + folder + "/knight_" + action +
+                               "_dir" + std::to_string(direction);
+      knight_.set_animation(
+          action, direction,
+          durmalt::load_sprite_animation(*window_, base + ".json", base + ".png", kKnightFoot));
+    }
+  }
+  knight_.scale = kKnightScale;
+  knight_.speed = kKnightSpeed;
+  const auto [w, h] = window_->window_size();
+  camera_ = durmalt::tiled::Camera(durmalt::tiled::map_bounds(world_.map), w, h);
+  camera_.set_zoom(options_.zoom);
+  camera_.center_on(map_point(world_.map, knight_.position));
+}
+
+Game::~Game() {
+  // The map's images are the window's: they go before it.
+  scene_.reset();
+}
+
+void Game::run() {
+  while (running_) {
+    const std::uint64_t start = window_->get_perf_counter();
+    handle_input();
+    ++frame_;
+    if (options_.frames && frame_ >= *options_.frames) running_ = false;
+    // Real time between frames, held below 100 ms so that a stall does not make a leap; under
+    // "--frames" a fixed step, so that a run's pictures do not depend on the machine's speed.
+    update(options_.frames ? kScriptFrameMs : kFrameMs);
+    draw();
+    if (!running_ && options_.screenshot) window_->save_screenshot(*options_.screenshot);
+    window_->present_renderer();
+    if (!options_.frames) window_->delay_frame(window_->get_frame_time(start), kFrameMs);
+  }
+  scene_.reset();
+  window_->quit();
+}
+
+void Game::handle_input() {
+  for (const durmalt::InputEvent& event : window_->poll_input()) {
+    if (std::holds_alternative<durmalt::CloseRequestEvent>(event)) {
+      running_ = false;
+    } else if (const auto* key = std::get_if<durmalt::KeyEvent>(&event)) {
+      if (!key->down) continue;
+      const auto [w, h] = window_->window_size();
+      const durmalt::ScreenPos middle{w / 2, h / 2};
+      if (key->key == "escape") running_ = false;
+      if (key->key == "+" || key->key == "=" || key->key == "keypad +") {
+        zoom_about(camera_.zoom() * kZoomStep, middle);
+      }
+      if (key->key == "-" || key->key == "keypad -") zoom_about(camera_.zoom() / kZoomStep, middle);
+    } else if (const auto* button = std::get_if<durmalt::MouseButtonEvent>(&event)) {
+      if (button->down && button->button == durmalt::MouseButton::left) {
+        click(button->position);
+      }
+    } else if (const auto* wheel = std::get_if<durmalt::WheelEvent>(&event)) {
+      if (wheel->dy != 0)
+        zoom_about(camera_.zoom() * std::pow(kZoomStep, wheel->dy), wheel->position);
+    } else if (const auto* resized = std::get_if<durmalt::WindowResizeEvent>(&event)) {
+      camera_.set_viewport(resized->width, resized->height);
+    }
+  }
+}
+
+void Game::click(durmalt::ScreenPos pixel) {
+  // What the last frame shows there: a tall wall or a prop is clicked on its own cell, however
+  // high above it the click lands; the knight is clicked on his.
+  const durmalt::tiled::PickResult hit = scene_->pick(pixel);
+  walk_to(hit.kind == durmalt::tiled::PickResult::Kind::Character ? knight_.cell() : hit.cell);
+}
+
+void Game::walk_to(durmalt::CellPos cell) {
+  const auto path = durmalt::find_path(world_.grid, knight_.cell(), cell);
+  if (!path) {
+    say("unreachable " + cell_words(cell));
+    return;
+  }
+  knight_.walk(*path);
+  knight_.action = "walk";
+  following_ = true;
+  say("walk " + cell_words(cell));
+}
+
+void Game::zoom_about(double zoom, durmalt::ScreenPos pointer) {
+  const double before = camera_.zoom();
+  camera_.zoom_about(zoom, pointer);
+  if (camera_.zoom() == before) return;
+  char text[32];
+  std::snprintf(text, sizeof text, "zoom %g", camera_.zoom());
+  say(text);
+}
+
+void Game::update(double dt_ms) {
+  clock_ms_ += dt_ms;
+  if (!knight_.walking() && !script_.empty()) {
+    walk_to(script_.front());
+    script_.pop_front();
+  }
+  const bool was_walking = knight_.walking();
+  knight_.update(dt_ms);
+  if (was_walking && !knight_.walking()) {
+    knight_.action = "idle";
+    say("arrived " + cell_words(knight_.cell()));
+  }
+  if (following_) {
+    const durmalt::tiled::PointF target = map_point(world_.map, knight_.position);
+    const durmalt::tiled::PointF before = camera_.center();
+    camera_.follow(target, dt_ms);
+    const durmalt::tiled::PointF now = camera_.center();
+    // Caught up to within a fraction of a pixel (or held by the map's edge) once the knight
+    // stands still: the camera settles on him exactly and rests, so that zooming about the
+    // pointer is not undone.
+    const double moved = std::hypot(now.x - before.x, now.y - before.y) * camera_.zoom();
+    if (!knight_.walking() && moved < 0.05) {
+      camera_.center_on(target);
+      following_ = false;
+    }
+  }
+}
+
+void Game::draw() {
+  window_->clear_screen();
+  scene_->draw(camera_.view(static_cast<std::int64_t>(clock_ms_)),
+               std::span<const durmalt::Character>(&knight_, 1));
+}
+
+}  // namespace walkabout

@@ -1,0 +1,65 @@
+// The walkabout game: a knight walks the map's paths to the cells clicked, the camera follows.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "scene/character.h"
+#include "sdl2_wrapper.h"
+#include "tiled/camera.h"
+#include "tiled/map_scene.h"
+#include "world.h"
+
+namespace walkabout {
+
+/// The game in its window (SDL2): the map and the knight (a Character) drawn together by a
+/// MapScene through a Camera, so that walls and props in front of him hide him and his
+/// silhouette shows through them.
+///
+/// Input: a left click walks the knight along the cheapest path (round walls, trees and crates,
+/// slower over mud) to the cell of what the click hits (MapScene::pick: a wall or prop clicked
+/// high above its cell is that wall's or prop's cell); the wheel zooms about the pointer, + and -
+/// about the window's centre; Escape or closing the window ends. The camera follows the knight
+/// while he walks.
+///
+/// Standard output gets one line per event, for scripts and tests: "walk CX CY" when a walk
+/// starts, "arrived CX CY" when it ends, "unreachable CX CY" for a cell that cannot be walked
+/// to, "zoom Z" after a zoom.
+///
+/// Construction reads the map (LoadError naming the file), opens the window (runtime_error) and
+/// loads the knight's sheets from assets/KnightBasic (LoadError).
+class Game final {
+ public:
+  explicit Game(Options options);
+  ~Game();
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  /// Runs frames until the window is closed, Escape is pressed or the frames of "--frames" are
+  /// drawn; then closes the window.
+  void run();
+
+ private:
+  void handle_input();
+  void click(durmalt::ScreenPos pixel);
+  void walk_to(durmalt::CellPos cell);
+  void zoom_about(double zoom, durmalt::ScreenPos pointer);
+  void update(double dt_ms);
+  void draw();
+
+  Options options_;
+  World world_;
+  std::unique_ptr<durmalt::SDL2Wrapper> window_;
+  std::unique_ptr<durmalt::tiled::MapScene> scene_;
+  durmalt::Character knight_;
+  durmalt::tiled::Camera camera_;
+  std::deque<durmalt::CellPos> script_;  ///< the clicks of "--click" still to play
+  bool following_ = false;               ///< the camera is catching up with the knight
+  bool running_ = true;
+  long frame_ = 0;
+  double clock_ms_ = 0;  ///< the game's time, for the map's animations
+};
+
+}  // namespace walkabout

@@ -1,0 +1,43 @@
+// walkabout: a knight on a Tiled map walks to the cell you click, round walls, trees and crates
+// and slower over mud; walls in front of him hide him, his silhouette showing through, and the
+// camera follows him. Reads its map (examples/walkabout/walkabout.tmx
+// unless --map names another) and assets/ from the working directory (the repository's root).
+//
+//   walkabout [--map FILE] [--zoom Z] [--click CX,CY]... [--frames N [--screenshot FILE]]
+//
+// Click a cell to walk there; the mouse wheel zooms about the pointer, + and - about the
+// window's centre (0.25 to 4 times); Escape or closing the window ends. "--click" plays a script
+// of moves, each once the knight stands still; "--frames N" ends after N frames of 20 ms of game
+// time each, "--screenshot FILE" saves the last one. Each walk, arrival, unreachable cell and
+// zoom is one line on standard output ("walk CX CY", "arrived CX CY", "unreachable CX CY",
+// "zoom Z").
+//
+// Exit status: 0 after the window has been closed (or the frames are done); 1 when the map, an
+// asset or the window cannot be used (one line on stderr naming the file or the problem); 2 for
+// a command line that cannot be used (one line on stderr with the usage).
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "game.h"
+#include "world.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  walkabout::Options options;
+  try {
+    options = walkabout::parse_options(args);
+  } catch (const walkabout::UsageError& error) {
+    durmalt::print_one_line(std::cerr, std::string(error.what()) + " (" + walkabout::usage() + ")");
+    return 2;
+  }
+  const std::optional<int> status =
+      durmalt::run_reporting_errors(std::cerr, "walkabout", [&]() -> std::optional<int> {
+        walkabout::Game game(options);
+        game.run();
+        return 0;
+      });
+  return status.value_or(0);
+}

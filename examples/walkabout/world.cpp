@@ -1,0 +1,117 @@
+#include "world.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+#include "errors.h"
+#include "tiled/map_paths.h"
+
+namespace walkabout {
+
+namespace {
+
+// A whole decimal number filling `text`.
+std::optional<long> whole_number(std::string_view text) {
+  long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+std::optional<durmalt::CellPos> cell_text(const std::string& text) {
+  const auto comma = text.find(',');
+  if (comma == std::string::npos) return std::nullopt;
+  const auto x = whole_number(std::string_view(text).substr(0, comma));
+  const auto y = whole_number(std::string_view(text).substr(comma + 1));
+  constexpr long kLimit = 1 << 20;  // far beyond any map; keeps the int conversion defined
+  if (!x || !y || std::labs(*x) > kLimit || std::labs(*y) > kLimit) return std::nullopt;
+  return durmalt::CellPos{static_cast<int>(*x), static_cast<int>(*y)};
+}
+
+}  // namespace
+
+Options parse_options(const std::vector<std::string>& args) {
+  Options options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    const bool known = flag == "--map" || flag == "--frames" || flag == "--screenshot" ||
+                       flag == "--click" || flag == "--zoom";
+    if (!known) throw UsageError("walkabout: unknown argument \"" + flag + "\"");
+    if (i + 1 == args.size() || args[i + 1].empty()) {
+      throw UsageError("walkabout: " + flag + " needs a value after it");
+    }
+    const std::string& value = args[++i];
+    if (flag == "--map") {
+      options.map = value;
+    } else if (flag == "--screenshot") {
+      options.screenshot = value;
+    } else if (flag == "--frames") {
+      const auto frames = whole_number(value);
+      if (!frames || *frames <= 0) {
+        throw UsageError("walkabout: --frames needs a positive whole number, not \"" + value +
+                         "\"");
+      }
+      options.frames = frames;
+    } else if (flag == "--click") {
+      const auto cell = cell_text(value);
+      if (!cell) throw UsageError("walkabout: --click needs CX,CY, not \"" + value + "\"");
+      options.clicks.push_back(*cell);
+    } else {
+      double zoom = 0;
+      const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), zoom);
+      if (ec != std::errc() || ptr != value.data() + value.size() || !(zoom > 0) ||
+          !std::isfinite(zoom)) {
+        throw UsageError("walkabout: --zoom needs a positive number, not \"" + value + "\"");
+      }
+      options.zoom = zoom;
+    }
+  }
+  return options;
+}
+
+std::string usage() {
+  return "usage: walkabout [--map FILE] [--zoom Z] [--click CX,CY]... [--frames N "
+         "[--screenshot FILE]]";
+}
+
+World load_world(const std::string& path) {
+  World world{durmalt::tiled::load_tiled_map(path), {}, {}};
+  const durmalt::tiled::TiledMap& map = world.map;
+  world.grid = durmalt::tiled::path_grid_from_map(map);
+  const durmalt::tiled::MapObject* knight = nullptr;
+  for (const durmalt::tiled::Layer* layer : map.leaf_layers()) {
+    const durmalt::tiled::ObjectLayer* objects = layer->object_layer();
+    if (objects == nullptr) continue;
+    for (const durmalt::tiled::MapObject& object : objects->objects) {
+      if (object.gid != 0) {
+        const durmalt::tiled::TileRef ref = map.tile(object.gid);
+        const durmalt::tiled::Tile* tile = ref ? ref.tileset->tile(ref.id) : nullptr;
+        if (tile && durmalt::tiled::bool_property(tile->properties, "wall").value_or(false)) {
+          world.grid.set_wall(map.object_cell(object));
+        }
+      } else if (object.name == "knight" && object.shape == durmalt::tiled::ObjectShape::Point) {
+        knight = &object;
+      }
+    }
+  }
+  if (knight == nullptr) {
+    throw durmalt::LoadError(path, "no point object named \"knight\" (where the knight starts)");
+  }
+  world.start = map.object_cell(*knight);
+  if (!world.grid.contains(world.start) || world.grid.is_wall(world.start)) {
+    throw durmalt::LoadError(path, "the knight's start (" + std::to_string(world.start.x) + ", " +
+                                       std::to_string(world.start.y) +
+                                       ") is a wall or off the map");
+  }
+  return world;
+}
+
+durmalt::tiled::PointF map_point(const durmalt::tiled::TiledMap& map, durmalt::CellPosF position) {
+  return map.cell_to_screen({position.x + 0.5, position.y + 0.5});
+}
+
+}  // namespace walkabout

@@ -1,0 +1,458 @@
+// The walkabout program in the test run's X display, run from the source tree: its first picture
+// at several zooms, walks played from its command line and from real clicks (xdotool), refused
+// cells, walls that hide the knight with his silhouette showing through, zooming with the wheel
+// about the pointer and with the keys, and maps it cannot use.
+// Each picture (the program's --screenshot, or the window read back) is compared with the map
+// drawn in memory through a camera placed as the program must place it: equal but for the
+// knight's square, where the knight must show.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../examples/walkabout/world.h"
+#include "child_process.h"
+#include "errors.h"
+#include "needs.h"
+#include "sdl2_utils/image_drawing.h"
+#include "sdl_handles.h"
+#include "tiled/camera.h"
+#include "tiled/map_scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using durmalt::CellPos;
+using durmalt::Color;
+using durmalt::ScreenPos;
+using durmalt::testing::x_client;
+using durmalt::tiled::Camera;
+
+const std::string kProgram = DURMALT_BINARY_DIR "/examples/walkabout/walkabout";
+const std::string kProbe = DURMALT_BINARY_DIR "/tests/support/x11_probe";
+const std::string kSourceDir = DURMALT_SOURCE_DIR;
+constexpr int kWidth = 800;  // the window's size
+constexpr int kHeight = 600;
+// The knight's scale in the program.
+constexpr double kKnightScale = 0.75;
+constexpr int kTolerance = 3;     // levels per channel between renderers
+constexpr int kStrayPixels = 20;  // pixels outside the knight's square a renderer may round
+
+// ---- pictures ----
+
+/// Colours of an image, composited over black (as the window's black background shows them).
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<Color> pixels;
+  Color at(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+  }
+};
+
+/// An image file (PNG, PPM) read with SDL_image.
+std::optional<Picture> read_picture(const std::string& path) {
+  const durmalt::SurfacePtr loaded(IMG_Load(path.c_str()));
+  if (!loaded) return std::nullopt;
+  const durmalt::SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+  if (!rgba) return std::nullopt;
+  Picture p{rgba->w, rgba->h, {}};
+  for (int y = 0; y < p.height; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) +
+                      static_cast<std::ptrdiff_t>(y) * rgba->pitch;
+    for (int x = 0; x < p.width; ++x) {
+      const std::uint8_t* c = row + 4 * x;
+      const auto over_black = [&](std::uint8_t v) {
+        return static_cast<std::uint8_t>(v * c[3] / 255);
+      };
+      p.pixels.push_back({over_black(c[0]), over_black(c[1]), over_black(c[2]), 255});
+    }
+  }
+  return p;
+}
+
+/// The map, where the program puts its camera.
+struct Scene {
+  walkabout::World world = walkabout::load_world(kSourceDir + "/" + walkabout::kMapFile);
+  Camera camera{durmalt::tiled::map_bounds(world.map), kWidth, kHeight};
+
+  /// The camera at `zoom`, centred on cell `cell`, as the program has it at its start and once
+  /// it has followed the knight there.
+  Scene& centred_on(CellPos cell, double zoom) {
+    camera.set_zoom(zoom);
+    camera.center_on(point_of(cell));
+    return *this;
+  }
+  durmalt::tiled::PointF point_of(CellPos cell) const {
+    return walkabout::map_point(world.map,
+                                {static_cast<double>(cell.x), static_cast<double>(cell.y)});
+  }
+  /// Where the knight standing on `cell` is drawn, in window pixels: the box that the figures
+  /// of all his frames fill (columns 37 .. 94, rows 3 .. 78 of the 132 x 132 frames that stand
+  /// on (66, 78)), scaled, and a pixel around it.
+  durmalt::Rect knight_square(CellPos cell) const {
+    const durmalt::tiled::PointF foot = camera.to_viewport(point_of(cell));
+    const double s = kKnightScale * camera.zoom();
+    const int left = static_cast<int>(std::floor(foot.x - 29 * s)) - 1;
+    const int top = static_cast<int>(std::floor(foot.y - 75 * s)) - 1;
+    const int right = static_cast<int>(std::ceil(foot.x + 29 * s)) + 1;
+    const int bottom = static_cast<int>(std::ceil(foot.y + 1 * s)) + 1;
+    return {left, top, right - left, bottom - top};
+  }
+  /// The map as the camera shows it, without the knight, drawn in memory.
+  Picture picture() const {
+    durmalt::PixelCanvas canvas(kWidth, kHeight);
+    durmalt::tiled::MapScene scene(world.map, canvas);
+    scene.draw(camera.view(), {});
+    Picture p{kWidth, kHeight, {}};
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const std::size_t i =
+            (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
+        const auto& px = canvas.pixels().rgba;  // premultiplied: over black as it is
+        p.pixels.push_back({px[i], px[i + 1], px[i + 2], 255});
+      }
+    }
+    return p;
+  }
+};
+
+bool close_to(Color a, Color b) {
+  return std::abs(a.r - b.r) <= kTolerance && std::abs(a.g - b.g) <= kTolerance &&
+         std::abs(a.b - b.b) <= kTolerance;
+}
+
+bool inside(const durmalt::Rect& r, int x, int y) {
+  return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h;
+}
+
+/// How `shown` compares with the map's picture `map`: the pixels outside the knight's square
+/// that differ (none but a renderer's rounding), and those inside it that differ (the knight).
+struct Comparison {
+  int differ_outside = 0;
+  int knight_pixels = 0;
+  /// The map where the camera puts it, and nothing of the knight beside his square: a knight
+  /// drawn a cell off, or a picture moved by a pixel, differs in hundreds of pixels.
+  bool map_alike() const { return differ_outside <= kStrayPixels; }
+};
+
+Comparison compare(const Picture& shown, const Picture& map, const durmalt::Rect& knight) {
+  Comparison c;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool alike = close_to(shown.at(x, y), map.at(x, y));
+      if (!alike) ++(inside(knight, x, y) ? c.knight_pixels : c.differ_outside);
+    }
+  }
+  return c;
+}
+
+// The picture shows the map as `scene` has it, and the knight in his square on `cell` (a figure
+// of some hundreds of pixels) and nowhere else.
+void expect_scene(const Picture& shown, const Scene& scene, CellPos cell, const std::string& what) {
+  ASSERT_EQ(shown.width, kWidth) << what;
+  ASSERT_EQ(shown.height, kHeight) << what;
+  const Comparison c = compare(shown, scene.picture(), scene.knight_square(cell));
+  EXPECT_LE(c.differ_outside, kStrayPixels)
+      << what << ": the map is not where the camera puts it, or the knight is not on (" << cell.x
+      << ", " << cell.y << ")";
+  EXPECT_GE(c.knight_pixels, 300 * scene.camera.zoom() * scene.camera.zoom())
+      << what << ": no knight on (" << cell.x << ", " << cell.y << ")";
+}
+
+// ---- the program ----
+
+class WalkaboutWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
+    DURMALT_TEST_NEEDS(durmalt::testing::has_display(), "needs an X display (run under xvfb-run)");
+    base_ = (fs::temp_directory_path() /
+             ("walkabout_" + std::to_string(getpid()) + "_" +
+              testing::UnitTest::GetInstance()->current_test_info()->name()))
+                .string();
+    shot_ = base_ + ".png";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!HasFailure()) fs::remove(shot_, ec);
+    fs::remove(base_ + "_grab.ppm", ec);
+  }
+
+  // Runs the program for `frames` frames with `args`; its picture, and its stdout in `out`.
+  Picture run(std::vector<std::string> args, long frames, std::string* out = nullptr) {
+    args.insert(args.end(), {"--frames", std::to_string(frames), "--screenshot", shot_});
+    durmalt::testing::ChildProcess program(kProgram, args, kSourceDir);
+    const auto status = program.wait_exit(60s);
+    EXPECT_EQ(status, 0) << program.err_text();
+    EXPECT_EQ(program.err_text(), "");
+    if (out) *out = program.out_text();
+    auto picture = read_picture(shot_);
+    if (!picture) throw std::runtime_error(shot_ + ": no screenshot");
+    return *picture;
+  }
+
+  // The id of the program's window once it shows, moved to the screen's top-left corner.
+  static std::string shown_window() {
+    const std::string ids = durmalt::testing::shell(
+                                "timeout 60 xdotool search --sync --onlyvisible --name "
+                                "'durmalt walkabout' 2>/dev/null | head -n 1")
+                                .second;
+    if (ids.empty()) return {};
+    const std::string window = ids.substr(0, ids.find('\n'));
+    EXPECT_EQ(x_client("xdotool windowmove " + window + " 0 0").first, 0);
+    return window;
+  }
+
+  std::optional<Picture> grab(const std::string& window) const {
+    const std::string file = base_ + "_grab.ppm";
+    if (x_client(kProbe + " grab " + window + " " + file).first != 0) return std::nullopt;
+    return read_picture(file);
+  }
+
+  // Polls until the program's stdout holds `line` (a whole line); false with a failure after
+  // 20 s or when the program ends first.
+  static bool wait_for_line(durmalt::testing::ChildProcess& program, const std::string& line) {
+    const auto end = Clock::now() + 20s;
+    while (Clock::now() < end) {
+      program.wait_exit(0ms);  // reads what the program wrote
+      if (("\n" + program.out_text()).find("\n" + line + "\n") != std::string::npos) return true;
+      if (!program.running()) break;
+      std::this_thread::sleep_for(20ms);
+    }
+    ADD_FAILURE() << "the program never said \"" << line << "\"; it said:\n"
+                  << program.out_text() << program.err_text();
+    return false;
+  }
+
+  // Reads the window until `wanted` holds of its picture; false with a failure after 20 s.
+  bool wait_for_picture(durmalt::testing::ChildProcess& program, const std::string& window,
+                        const std::string& what,
+                        const std::function<bool(const Picture&)>& wanted) const {
+    const auto end = Clock::now() + 20s;
+    while (Clock::now() < end && program.running()) {
+      if (const auto p = grab(window); p && p->width == kWidth && wanted(*p)) return true;
+      std::this_thread::sleep_for(30ms);
+    }
+    ADD_FAILURE() << "the window never showed " << what;
+    return false;
+  }
+
+  std::string base_;
+  std::string shot_;
+};
+
+TEST_F(WalkaboutWindow, StartsCentredOnTheKnightAtItsZoom) {
+  const Scene scene;
+  const CellPos start = scene.world.start;
+  for (double zoom : {1.0, 0.25}) {
+    const std::string what = "zoom " + std::to_string(zoom);
+    const Picture shot = run({"--zoom", std::to_string(zoom)}, 2);
+    Scene expected;
+    expected.centred_on(start, zoom);
+    expect_scene(shot, expected, start, what);
+    // The knight's feet on his cell's centre, his figure above them: the window's middle column
+    // (where the camera centres him) differs from the map just above the middle.
+    const Picture map = expected.picture();
+    const durmalt::tiled::PointF foot = expected.camera.to_viewport(expected.point_of(start));
+    int figure = 0;
+    for (int y = static_cast<int>(foot.y - 40 * zoom); y < static_cast<int>(foot.y); ++y) {
+      figure += close_to(shot.at(static_cast<int>(foot.x), y), map.at(static_cast<int>(foot.x), y))
+                    ? 0
+                    : 1;
+    }
+    EXPECT_GE(figure, 20 * zoom) << what << ": the knight does not stand on his cell";
+  }
+}
+
+// "--click" plays a script: a walk round the wall in the way, then a cell walled in on every
+// side, which is refused, then a cell across the map. The camera follows to the end, at zoom 2.
+TEST_F(WalkaboutWindow, ScriptedClicksWalkTheKnightAndTheCameraFollows) {
+  std::string out;
+  const Picture shot =
+      run({"--zoom", "2", "--click", "5,12", "--click", "20,9", "--click", "9,16"}, 260, &out);
+  EXPECT_EQ(out, "walk 5 12\narrived 5 12\nunreachable 20 9\nwalk 9 16\narrived 9 16\n");
+  Scene expected;
+  expected.centred_on({9, 16}, 2);
+  expect_scene(shot, expected, {9, 16}, "after the walks");
+}
+
+// Behind the wall at (9, 13) .. (10, 13) the knight's legs are hidden and his silhouette (the
+// default flat blue at half opacity) shows over the wall where he is covered; in front of the
+// wall at (8, 14) he is drawn over it, with no silhouette.
+TEST_F(WalkaboutWindow, WallsHideTheKnightAndHisSilhouetteShowsThrough) {
+  struct Row {
+    const char* name;
+    CellPos cell;
+    bool covered;
+  };
+  const Row rows[] = {{"behind the wall", {9, 12}, true}, {"in front of the wall", {9, 14}, false}};
+  constexpr double kZoom = 1.5;
+  const Color silhouette{70, 150, 255, 255};
+  for (const Row& r : rows) {
+    const std::string cell = std::to_string(r.cell.x) + "," + std::to_string(r.cell.y);
+    const Picture shot = run({"--zoom", "1.5", "--click", cell}, 120);
+    Scene expected;
+    expected.centred_on(r.cell, kZoom);
+    const Picture map = expected.picture();
+    const durmalt::Rect square = expected.knight_square(r.cell);
+    EXPECT_LE(compare(shot, map, square).differ_outside, kStrayPixels) << r.name;
+    int shown = 0;
+    int through = 0;
+    for (int y = square.y; y < square.y + square.h; ++y) {
+      for (int x = square.x; x < square.x + square.w; ++x) {
+        const Color under = map.at(x, y);
+        const Color got = shot.at(x, y);
+        if (close_to(got, under)) continue;
+        const auto half = [](int a, int b) { return static_cast<std::uint8_t>((a + b + 1) / 2); };
+        const Color tinted{half(under.r, silhouette.r), half(under.g, silhouette.g),
+                           half(under.b, silhouette.b), 255};
+        ++(close_to(got, tinted) ? through : shown);
+      }
+    }
+    EXPECT_GE(shown, 300) << r.name << ": the knight does not show";
+    if (r.covered) {
+      EXPECT_GE(through, 300) << r.name << ": no silhouette where the wall covers him";
+    } else {
+      EXPECT_LE(through, 10) << r.name << ": a silhouette where nothing covers him";
+    }
+  }
+}
+
+TEST_F(WalkaboutWindow, RefusedCellsLeaveTheKnightWhereHeStands) {
+  // Walled in on every side, a wall, a tree (a prop that is a wall), off the map: one a frame.
+  std::string out;
+  const Picture shot =
+      run({"--click", "20,9", "--click", "18,7", "--click", "14,1", "--click", "-3,40"}, 8, &out);
+  EXPECT_EQ(out, "unreachable 20 9\nunreachable 18 7\nunreachable 14 1\nunreachable -3 40\n");
+  const Scene scene;
+  Scene expected;
+  expected.centred_on(scene.world.start, 1);
+  expect_scene(shot, expected, scene.world.start, "after the refused clicks");
+}
+
+// A real click on a cell's middle, then the wheel over a point away from the centre: the map
+// point under the pointer stays under it; the keys zoom back; Escape ends.
+TEST_F(WalkaboutWindow, ClicksWalkAndTheWheelZoomsAboutThePointer) {
+  DURMALT_TEST_NEEDS(durmalt::testing::has_program("xdotool"), "needs xdotool");
+  durmalt::testing::ChildProcess program(kProgram, {}, kSourceDir);
+  const std::string window = shown_window();
+  ASSERT_FALSE(window.empty()) << "the window did not appear";
+  const auto xdo = [&](const std::string& what) {
+    EXPECT_EQ(x_client("xdotool " + what).first, 0) << what;
+  };
+
+  Scene at_start;
+  const CellPos start = at_start.world.start;
+  at_start.centred_on(start, 1);
+  const Picture start_map = at_start.picture();
+  ASSERT_TRUE(
+      wait_for_picture(program, window, "the map centred on the knight", [&](const Picture& p) {
+        return compare(p, start_map, at_start.knight_square(start)).map_alike();
+      }));
+
+  // High above its cell, on the top face of the wall at (10, 13): the click hits the wall (a
+  // cell behind it would be reachable), which cannot be walked to.
+  const durmalt::tiled::PointF wall = at_start.camera.to_viewport(at_start.point_of({10, 13}));
+  xdo("mousemove --window " + window + " " + std::to_string(static_cast<int>(wall.x)) + " " +
+      std::to_string(static_cast<int>(wall.y) - 56) + " click 1");
+  ASSERT_TRUE(wait_for_line(program, "unreachable 10 13"));
+
+  const CellPos target{8, 10};
+  const durmalt::tiled::PointF aim = at_start.camera.to_viewport(at_start.point_of(target));
+  xdo("mousemove --window " + window + " " + std::to_string(static_cast<int>(aim.x)) + " " +
+      std::to_string(static_cast<int>(aim.y)) + " click 1");
+  ASSERT_TRUE(wait_for_line(program, "walk 8 10"));
+  ASSERT_TRUE(wait_for_line(program, "arrived 8 10"));
+
+  Scene there;
+  there.centred_on(target, 1);
+  const Picture there_map = there.picture();
+  ASSERT_TRUE(wait_for_picture(
+      program, window, "the camera settled on the knight at (8, 10)", [&](const Picture& p) {
+        const Comparison c = compare(p, there_map, there.knight_square(target));
+        return c.map_alike() && c.knight_pixels >= 300;
+      }));
+
+  const ScreenPos pointer{250, 170};
+  xdo("mousemove --window " + window + " " + std::to_string(pointer.x) + " " +
+      std::to_string(pointer.y) + " click 4");
+  ASSERT_TRUE(wait_for_line(program, "zoom 1.25"));
+  Scene zoomed = there;
+  zoomed.camera.zoom_about(1.25, pointer);
+  // The point under the pointer stayed there (within the half pixel of rounding) while the
+  // picture grew: a real change, not the same view.
+  const durmalt::tiled::PointF kept = there.camera.to_map(pointer);
+  EXPECT_NEAR(zoomed.camera.to_viewport(kept).x, pointer.x + 0.5, 0.5 + 1e-9);
+  EXPECT_NEAR(zoomed.camera.to_viewport(kept).y, pointer.y + 0.5, 0.5 + 1e-9);
+  const Picture zoomed_map = zoomed.picture();
+  EXPECT_GT(compare(zoomed_map, there_map, {0, 0, 0, 0}).differ_outside, kWidth * kHeight / 2);
+  ASSERT_TRUE(wait_for_picture(
+      program, window, "the map zoomed 1.25 about the pointer", [&](const Picture& p) {
+        return compare(p, zoomed_map, zoomed.knight_square(target)).map_alike();
+      }));
+
+  xdo("key --window " + window + " minus");
+  ASSERT_TRUE(wait_for_line(program, "zoom 1"));
+  xdo("key --window " + window + " plus");
+  ASSERT_TRUE(wait_for_line(program, "zoom 1.25"));
+  xdo("key --window " + window + " Escape");
+  EXPECT_EQ(program.wait_exit(20s), 0) << program.err_text();
+}
+
+TEST_F(WalkaboutWindow, MapsItCannotUseGiveOneLineAndStatusOne) {
+  const fs::path dir = base_ + "_maps";
+  fs::create_directories(dir);
+  std::ifstream in(kSourceDir + "/" + walkabout::kMapFile);
+  const std::string map((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::copy_file(kSourceDir + "/examples/walkabout/walkabout.png", dir / "walkabout.png");
+  std::ofstream(dir / "garbage.tmx") << "<map orientation=\"isometric\"";
+  std::string no_knight = map;
+  no_knight.replace(no_knight.find("name=\"knight\""), 13, "name=\"queen\"");
+  std::ofstream(dir / "no_knight.tmx") << no_knight;
+  std::string walled = map;
+  // The start point moved onto the wall at (2, 2).
+  const auto at = walled.find("name=\"knight\"");
+  walled.replace(at, walled.find('>', at) - at,
+                 "name=\"knight\" x=\"" + std::to_string(2 * 32 + 16) + "\" y=\"" +
+                     std::to_string(2 * 32 + 16) + "\"");
+  std::ofstream(dir / "walled.tmx") << walled;
+
+  struct Row {
+    const char* file;
+    const char* problem;
+  };
+  const Row rows[] = {
+      {"missing.tmx", "missing.tmx: "},
+      {"garbage.tmx", "garbage.tmx: "},
+      {"no_knight.tmx", "no_knight.tmx: no point object named \"knight\""},
+      {"walled.tmx", "walled.tmx: the knight's start (2, 2) is a wall or off the map"},
+  };
+  for (const Row& r : rows) {
+    const std::string file = (dir / r.file).string();
+    durmalt::testing::ChildProcess program(kProgram, {"--map", file, "--frames", "1"}, kSourceDir);
+    EXPECT_EQ(program.wait_exit(30s), 1) << r.file;
+    const std::string err = program.err_text();
+    EXPECT_NE(err.find(r.problem), std::string::npos) << r.file << ": " << err;
+    ASSERT_FALSE(err.empty()) << r.file;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << r.file << ": not one line: " << err;
+  }
+  std::error_code ec;
+  if (!HasFailure()) fs::remove_all(dir, ec);
+}
+
+}  // namespace
