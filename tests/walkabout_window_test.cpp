@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -207,15 +208,29 @@ class WalkaboutWindow : public testing::Test {
   }
 
   // The id of the program's window once it shows, moved to the screen's top-left corner.
-  static std::string shown_window() {
-    const std::string ids = durmalt::testing::shell(
-                                "timeout 60 xdotool search --sync --onlyvisible --name "
-                                "'durmalt walkabout' 2>/dev/null | head -n 1")
-                                .second;
-    if (ids.empty()) return {};
-    const std::string window = ids.substr(0, ids.find('\n'));
-    EXPECT_EQ(x_client("xdotool windowmove " + window + " 0 0").first, 0);
-    return window;
+  // The game's window once it shows a drawn picture. SDL may replace the window it made first
+  // when its renderer starts (an OpenGL renderer wants a window made for OpenGL), so a window
+  // that goes away before it can be read is looked for again. It is moved to the screen's
+  // top-left corner on the way (without a window manager it may sit partly off the screen).
+  std::string shown_window() const {
+    const auto end = Clock::now() + 60s;
+    while (Clock::now() < end) {
+      const std::string ids = durmalt::testing::shell(
+                                  "xdotool search --onlyvisible --name 'durmalt walkabout' "
+                                  "2>/dev/null | head -n 1")
+                                  .second;
+      const std::string window = ids.substr(0, ids.find('\n'));
+      if (!window.empty() && x_client("xdotool windowmove " + window + " 0 0").first == 0) {
+        const auto p = grab(window);
+        const auto lit = [](const Picture& q) {
+          return std::any_of(q.pixels.begin(), q.pixels.end(),
+                             [](const Color& c) { return c.r != 0 || c.g != 0 || c.b != 0; });
+        };
+        if (p && lit(*p)) return window;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return {};
   }
 
   std::optional<Picture> grab(const std::string& window) const {
