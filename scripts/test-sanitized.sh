@@ -17,8 +17,31 @@ cmake --build build-asan
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-if [[ -n "${DISPLAY:-}" ]]; then
-  ctest --test-dir build-asan --output-on-failure -j "$(nproc)" "$@"
-else
-  xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ctest --test-dir build-asan --output-on-failure -j "$(nproc)" "$@"
-fi
+run=(ctest --test-dir build-asan --output-on-failure -j "$(nproc)")
+[[ -z "${DISPLAY:-}" ]] && run=(xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "${run[@]}")
+status=0
+"${run[@]}" "$@" || status=$?
+((status == 0)) && exit 0
+
+# LeakSanitizer stops every thread of the process to look for leaks at its end; now and then its
+# tracer itself crashes there ("Tracer caught signal 11 ... LeakSanitizer has encountered a fatal
+# error"), after the test has passed, while Mesa's threads are still running. That is a failure
+# of the tool, not a finding: such tests, and only when no other test failed, run once more.
+temp=build-asan/Testing/Temporary
+[[ -s $temp/LastTestsFailed.log ]] || exit "$status"
+tool_failures=()
+while IFS=: read -r _ name; do
+  output=$(awk -v head="Test: $name" '
+    index($0, head) && substr($0, length($0) - length(head) + 1) == head { inside = 1; next }
+    inside && /^<end of output>$/ { exit }
+    inside { print }' "$temp/LastTest.log")
+  if grep -q 'LeakSanitizer has encountered a fatal error' <<<"$output" &&
+    grep -q '^\[  PASSED  \]' <<<"$output" &&
+    ! grep -q 'ERROR: AddressSanitizer\|ERROR: LeakSanitizer: detected\|runtime error:\|\[  FAILED  \]' <<<"$output"; then
+    tool_failures+=("$name")
+  else
+    exit "$status"
+  fi
+done <"$temp/LastTestsFailed.log"
+echo "test-sanitized: LeakSanitizer's tracer crashed after these tests passed; running them again: ${tool_failures[*]}"
+"${run[@]}" --rerun-failed
