@@ -25,6 +25,7 @@
 
 #include "child_process.h"
 #include "needs.h"
+#include "poll.h"
 #include "types.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the C++ headers above.
@@ -267,21 +268,22 @@ class DemoWindowTest : public ::testing::Test {
   // screen's top-left corner on the way: without a window manager a toolkit may place it partly
   // off the screen, where the X server cannot read it back.
   std::optional<std::string> drawn_window(DemoProcess& demo) const {
-    const auto end = Clock::now() + 20s;
-    while (Clock::now() < end) {
+    std::optional<std::string> drawn;
+    durmalt::testing::poll_until(20s, 20ms, [&] {
       const auto window = find_window(demo);
-      if (!window) return std::nullopt;
-      if (x_client("xdotool windowmove " + *window + " 0 0").first == 0 &&
-          x_client(kProbe + " grab " + *window + " " + shot_).first == 0) {
-        const auto picture = read_ppm(shot_);
-        const auto lit = [](const Picture& p) {
-          return std::any_of(p.rgb.begin(), p.rgb.end(), [](unsigned char c) { return c != 0; });
-        };
-        if (picture && lit(*picture)) return window;
+      if (!window) return true;  // the demo ended, or never showed a window
+      if (x_client("xdotool windowmove " + *window + " 0 0").first != 0 ||
+          x_client(kProbe + " grab " + *window + " " + shot_).first != 0) {
+        return false;
       }
-      std::this_thread::sleep_for(20ms);
-    }
-    return std::nullopt;
+      const auto picture = read_ppm(shot_);
+      const auto lit = [](const Picture& p) {
+        return std::any_of(p.rgb.begin(), p.rgb.end(), [](unsigned char c) { return c != 0; });
+      };
+      if (picture && lit(*picture)) drawn = window;
+      return drawn.has_value();
+    });
+    return drawn;
   }
 
   // What the window shows now. A window that exists but is not mapped yet cannot be read; the

@@ -26,6 +26,7 @@
 #include "child_process.h"
 #include "errors.h"
 #include "needs.h"
+#include "poll.h"
 #include "sdl2_utils/image_drawing.h"
 #include "sdl_handles.h"
 #include "tiled/camera.h"
@@ -207,30 +208,30 @@ class WalkaboutWindow : public testing::Test {
     return *picture;
   }
 
-  // The id of the program's window once it shows, moved to the screen's top-left corner.
   // The game's window once it shows a drawn picture. SDL may replace the window it made first
   // when its renderer starts (an OpenGL renderer wants a window made for OpenGL), so a window
   // that goes away before it can be read is looked for again. It is moved to the screen's
   // top-left corner on the way (without a window manager it may sit partly off the screen).
   std::string shown_window() const {
-    const auto end = Clock::now() + 60s;
-    while (Clock::now() < end) {
+    std::string shown;
+    durmalt::testing::poll_until(60s, 50ms, [&] {
       const std::string ids = durmalt::testing::shell(
                                   "xdotool search --onlyvisible --name 'durmalt walkabout' "
                                   "2>/dev/null | head -n 1")
                                   .second;
       const std::string window = ids.substr(0, ids.find('\n'));
-      if (!window.empty() && x_client("xdotool windowmove " + window + " 0 0").first == 0) {
-        const auto p = grab(window);
-        const auto lit = [](const Picture& q) {
-          return std::any_of(q.pixels.begin(), q.pixels.end(),
-                             [](const Color& c) { return c.r != 0 || c.g != 0 || c.b != 0; });
-        };
-        if (p && lit(*p)) return window;
+      if (window.empty() || x_client("xdotool windowmove " + window + " 0 0").first != 0) {
+        return false;
       }
-      std::this_thread::sleep_for(50ms);
-    }
-    return {};
+      const auto p = grab(window);
+      const auto lit = [](const Picture& q) {
+        return std::any_of(q.pixels.begin(), q.pixels.end(),
+                           [](const Color& c) { return c.r != 0 || c.g != 0 || c.b != 0; });
+      };
+      if (p && lit(*p)) shown = window;
+      return !shown.empty();
+    });
+    return shown;
   }
 
   std::optional<Picture> grab(const std::string& window) const {
@@ -242,29 +243,32 @@ class WalkaboutWindow : public testing::Test {
   // Polls until the program's stdout holds `line` (a whole line); false with a failure after
   // 20 s or when the program ends first.
   static bool wait_for_line(durmalt::testing::ChildProcess& program, const std::string& line) {
-    const auto end = Clock::now() + 20s;
-    while (Clock::now() < end) {
+    bool said = false;
+    durmalt::testing::poll_until(20s, 20ms, [&] {
       program.wait_exit(0ms);  // reads what the program wrote
-      if (("\n" + program.out_text()).find("\n" + line + "\n") != std::string::npos) return true;
-      if (!program.running()) break;
-      std::this_thread::sleep_for(20ms);
+      said = ("\n" + program.out_text()).find("\n" + line + "\n") != std::string::npos;
+      return said || !program.running();
+    });
+    if (!said) {
+      ADD_FAILURE() << "the program never said \"" << line << "\"; it said:\n"
+                    << program.out_text() << program.err_text();
     }
-    ADD_FAILURE() << "the program never said \"" << line << "\"; it said:\n"
-                  << program.out_text() << program.err_text();
-    return false;
+    return said;
   }
 
   // Reads the window until `wanted` holds of its picture; false with a failure after 20 s.
   bool wait_for_picture(durmalt::testing::ChildProcess& program, const std::string& window,
                         const std::string& what,
                         const std::function<bool(const Picture&)>& wanted) const {
-    const auto end = Clock::now() + 20s;
-    while (Clock::now() < end && program.running()) {
-      if (const auto p = grab(window); p && p->width == kWidth && wanted(*p)) return true;
-      std::this_thread::sleep_for(30ms);
-    }
-    ADD_FAILURE() << "the window never showed " << what;
-    return false;
+    bool shown = false;
+    durmalt::testing::poll_until(20s, 30ms, [&] {
+      if (!program.running()) return true;
+      const auto p = grab(window);
+      shown = p && p->width == kWidth && wanted(*p);
+      return shown;
+    });
+    if (!shown) ADD_FAILURE() << "the window never showed " << what;
+    return shown;
   }
 
   std::string base_;
