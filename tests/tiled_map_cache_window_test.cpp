@@ -18,6 +18,7 @@
 #include "sdl2_wrapper.h"
 #include "tiled/map_renderer.h"
 #include "tiled/tiled_map.h"
+#include "window_pixels.h"
 
 // Xlib last: its macros would clash with the headers above.
 #include "x_display_support.h"
@@ -34,7 +35,7 @@ namespace {
 constexpr Color kGround{30, 40, 50, 255};
 
 /// Reads the window back: a function from (x, y) to the pixel's colour.
-using Reader = std::function<std::function<Color(int, int)>()>;
+using Reader = std::function<durmalt::testing::WindowPixels()>;
 
 struct Frame {
   const char* name;
@@ -100,26 +101,13 @@ class TiledMapCacheWindowTest : public XDisplayHeldTest {
 
 TEST_F(TiledMapCacheWindowTest, Sdl2WindowShowsTheUncachedPicture) {
   durmalt::SDL2Wrapper sdl(sdl2_test::kFont);
-  const Reader read = [&]() -> std::function<Color(int, int)> {
-    auto shown = std::make_shared<sdl2_test::Pixels>(sdl.renderer.get());
-    return [shown](int x, int y) { return shown->at(x, y); };
-  };
+  const Reader read = [&] { return durmalt::testing::read_window(sdl); };
   for (const char* name : kMaps) expect_cached_frames_are_plain_frames(sdl, read, name);
 }
 
 TEST_F(TiledMapCacheWindowTest, OpenGLWindowShowsTheUncachedPicture) {
   durmalt::OpenGLWrapper gl;
-  const Reader read = [&]() -> std::function<Color(int, int)> {
-    sf::RenderWindow& window = gl.window.target();
-    sf::Texture texture;
-    EXPECT_TRUE(texture.create(window.getSize().x, window.getSize().y));
-    texture.update(window);
-    auto shown = std::make_shared<sf::Image>(texture.copyToImage());
-    return [shown](int x, int y) {
-      const sf::Color c = shown->getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
-      return Color{c.r, c.g, c.b, 255};
-    };
-  };
+  const Reader read = [&] { return durmalt::testing::read_window(gl); };
   for (const char* name : kMaps) expect_cached_frames_are_plain_frames(gl, read, name);
 }
 

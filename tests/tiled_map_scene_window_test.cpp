@@ -22,6 +22,7 @@
 #include "sdl2_wrapper.h"
 #include "tiled/map_scene.h"
 #include "tiled/tiled_map.h"
+#include "window_pixels.h"
 
 // Xlib last: its macros would clash with the headers above.
 #include "x_display_support.h"
@@ -45,7 +46,7 @@ constexpr Color kKnight{220, 30, 30, 255};
 constexpr double kScale = 4;
 
 /// Reads the window back: a function from (x, y) to the pixel's colour.
-using Reader = std::function<std::function<Color(int, int)>()>;
+using Reader = std::function<durmalt::testing::WindowPixels()>;
 
 /// The art in a folder of its own: tiles of 16 x 24 (ground: the bottom 8 rows; a wall filling
 /// the tile) and a knight of 6 x 12.
@@ -216,26 +217,13 @@ class TiledMapSceneWindowTest : public XDisplayHeldTest {
 
 TEST_F(TiledMapSceneWindowTest, Sdl2WindowShowsTheSortedSceneWithSilhouettesAndTints) {
   durmalt::SDL2Wrapper sdl(sdl2_test::kFont);
-  const Reader read = [&]() -> std::function<Color(int, int)> {
-    auto shown = std::make_shared<sdl2_test::Pixels>(sdl.renderer.get());
-    return [shown](int x, int y) { return shown->at(x, y); };
-  };
+  const Reader read = [&] { return durmalt::testing::read_window(sdl); };
   expect_scene_frames(sdl, read);
 }
 
 TEST_F(TiledMapSceneWindowTest, OpenGLWindowShowsTheSortedSceneWithSilhouettesAndTints) {
   durmalt::OpenGLWrapper gl;
-  const Reader read = [&]() -> std::function<Color(int, int)> {
-    sf::RenderWindow& window = gl.window.target();
-    sf::Texture texture;
-    EXPECT_TRUE(texture.create(window.getSize().x, window.getSize().y));
-    texture.update(window);
-    auto shown = std::make_shared<sf::Image>(texture.copyToImage());
-    return [shown](int x, int y) {
-      const sf::Color c = shown->getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
-      return Color{c.r, c.g, c.b, 255};
-    };
-  };
+  const Reader read = [&] { return durmalt::testing::read_window(gl); };
   expect_scene_frames(gl, read);
 }
 
