@@ -56,6 +56,11 @@ bool white(Color c) { return c.r == 255 && c.g == 255 && c.b == 255; }
 struct PixelBox {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool empty() const { return x0 >= x1 || y0 >= y1; }
+  /// The part of this box inside `other`.
+  PixelBox within(const PixelBox& other) const {
+    return PixelBox{std::max(x0, other.x0), std::max(y0, other.y0), std::min(x1, other.x1),
+                    std::min(y1, other.y1)};
+  }
 };
 PixelBox pixel_box(const RectF& r, int w, int h) {
   const auto [x0, x1] = covered_pixels(r.x, r.x + r.w, w);
@@ -344,11 +349,7 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
     for (std::size_t j = i + 1; j < items_.size(); ++j) {
       const TileDraw& t = items_[j].tile;
       if (items_[j].kind == kCharacter) continue;
-      PixelBox o = pixel_box(t.dest, cw, ch);
-      o.x0 = std::max(o.x0, box.x0);
-      o.y0 = std::max(o.y0, box.y0);
-      o.x1 = std::min(o.x1, box.x1);
-      o.y1 = std::min(o.y1, box.y1);
+      const PixelBox o = pixel_box(t.dest, cw, ch).within(box);
       if (o.empty()) continue;
       const Alpha& theirs = alpha_of(t.image);
       const Sampler a(item.tile, mine.alpha, mine.width, mine.height, o.x0, o.y0, o.x1, o.y1, 0.5);
@@ -497,11 +498,7 @@ void MapScene::draw_silhouettes(int canvas_width, int canvas_height) {
     for (std::size_t j = i + 1; j < items_.size(); ++j) {
       const TileDraw& t = items_[j].tile;
       const bool tile = items_[j].kind != kCharacter;
-      PixelBox o = pixel_box(t.dest, canvas_width, canvas_height);
-      o.x0 = std::max(o.x0, box.x0);
-      o.y0 = std::max(o.y0, box.y0);
-      o.x1 = std::min(o.x1, box.x1);
-      o.y1 = std::min(o.y1, box.y1);
+      const PixelBox o = pixel_box(t.dest, canvas_width, canvas_height).within(box);
       if (o.empty()) continue;
       if (!sized) {
         covered.resize(first + static_cast<std::size_t>(bw) * (box.y1 - box.y0), 0);
