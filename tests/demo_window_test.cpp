@@ -25,7 +25,7 @@
 
 #include "child_process.h"
 #include "needs.h"
-#include "poll.h"
+#include "poll_until.h"
 #include "types.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the C++ headers above.

@@ -26,7 +26,7 @@
 #include "child_process.h"
 #include "errors.h"
 #include "needs.h"
-#include "poll.h"
+#include "poll_until.h"
 #include "sdl2_utils/image_drawing.h"
 #include "sdl_handles.h"
 #include "tiled/camera.h"
