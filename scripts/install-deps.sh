@@ -12,7 +12,7 @@ packages=(
   libgl1-mesa-dri mesa-utils libx11-dev libxres-dev
   zlib1g-dev libzstd-dev
   clang-format clang-tidy doxygen
-  clang-14 libclang-rt-14-dev valgrind
+  clang-14 lld-14 libclang-rt-14-dev valgrind
   tiled
 )
 
