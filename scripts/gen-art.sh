@@ -4,10 +4,6 @@
 # gives the same files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [[ ! -f build/build.ninja ]]; then
-  bash scripts/install-deps.sh
-  cmake -S . -B build -G Ninja >/dev/null
-fi
-cmake --build build --target gen_art
+bash scripts/build.sh gen_art # in build/, configured as the other scripts' builds
 ./build/tools/gen_art assets
 echo "assets regenerated"

@@ -6,11 +6,7 @@
 # same files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [[ ! -f build/build.ninja ]]; then
-  bash scripts/install-deps.sh
-  cmake -S . -B build -G Ninja >/dev/null
-fi
-cmake --build build --target gen_maps
+bash scripts/build.sh gen_maps # in build/, configured as the other scripts' builds
 ./build/tools/gen_maps tests/maps
 ./build/tools/gen_maps --course . examples/grid_explorer/course.tmx
 ./build/tools/gen_maps --walkabout examples/walkabout

@@ -18,9 +18,7 @@ vg_frames=${2:-500}
 seed=${SOAK_SEED:-1}
 root=$PWD
 
-bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target soak engine_demo
+bash scripts/build.sh soak engine_demo # in build/, configured as the other scripts' builds
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDURMALT_SANITIZE=ON >/dev/null
 cmake --build build-asan --target soak
 
