@@ -1089,6 +1089,8 @@ std::vector<BadMap> bad_tmj_maps() {
        "map: 4000000000000000000 cells are more than the 67108864 a layer may have"},
       {"WidthNotInteger", replaced(good, "\"width\": 2,", "\"width\": \"2\","),
        "map: \"width\" is not an integer: \"\\\"2\\\"\""},
+      {"WidthBeyondEveryInteger", replaced(good, "\"width\": 2,", "\"width\": 2.2e34,"),
+       "map: \"width\" is not an integer: \"2.2e+34\""},
       {"AnimationFrameOfNoTile",
        replaced(good, "\"imageheight\": 64",
                 "\"imageheight\": 64, \"tiles\": [{\"id\": 0, \"animation\": [{\"tileid\": 7, "

@@ -231,9 +231,9 @@ class TmjReader {
     if (value->is_number_integer()) return value->get<std::int64_t>();
     // Tiled writes whole numbers without a fraction, but a float that is one is fine.
     if (value->is_number_float()) {
+      // The range first: converting a double beyond std::int64_t is undefined.
       const double number = value->get<double>();
-      if (number == static_cast<double>(static_cast<std::int64_t>(number)) &&
-          std::abs(number) < 9e18) {
+      if (std::abs(number) < 9e18 && number == std::trunc(number)) {
         return static_cast<std::int64_t>(number);
       }
     }
