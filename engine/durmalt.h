@@ -15,13 +15,16 @@
 #include "scene/path_grid.h"
 #include "scene/sprite_animation.h"
 #include "spritemanager.h"
+#include "tilemanager.h"
+#include "types.h"
+#include "window_options.h"
+
+#if DURMALT_HAS_TILED
 #include "tiled/camera.h"
 #include "tiled/map_paths.h"
 #include "tiled/map_scene.h"
 #include "tiled/tiled_map.h"
-#include "tilemanager.h"
-#include "types.h"
-#include "window_options.h"
+#endif
 
 #if DURMALT_HAS_SDL2
 #include "sdl2_wrapper.h"

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The installed package as users get it. durmalt is installed twice into a scratch folder: the
 # build tree as it is, and the libraries alone built the other way (shared when the tree is
-# static, and the reverse). Against each installation an SDL2-only and an OpenGL-only program
-# (game.cpp) are built with find_package and with pkg-config, and run; then:
+# static, and the reverse) and without the Tiled loader. Against each installation an SDL2-only
+# and an OpenGL-only program (game.cpp) are built with find_package and with pkg-config, and
+# run; then:
 #  - the SDL2-only programs carry no SFML and the OpenGL-only ones no SDL2 (ldd, nm);
 #  - both backends drew the same, non-blank picture of the built-in map;
 #  - every installed header compiles on its own; the .pc files force no -std;
+#  - without the Tiled loader no tiled/ header is installed, config.h says so and the umbrella
+#    header durmalt.h still compiles;
 #  - an unknown component is refused by name.
 #
 # Usage: check.sh <source-dir> <build-dir> <scratch-dir>
@@ -32,13 +35,14 @@ other_kind=shared other_flag=ON
 echo "== install the build tree ($tree_kind)"
 cmake --install "$build" --prefix "$scratch/$tree_kind" >/dev/null
 
-echo "== build and install the libraries alone ($other_kind)"
+echo "== build and install the libraries alone ($other_kind, without the Tiled loader)"
 # Without optimisation and as a unity build: what is checked here is the package (its files,
 # links and symbols), and it builds in a third of the time.
 build_type=$(cache CMAKE_BUILD_TYPE)
 cmake -S "$src" -B "$scratch/lib-$other_kind" -G Ninja -DBUILD_SHARED_LIBS=$other_flag \
   -DCMAKE_BUILD_TYPE="$build_type" "-DCMAKE_CXX_FLAGS_${build_type^^}=-O0 -DNDEBUG" -DDURMALT_WERROR=ON \
   -DDURMALT_BUILD_TESTS=OFF -DDURMALT_BUILD_DEMO=OFF -DDURMALT_BUILD_BENCHMARKS=OFF -DDURMALT_UNITY_BUILD=ON \
+  -DDURMALT_WITH_TILED=OFF \
   -DCMAKE_CXX_COMPILER_LAUNCHER="$(cache CMAKE_CXX_COMPILER_LAUNCHER)" >/dev/null
 cmake --build "$scratch/lib-$other_kind"
 cmake --install "$scratch/lib-$other_kind" --prefix "$scratch/$other_kind" >/dev/null
@@ -117,6 +121,19 @@ xargs -P "$(nproc)" -I{} sh -c 'echo "#include <durmalt/{}>" |
   c++ -std=c++20 -fsyntax-only -Wall -Wextra -Werror -x c++ - '"$cflags"' ||
   { echo "consumer: <durmalt/{}> does not compile on its own" >&2; exit 255; }' \
   <"$scratch/headers.txt"
+
+echo "== without the Tiled loader ($other_kind): no tiled/ headers, and durmalt.h compiles"
+grep -qx '#define DURMALT_HAS_TILED 1' "$(find "$scratch/$tree_kind" -name config.h)" ||
+  fail "$tree_kind: config.h does not say DURMALT_HAS_TILED 1"
+grep -qx '#define DURMALT_HAS_TILED 0' "$(find "$scratch/$other_kind" -name config.h)" ||
+  fail "$other_kind: config.h does not say DURMALT_HAS_TILED 0"
+[[ -z $(find "$scratch/$other_kind" -path '*/durmalt/tiled/*') ]] ||
+  fail "$other_kind: tiled/ headers installed without the Tiled loader"
+# shellcheck disable=SC2046
+echo '#include <durmalt/durmalt.h>' |
+  c++ -std=c++20 -fsyntax-only -Wall -Wextra -Werror -x c++ - \
+    $(PKG_CONFIG_PATH=$(dirname "$(find "$scratch/$other_kind" -name durmalt.pc)") pkg-config --cflags durmalt) ||
+  fail "$other_kind: <durmalt/durmalt.h> does not compile without the Tiled loader"
 
 echo "== the first-game guide, built from its own text and run"
 # docs/first-game.md marks each file of the guide's project with <!-- file: NAME --> before its
