@@ -26,22 +26,31 @@ status=0
 # LeakSanitizer stops every thread of the process to look for leaks at its end; now and then its
 # tracer itself crashes there ("Tracer caught signal 11 ... LeakSanitizer has encountered a fatal
 # error"), after the test has passed, while Mesa's threads are still running. That is a failure
-# of the tool, not a finding: such tests, and only when no other test failed, run once more.
+# of the tool, not a finding: such tests, and only when no other test failed, run again, up to
+# three times, with llvmpipe drawing on the test's own thread (LP_NUM_THREADS=0: fewer of Mesa's
+# threads for the tracer to stop; the pictures are the same). Any other failure fails at once.
 temp=build-asan/Testing/Temporary
-[[ -s $temp/LastTestsFailed.log ]] || exit "$status"
-tool_failures=()
-while IFS=: read -r _ name; do
-  output=$(awk -v head="Test: $name" '
-    index($0, head) && substr($0, length($0) - length(head) + 1) == head { inside = 1; next }
-    inside && /^<end of output>$/ { exit }
-    inside { print }' "$temp/LastTest.log")
-  if grep -q 'LeakSanitizer has encountered a fatal error' <<<"$output" &&
-    grep -q '^\[  PASSED  \]' <<<"$output" &&
-    ! grep -q 'ERROR: AddressSanitizer\|ERROR: LeakSanitizer: detected\|runtime error:\|\[  FAILED  \]' <<<"$output"; then
+only_tool_failures() {
+  [[ -s $temp/LastTestsFailed.log ]] || return 1
+  tool_failures=()
+  local name output
+  while IFS=: read -r _ name; do
+    output=$(awk -v head="Test: $name" '
+      index($0, head) && substr($0, length($0) - length(head) + 1) == head { inside = 1; next }
+      inside && /^<end of output>$/ { exit }
+      inside { print }' "$temp/LastTest.log")
+    grep -q 'LeakSanitizer has encountered a fatal error' <<<"$output" &&
+      grep -q '^\[  PASSED  \]' <<<"$output" &&
+      ! grep -q 'ERROR: AddressSanitizer\|ERROR: LeakSanitizer: detected\|runtime error:\|\[  FAILED  \]' <<<"$output" ||
+      return 1
     tool_failures+=("$name")
-  else
-    exit "$status"
-  fi
-done <"$temp/LastTestsFailed.log"
-echo "test-sanitized: LeakSanitizer's tracer crashed after these tests passed; running them again: ${tool_failures[*]}"
-"${run[@]}" --rerun-failed
+  done <"$temp/LastTestsFailed.log"
+}
+for attempt in 1 2 3; do
+  only_tool_failures || exit "$status"
+  echo "test-sanitized: LeakSanitizer's tracer crashed after these tests passed; running them again ($attempt of 3): ${tool_failures[*]}"
+  status=0
+  LP_NUM_THREADS=0 "${run[@]}" --rerun-failed || status=$?
+  ((status == 0)) && exit 0
+done
+exit "$status"
