@@ -113,37 +113,34 @@ TEST(Camera, StaysWithinTheMapAtEveryZoom) {
       const MapView v = camera.view();
       const std::string where = "zoom " + std::to_string(zoom) + " pushed " +
                                 std::to_string(push[0]) + ", " + std::to_string(push[1]);
-      const double shown_w = 800 / zoom;
-      const double shown_h = 600 / zoom;
       // The view's first map point.
       const durmalt::tiled::PointF first{v.origin.x - v.origin_pixel.x / zoom,
                                          v.origin.y - v.origin_pixel.y / zoom};
-      // Along x.
-      if (shown_w <= bounds.right - bounds.left) {
-        EXPECT_GE(first.x, bounds.left - 1e-9) << where;
-        EXPECT_LE(first.x + shown_w, bounds.right + 1e-9) << where;
-        if (push[0] < 0) {
-          EXPECT_NEAR(first.x, bounds.left, 1e-9) << where;
+      // Per axis: the first point shown, the length shown, the map's extent, the push, and where
+      // the map's middle is in the viewport against the viewport's middle.
+      struct Axis {
+        const char* name;
+        double first, shown, low, high, push, map_middle_at, viewport_middle;
+      };
+      const Axis axes[] = {{"x", first.x, 800 / zoom, bounds.left, bounds.right, push[0],
+                            camera.to_viewport({768, 0}).x, 400},
+                           {"y", first.y, 600 / zoom, bounds.top, bounds.bottom, push[1],
+                            camera.to_viewport({0, 384}).y, 300}};
+      for (const Axis& a : axes) {
+        const std::string at = where + " along " + a.name;
+        if (a.shown <= a.high - a.low) {
+          EXPECT_GE(a.first, a.low - 1e-9) << at;
+          EXPECT_LE(a.first + a.shown, a.high + 1e-9) << at;
+          if (a.push < 0) {
+            EXPECT_NEAR(a.first, a.low, 1e-9) << at;
+          }
+          if (a.push > 0) {
+            EXPECT_NEAR(a.first + a.shown, a.high, 1 / zoom) << at;
+          }
+        } else {
+          // The map's middle in the viewport's middle, whatever the scroll, within half a pixel.
+          EXPECT_NEAR(a.map_middle_at, a.viewport_middle, 0.5 + 1e-9) << at;
         }
-        if (push[0] > 0) {
-          EXPECT_NEAR(first.x + shown_w, bounds.right, 1 / zoom) << where;
-        }
-      } else {
-        // The map's middle in the viewport's middle, whatever the scroll, within half a pixel.
-        EXPECT_NEAR(camera.to_viewport({768, 0}).x, 400, 0.5 + 1e-9) << where;
-      }
-      // Along y.
-      if (shown_h <= bounds.bottom - bounds.top) {
-        EXPECT_GE(first.y, bounds.top - 1e-9) << where;
-        EXPECT_LE(first.y + shown_h, bounds.bottom + 1e-9) << where;
-        if (push[1] < 0) {
-          EXPECT_NEAR(first.y, bounds.top, 1e-9) << where;
-        }
-        if (push[1] > 0) {
-          EXPECT_NEAR(first.y + shown_h, bounds.bottom, 1 / zoom) << where;
-        }
-      } else {
-        EXPECT_NEAR(camera.to_viewport({0, 384}).y, 300, 0.5 + 1e-9) << where;
       }
       // Always the whole map's picture at this zoom, moved by whole pixels.
       EXPECT_EQ(v.origin.x, bounds.left) << where;
