@@ -18,12 +18,12 @@ flags=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDURMALT_WERROR=ON -DDURMALT_
 # gcc's time and link in about 60% of ld's. gcc still builds everything in CI (the sanitizer
 # build, the package test's second build), so the code stays clean under both.
 if command -v clang++-14 >/dev/null && command -v ld.lld-14 >/dev/null; then
-  flags+=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+  flags+=(-DCMAKE_CXX_COMPILER=clang++-14
     "-DCMAKE_EXE_LINKER_FLAGS=--ld-path=$(command -v ld.lld-14)"
     "-DCMAKE_SHARED_LINKER_FLAGS=--ld-path=$(command -v ld.lld-14)")
 fi
 if command -v ccache >/dev/null; then
-  flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  flags+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 if [[ ! -f build/build.ninja ]]; then
   echo "build: configuring build/"

@@ -13,7 +13,7 @@ packages=(
   zlib1g-dev libzstd-dev
   clang-format clang-tidy doxygen
   clang-14 lld-14 libclang-rt-14-dev valgrind
-  tiled
+  tiled imagemagick
 )
 
 missing=()
