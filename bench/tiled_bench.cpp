@@ -27,8 +27,8 @@
 #include "scene/character.h"
 #include "sdl2_utils/image_drawing.h"
 #include "sdl2_wrapper.h"
-#include "tiled/map_renderer.h"
-#include "tiled/map_scene.h"
+#include "scene/map_renderer.h"
+#include "scene/map_scene.h"
 #include "tiled/tiled_map.h"
 
 extern char** environ;

@@ -20,9 +20,9 @@
 #include "window_options.h"
 
 #if DURMALT_HAS_TILED
-#include "tiled/camera.h"
-#include "tiled/map_paths.h"
-#include "tiled/map_scene.h"
+#include "scene/camera.h"
+#include "scene/map_paths.h"
+#include "scene/map_scene.h"
 #include "tiled/tiled_map.h"
 #endif
 

@@ -13,7 +13,7 @@
 
 #include "pixel_buffer.h"
 #include "sdl2_utils/image_drawing.h"
-#include "tiled/map_renderer.h"
+#include "scene/map_renderer.h"
 #include "tiled/tiled_map.h"
 
 namespace fs = std::filesystem;

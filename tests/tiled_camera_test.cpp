@@ -11,8 +11,8 @@
 
 #include "fake_backend.h"
 #include "pixel_buffer.h"
-#include "tiled/camera.h"
-#include "tiled/map_renderer.h"
+#include "scene/camera.h"
+#include "scene/map_renderer.h"
 #include "tiled/tiled_map.h"
 
 using durmalt::Color;

@@ -16,7 +16,7 @@
 #include "opengl_wrapper.h"
 #include "sdl2_test_support.h"
 #include "sdl2_wrapper.h"
-#include "tiled/map_renderer.h"
+#include "scene/map_renderer.h"
 #include "tiled/tiled_map.h"
 #include "window_pixels.h"
 

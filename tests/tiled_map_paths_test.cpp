@@ -1,5 +1,5 @@
 // The walls and costs that a Tiled map's tile properties give its path grid.
-#include "tiled/map_paths.h"
+#include "scene/map_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include "fake_backend.h"
 #include "pixel_buffer.h"
-#include "tiled/map_renderer.h"
+#include "scene/map_renderer.h"
 #include "tiled/tiled_map.h"
 
 using durmalt::Color;

@@ -12,8 +12,8 @@
 #include "fake_backend.h"
 #include "pixel_buffer.h"
 #include "scene/character.h"
-#include "tiled/map_renderer.h"
-#include "tiled/map_scene.h"
+#include "scene/map_renderer.h"
+#include "scene/map_scene.h"
 #include "tiled/tiled_map.h"
 
 using durmalt::CellPos;

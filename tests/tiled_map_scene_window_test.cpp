@@ -20,7 +20,7 @@
 #include "sdl2_test_support.h"
 #include "sdl2_utils/image_drawing.h"
 #include "sdl2_wrapper.h"
-#include "tiled/map_scene.h"
+#include "scene/map_scene.h"
 #include "tiled/tiled_map.h"
 #include "window_pixels.h"
 

@@ -29,8 +29,8 @@
 #include "poll_until.h"
 #include "sdl2_utils/image_drawing.h"
 #include "sdl_handles.h"
-#include "tiled/camera.h"
-#include "tiled/map_scene.h"
+#include "scene/camera.h"
+#include "scene/map_scene.h"
 
 namespace {
 

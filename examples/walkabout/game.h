@@ -8,8 +8,8 @@
 
 #include "scene/character.h"
 #include "sdl2_wrapper.h"
-#include "tiled/camera.h"
-#include "tiled/map_scene.h"
+#include "scene/camera.h"
+#include "scene/map_scene.h"
 #include "world.h"
 
 namespace walkabout {

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "errors.h"
-#include "tiled/map_paths.h"
+#include "scene/map_paths.h"
 
 namespace walkabout {
 

@@ -127,7 +127,7 @@ grep -qx '#define DURMALT_HAS_TILED 1' "$(find "$scratch/$tree_kind" -name confi
   fail "$tree_kind: config.h does not say DURMALT_HAS_TILED 1"
 grep -qx '#define DURMALT_HAS_TILED 0' "$(find "$scratch/$other_kind" -name config.h)" ||
   fail "$other_kind: config.h does not say DURMALT_HAS_TILED 0"
-[[ -z $(find "$scratch/$other_kind" -path '*/durmalt/tiled/*') ]] ||
+[[ -z $(find "$scratch/$other_kind" -path '*/durmalt/tiled/*' -o -path '*/durmalt/scene/map_*') ]] ||
   fail "$other_kind: tiled/ headers installed without the Tiled loader"
 # shellcheck disable=SC2046
 echo '#include <durmalt/durmalt.h>' |

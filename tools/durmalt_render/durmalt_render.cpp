@@ -31,8 +31,8 @@
 #include "opengl_utils/toolkit.h"
 #include "render_options.h"
 #include "sdl2_utils/image_drawing.h"
-#include "tiled/map_renderer.h"
-#include "tiled/map_scene.h"
+#include "scene/map_renderer.h"
+#include "scene/map_scene.h"
 #include "tiled/tiled_map.h"
 
 namespace {

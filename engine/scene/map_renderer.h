@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../image_canvas.h"
-#include "tiled_map.h"
+#include "../tiled/tiled_map.h"
 
 namespace durmalt::tiled {
 

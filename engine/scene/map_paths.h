@@ -3,8 +3,8 @@
 
 #include <durmalt/config.h>
 
-#include "../scene/path_grid.h"
-#include "tiled_map.h"
+#include "path_grid.h"
+#include "../tiled/tiled_map.h"
 
 namespace durmalt::tiled {
 

@@ -1,6 +1,6 @@
-#include "tiled/map_scene.h"
+#include "map_scene.h"
 
-#include "tiled/drawn_layers.h"
+#include "drawn_layers.h"
 
 #include <algorithm>
 #include <cmath>

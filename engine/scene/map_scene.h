@@ -12,10 +12,10 @@
 
 #include "../image_canvas.h"
 #include "../pixel_buffer.h"
-#include "../scene/character.h"
+#include "character.h"
 #include "../types.h"
 #include "map_renderer.h"
-#include "tiled_map.h"
+#include "../tiled/tiled_map.h"
 
 namespace durmalt::tiled {
 

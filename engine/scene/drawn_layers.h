@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "map_renderer.h"
-#include "tiled_map.h"
+#include "../tiled/tiled_map.h"
 
 namespace durmalt::tiled::detail {
 

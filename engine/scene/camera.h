@@ -7,7 +7,7 @@
 
 #include "../types.h"
 #include "map_renderer.h"
-#include "tiled_map.h"
+#include "../tiled/tiled_map.h"
 
 namespace durmalt::tiled {
 
