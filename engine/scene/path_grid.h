@@ -23,7 +23,9 @@ DURMALT_CORE_API std::optional<std::vector<CellPos>> find_path(const PathGrid& g
 /// diagonal step the cost times sqrt(2). A cost of 1 is plain ground; higher costs are ground
 /// that is slower to cross (mud, shallow water), which paths go round when a detour is cheaper.
 /// A cost of 0 or less, NaN or infinity cannot be entered at all: setting it makes the cell a
-/// wall (games that want free cells use a small positive cost such as 0.01).
+/// wall (games that want free cells use a small positive cost such as 0.01). Costs are held as
+/// floats: a positive finite cost beyond a float's range is held as the nearest float that is
+/// positive and finite (FLT_MAX, FLT_MIN), so it stays ground that paths cross when they must.
 class DURMALT_CORE_API PathGrid {
  public:
   /// The most cells a grid may have (8192 x 8192): four bytes each, 256 MiB.
