@@ -211,10 +211,38 @@ const std::vector<Row>& rows() {
          return t.file("image.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", set));
        },
        "/fifo.png\" is not a regular file"},
+      {"a map naming itself as its external tileset",
+       [](T t) {
+         return t.file("self.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "",
+                                       R"(<tileset firstgid="1" source="self.tmx"/>)"));
+       },
+       "not a TSX tileset (the root element is \"map\", not \"tileset\")"},
       {"an empty file", [](T t) { return t.file("empty.tmx", ""); },
        "neither a TMX (XML) nor a TMJ (JSON) map"},
       {"binary bytes", [](T t) { return t.file("binary.tmx", std::string("\0\x01\xff<{", 5)); },
        "neither a TMX (XML) nor a TMJ (JSON) map"},
+      {"a first GID of 0",
+       [](T t) {
+         std::string set = kTileset;
+         set.replace(set.find("firstgid=\"1\""), 12, "firstgid=\"0\"");
+         return t.file("zero.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", set));
+       },
+       "tileset \"t\": \"firstgid\" is not a GID from 1 to 268435455: \"0\""},
+      {"a tile id of 2 * 10^9",
+       [](T t) {
+         std::string set = kTileset;
+         set.insert(set.find("</tileset>"), R"(<tile id="2000000000"/>)");
+         return t.file("id.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", set));
+       },
+       "tileset \"t\": tile id 2000000000 is out of range"},
+      {"an animation frame naming a tile the tileset lacks",
+       [](T t) {
+         std::string set = kTileset;
+         set.insert(set.find("</tileset>"), R"(<tile id="0"><animation><frame tileid="5" )"
+                                            R"(duration="100"/></animation></tile>)");
+         return t.file("anim.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", set));
+       },
+       "tileset \"t\": tile 0: animation frame 1 names tile 5, which the tileset does not have"},
       // --- nesting
       {"10^6 nested groups",
        [](T t) {
@@ -253,6 +281,46 @@ const std::vector<Row>& rows() {
          const auto value = durmalt::tiled::string_property(map.properties, "p");
          EXPECT_EQ(value.value_or("").find("secret"), std::string::npos) << *value;
        }},
+      {"an external tileset of 10^6 nested unknown elements",
+       [](T t) {
+         std::string set = kTileset;
+         set.erase(0, set.find(" name="));
+         set = "<tileset" + set;
+         set.insert(set.find("</tileset>"), repeated("<x>", 1000000) + repeated("</x>", 1000000));
+         t.file("deep.tsx", set);
+         return t.file("deep.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "",
+                                       R"(<tileset firstgid="1" source="deep.tsx"/>)"));
+       },
+       ""},
+      {"20,000 tilesets",
+       [](T t) {
+         std::string sets;
+         for (int i = 0; i < 20000; ++i) {
+           std::string set = kTileset;
+           set.replace(set.find("firstgid=\"1\""), 12,
+                       "firstgid=\"" + std::to_string(i + 1) + "\"");
+           sets += set;
+         }
+         return t.file("sets.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", sets));
+       },
+       ""},
+      {"200,000 map properties",
+       [](T t) {
+         return t.file(
+             "props.tmx",
+             plain_map("<properties>" + repeated(R"(<property name="p" value="v"/>)", 200000) +
+                       "</properties>"));
+       },
+       ""},
+      {"carriage returns between the elements",
+       [](T t) {
+         std::string map = plain_map();
+         for (auto at = map.find("><"); at != std::string::npos; at = map.find("><", at + 3)) {
+           map.insert(at + 1, "\r\n");
+         }
+         return t.file("crlf.tmx", map);
+       },
+       ""},
       {"a byte-order mark before the XML",
        [](T t) { return t.file("bom.tmx", "\xef\xbb\xbf" + plain_map()); }, ""},
       {"a property string of 16 MiB",
