@@ -33,5 +33,6 @@ build-bench/bench/tiled_load_bench --benchmark_repetitions=5 --benchmark_report_
 # The whole program: 400 frames (20 s) of the demo, paced as always.
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" build-bench/engine_demo/engine_demo --frames 400 --timing |
   tee out/timing.txt
-echo "bench: results in out/bench.json, plot in out/bench.png, goals in out/goals.md," \
+echo "bench: results in out/bench.json, plot in out/bench.png (unless a filter left out its" \
+  "benchmarks), goals in out/goals.md," \
   "whole-program timing in out/timing.txt"
