@@ -363,6 +363,13 @@ TEST_F(HostileFilesTest, EachIsRefusedWithOneLineOrDrawnWithinTheLimits) {
   }
   durmalt::write_png(tiles, (dir() / "tiles.png").string());
 
+  // The limit is in force in the programs started.
+  if (kAddressSpace) {
+    ChildProcess shell("/bin/sh", {"-c", "ulimit -v"}, dir().string(), kAddressSpace);
+    ASSERT_EQ(shell.wait_exit(kTimeLimit), std::optional<int>(0));
+    EXPECT_EQ(shell.out_text(), std::to_string(*kAddressSpace / 1024) + "\n");
+  }
+
   // The plain map's picture: the tall tile stands on cell (0, 0)'s bottom-left corner (4, 4),
   // its top half cut off by the frame.
   const fs::path plain = write("plain.tmx", plain_map());
