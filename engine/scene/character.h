@@ -28,7 +28,7 @@ class GraphicsBackend;
 ///
 /// Unlike Entity, a character is not tied to an engine or a backend and holds no references:
 /// it can be copied, kept in containers and tested without a window.
-class DURMALT_CORE_API Character final {
+class DURMALT_SCENE_API Character final {
  public:
   /// A character standing on the centre of cell (0, 0), facing direction 1, action "idle".
   Character() = default;
