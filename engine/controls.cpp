@@ -42,6 +42,7 @@ std::optional<int> parse_int(std::string_view text) {
 }  // namespace
 
 BindingSet parse_binding_text(std::string_view text, const std::string& path) {
+  detail::check_json_depth(text, path);
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(text);

@@ -25,6 +25,18 @@ inline std::string json_error_text(std::string_view what) {
   return std::string(what);
 }
 
+/// The deepest nesting of arrays and objects that the JSON readers take. Files of the library's
+/// formats (Tiled maps with their deepest groups and class properties included) stay far below
+/// it; beyond it, the recursion of a JSON library that copies, compares or prints a value could
+/// exhaust the stack.
+inline constexpr int kMaxJsonDepth = 512;
+
+/// Refuses JSON text nested more than kMaxJsonDepth deep before it is parsed: throws
+/// LoadError(path, "JSON nested more than 512 deep (at line L, column C)"), the place being the
+/// bracket that goes too deep. Text that is not JSON passes unless its brackets go that deep;
+/// the parser judges it then. One pass over the text, no allocation.
+DURMALT_CORE_API void check_json_depth(std::string_view text, const std::string& path);
+
 /// The largest data file that the loaders read: binding files, atlases, frame lists, sheet
 /// images and the font. A bigger file is refused before any of it is read, so that a file of any
 /// size costs at most this much memory.

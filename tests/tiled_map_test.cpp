@@ -1117,6 +1117,36 @@ TEST_P(BadTmjTest, FailsWithOneLineNamingTheFileAndElement) {
 INSTANTIATE_TEST_SUITE_P(Maps, BadTmjTest, testing::ValuesIn(bad_tmj_maps()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// JSON nested a million deep, in a member, a string property's value or a tileset file, is
+// refused with one line before it is read: describing or copying such a value exhausted the
+// stack. The place given is the bracket one level too deep; a value exactly at the limit loads.
+TEST_F(TiledMapTest, RefusesJsonNestedBeyondTheLimitAndReadsItUpToIt) {
+  const std::string layer =
+      R"({"type": "tilelayer", "name": "Ground", "width": 2, "height": 2, "data": [1, 2, 3, 4]})";
+  const auto nested = [](int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
+  };
+  const auto string_property = [&](int depth) {
+    return R"("properties": [{"name": "p", "type": "string", "value": )" + nested(depth) + "}],";
+  };
+  EXPECT_EQ(error_of_map(tmj_with(layer, R"("deep": )" + nested(1000000) + ","), "map.tmj"),
+            "DIR/map.tmj: JSON nested more than 512 deep (at line 2, column 575)");
+  EXPECT_EQ(error_of_map(tmj_with(layer, string_property(1000000)), "map.tmj"),
+            "DIR/map.tmj: JSON nested more than 512 deep (at line 2, column 621)");
+  write("deep.tsj", R"({"name": "d", "tilewidth": 64, "tileheight": 32, "tiles": [{"id": 0,
+ "properties": [{"name": "p", "type": "class", "value": {"m": )" +
+                        nested(1000000) + "}}]}]}");
+  EXPECT_EQ(error_of_map(map_with(R"(<tileset firstgid="20" source="deep.tsj"/>)")),
+            "DIR/deep.tsj: JSON nested more than 512 deep (at line 2, column 569)");
+
+  // The root object, the property list and the property: 509 more levels make 512.
+  const TiledMap map = load(tmj_with(layer, string_property(509)), "map.tmj");
+  const PropertyValue* value = find_property(map.properties, "p");
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->text, nested(509)) << "a string property of another kind keeps its JSON text";
+}
+
 TEST_F(TiledMapTest, NamesTheTilesetFileForItsOwnFaults) {
   write("sets/bad.tsx", R"(<tileset name="bad" tilewidth="64" tileheight="32" tilecount="1"
  columns="1"><image source="../tiles.png" width="64" height="32"/><tile id="0"><animation>

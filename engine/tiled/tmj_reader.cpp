@@ -182,6 +182,7 @@ class TmjReader {
   }
 
   json parse(std::string_view text, const char* what) {
+    durmalt::detail::check_json_depth(text, path_);
     json root;
     try {
       CutData cut = cut_layer_data(text);
