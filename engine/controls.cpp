@@ -173,8 +173,8 @@ int UserControls::report_unknown_actions(std::ostream& err) const {
     std::sort(sorted.begin(), sorted.end());
     for (const auto& [event, action] : sorted) {
       if (!is_known_event_string(event)) {
-        err << binding_file_path(conf_dir_, set_name + std::string(kJsonSuffix)) << ": "
-            << detail::quoted(event) << " names no key, mouse button or wheel direction; "
+        err << detail::escaped(binding_file_path(conf_dir_, set_name + std::string(kJsonSuffix)))
+            << ": " << detail::quoted(event) << " names no key, mouse button or wheel direction; "
             << "it does nothing\n";
         ++reported;
         continue;

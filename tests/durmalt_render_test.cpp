@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,8 +13,8 @@
 #include <string>
 
 #include "pixel_buffer.h"
-#include "sdl2_utils/image_drawing.h"
 #include "scene/map_renderer.h"
+#include "sdl2_utils/image_drawing.h"
 #include "tiled/tiled_map.h"
 
 namespace fs = std::filesystem;
@@ -244,6 +245,40 @@ TEST_F(DurmaltRenderTest, BadCommandLinesExitTwoAndBadFilesOneWithOneLine) {
     const Outcome r = run(file(map) + " " + file("out.png"));
     EXPECT_EQ(r.status, 1) << map;
     EXPECT_EQ(r.err.rfind(file(map) + ": ", 0), 0u) << r.err;
+  }
+}
+
+// A name with terminal commands or bytes that are not UTF-8, given on the command line or named
+// inside a map, reaches the terminal escaped: nothing in the line is a control character.
+TEST_F(DurmaltRenderTest, NamesWithControlCharactersArePrintedEscaped) {
+  write("escape.tmx",
+        "<map orientation=\"isometric\" width=\"1\" height=\"1\" tilewidth=\"8\" "
+        "tileheight=\"4\">\n <tileset firstgid=\"1\" source=\"\x1b[31mred\x1b]0;t\x07.tsx\"/>\n"
+        "</map>\n");
+  write("c1.tmj", R"({"orientation": "isometric", "width": 1, "height": 1, "tilewidth": 8,
+ "tileheight": 4, "tilesets": [{"firstgid": 1, "name": "t", "tilewidth": 8, "tileheight": 8,
+ "image": "\u009b2J\u0007.png", "imagewidth": 8, "imageheight": 8}]})");
+  const struct {
+    std::string args;
+    std::string line;
+  } rows[] = {
+      {file("escape.tmx") + " " + file("out.png"),
+       file("escape.tmx") + ": tileset \"\\x1b[31mred\\x1b]0;t\\x07.tsx\": file \"" + file("") +
+           "\\x1b[31mred\\x1b]0;t\\x07.tsx\" not found\n"},
+      {file("c1.tmj") + " " + file("out.png"), file("c1.tmj") + ": tileset \"t\": image \"" +
+                                                   file("") +
+                                                   "\\xc2\\x9b2J\\x07.png\" not found\n"},
+      {"'" + file("\x1b[2J\xff.tmx") + "' " + file("out.png"),
+       file("") + "\\x1b[2J\\xff.tmx: no such file\n"},
+  };
+  for (const auto& row : rows) {
+    const Outcome r = run(row.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, row.line);
+    EXPECT_EQ(std::count_if(r.err.begin(), r.err.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+              1)
+        << "only the line's end is a control character: " << r.err;
   }
 }
 

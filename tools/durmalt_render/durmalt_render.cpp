@@ -11,9 +11,9 @@
 // with OpenGL (needs a display), in parts when the picture is larger than a texture.
 //
 // --pick X,Y: after drawing, the last line of standard output tells what is at pixel (X, Y)
-// of the picture, as MapScene::pick finds it: "tile NAME CX CY" (the tile layer's name and the
-// cell), "object ID" (a tile object's id) or "ground CX CY" (the cell under the pixel, negative
-// or beyond the map's size outside it).
+// of the picture, as MapScene::pick finds it: "tile NAME CX CY" (the tile layer's name, escaped,
+// and the cell), "object ID" (a tile object's id) or "ground CX CY" (the cell under the pixel,
+// negative or beyond the map's size outside it).
 //
 // Exit status: 0 when the image was written; 1 when the map, one of its files or the image
 // cannot be used (one line on stderr naming the file and the problem); 2 for a command line that
@@ -30,9 +30,9 @@
 #include "opengl_utils/image_drawing.h"
 #include "opengl_utils/toolkit.h"
 #include "render_options.h"
-#include "sdl2_utils/image_drawing.h"
 #include "scene/map_renderer.h"
 #include "scene/map_scene.h"
+#include "sdl2_utils/image_drawing.h"
 #include "tiled/tiled_map.h"
 
 namespace {
@@ -51,8 +51,8 @@ std::string pick_line(const durmalt::tiled::PickResult& found) {
   using Kind = durmalt::tiled::PickResult::Kind;
   switch (found.kind) {
     case Kind::Tile:
-      return "tile " + found.layer->name + " " + std::to_string(found.cell.x) + " " +
-             std::to_string(found.cell.y);
+      return "tile " + durmalt::detail::escaped(found.layer->name) + " " +
+             std::to_string(found.cell.x) + " " + std::to_string(found.cell.y);
     case Kind::Object:
       return "object " + std::to_string(found.object->id);
     case Kind::Character:  // durmalt_render draws none
