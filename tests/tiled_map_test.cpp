@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1097,6 +1098,8 @@ std::vector<BadMap> bad_tmj_maps() {
                 "\"duration\": 10}]}]"),
        "tileset \"ground\": tile 0: animation frame 1 names tile 7, which the tileset does not "
        "have"},
+      {"FirstGidZero", replaced(good, "{\"firstgid\": 1,", "{\"firstgid\": 0,"),
+       "tileset \"ground\": \"firstgid\" is not a GID from 1 to 268435455: 0"},
       {"GroupsTooDeep", tmj_with(tmj_nested_groups(100)),
        "group \"g63\": groups nested more than 64 deep"},
       {"VisibleNotBool",
@@ -1145,6 +1148,48 @@ TEST_F(TiledMapTest, RefusesJsonNestedBeyondTheLimitAndReadsItUpToIt) {
   const PropertyValue* value = find_property(map.properties, "p");
   ASSERT_NE(value, nullptr);
   EXPECT_EQ(value->text, nested(509)) << "a string property of another kind keeps its JSON text";
+}
+
+// Tiled's fourth flag bit (0x10000000, a hexagonal map's rotation) means nothing on an isometric
+// map: a GID written as an attribute or a JSON number loses it and keeps the other three flags,
+// as GIDs in layer data do.
+TEST_F(TiledMapTest, GidsOfEveryFormDropTheFourthFlagBitAndKeepTheOthers) {
+  constexpr std::uint32_t kFourthBit = 0x10000000u;
+  constexpr std::uint32_t kGid = kFourthBit | kFlipVertical | kFlipDiagonal | 3;
+  constexpr std::uint32_t kKept = kFlipVertical | kFlipDiagonal | 3;
+  const std::string gid = std::to_string(kGid);
+  const auto first_cell = [](const TiledMap& map) {
+    return map.layers.at(0).tile_layer()->chunks.at(0).gids.at(0);
+  };
+  const auto first_object = [](const TiledMap& map) {
+    return map.layers.at(0).object_layer()->objects.at(0).gid;
+  };
+  std::string empty_tiles;
+  for (int i = 1; i < 12; ++i) empty_tiles += "<tile/>";
+  const std::string tmj_objects =
+      R"({"type": "objectgroup", "name": "o", "objects": [{"id": 1, "gid": )" + gid + "}]}";
+  const std::string tmj_cells =
+      R"({"type": "tilelayer", "name": "l", "width": 2, "height": 2, "data": [)" + gid +
+      ", 0, 0, 0]}";
+  const struct {
+    const char* name;
+    std::string file;
+    std::string text;
+    std::function<std::uint32_t(const TiledMap&)> gid_of;
+  } rows[] = {
+      {"TMX <tile gid> in layer data", "map.tmx",
+       map_with(R"(<layer name="l" width="4" height="3"><data><tile gid=")" + gid + "\"/>" +
+                empty_tiles + "</data></layer>"),
+       first_cell},
+      {"TMX tile object", "map.tmx",
+       map_with(R"(<objectgroup name="o"><object id="1" gid=")" + gid + "\"/></objectgroup>"),
+       first_object},
+      {"TMJ layer data", "map.tmj", tmj_with(tmj_cells), first_cell},
+      {"TMJ tile object", "map.tmj", tmj_with(tmj_objects), first_object},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.gid_of(load(row.text, row.file)), kKept) << row.name;
+  }
 }
 
 TEST_F(TiledMapTest, NamesTheTilesetFileForItsOwnFaults) {
