@@ -913,7 +913,7 @@ std::vector<BadMap> bad_tmx_maps() {
        map_with(replaced(kTileset, "</tileset>", "<tile id=\"3\"/><tile id=\"3\"/></tileset>")),
        "tileset \"ground\": tile 3 is listed twice"},
       {"GroupsTooDeep", map_with(nested_groups(100)),
-       "group \"g63\": groups nested more than 64 deep"},
+       "group \"g64\": groups nested more than 64 deep"},
       {"OpacityOutOfRange", map_with(R"(<objectgroup name="o" opacity="1.5"/>)"),
        "object layer \"o\": opacity 1.5 is not within 0 to 1"},
       {"BadPoint",
@@ -1101,7 +1101,7 @@ std::vector<BadMap> bad_tmj_maps() {
       {"FirstGidZero", replaced(good, "{\"firstgid\": 1,", "{\"firstgid\": 0,"),
        "tileset \"ground\": \"firstgid\" is not a GID from 1 to 268435455: 0"},
       {"GroupsTooDeep", tmj_with(tmj_nested_groups(100)),
-       "group \"g63\": groups nested more than 64 deep"},
+       "group \"g64\": groups nested more than 64 deep"},
       {"VisibleNotBool",
        tmj_with(replaced(layer, "\"width\": 2,", "\"visible\": 1, \"width\": 2,")),
        "tile layer \"Ground\": \"visible\" is not true or false: \"1\""},
@@ -1119,6 +1119,22 @@ TEST_P(BadTmjTest, FailsWithOneLineNamingTheFileAndElement) {
 
 INSTANTIATE_TEST_SUITE_P(Maps, BadTmjTest, testing::ValuesIn(bad_tmj_maps()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The limit is "more than 64": groups nested exactly 64 deep load, in both formats, with the
+// innermost group where it was written (the rows of the tables above refuse 65).
+TEST_F(TiledMapTest, GroupsNestedExactly64DeepLoad) {
+  for (const auto& [text, file] : {std::pair{map_with(nested_groups(64)), "map.tmx"},
+                                   std::pair{tmj_with(tmj_nested_groups(64)), "map.tmj"}}) {
+    const TiledMap map = load(text, file);
+    const Layer* group = &map.layers.back();
+    for (int depth = 1; depth < 64; ++depth) {
+      ASSERT_EQ(group->group()->layers.size(), 1u) << file << " at depth " << depth;
+      group = &group->group()->layers[0];
+    }
+    EXPECT_EQ(group->name, "g63") << file;
+    EXPECT_TRUE(group->group()->layers.empty()) << file;
+  }
+}
 
 // JSON nested a million deep, in a member, a string property's value or a tileset file, is
 // refused with one line before it is read: describing or copying such a value exhausted the
