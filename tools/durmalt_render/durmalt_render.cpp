@@ -19,6 +19,7 @@
 // cannot be used (one line on stderr naming the file and the problem); 2 for a command line that
 // cannot be used, a --pick pixel outside the picture too (one line on stderr with the usage).
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <iostream>
@@ -47,6 +48,13 @@ constexpr int kBandPixels = 1 << 18;
 void print_line(const std::string& message) { durmalt::print_one_line(std::cerr, message); }
 
 /// The line --pick prints for `found`.
+// The shortest text that reads back as `value`: "0.5", "1e-320" (never "0.000000").
+std::string number_text(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
 std::string pick_line(const durmalt::tiled::PickResult& found) {
   using Kind = durmalt::tiled::PickResult::Kind;
   switch (found.kind) {
@@ -68,8 +76,8 @@ void render(const RenderOptions& options) {
   const double w = std::floor((bounds.right - bounds.left) * options.scale);
   const double h = std::floor((bounds.bottom - bounds.top) * options.scale);
   if (!(w >= 1 && h >= 1)) {
-    throw durmalt::LoadError(
-        options.map, "the picture would be empty at scale " + std::to_string(options.scale));
+    throw durmalt::LoadError(options.map,
+                             "the picture would be empty at scale " + number_text(options.scale));
   }
   if (w * h > kMaxPixels) {
     throw durmalt::LoadError(options.map, "the picture would be " +
