@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -242,6 +243,19 @@ TEST(TiledModel, CutsTilesWithMarginAndSpacingAndPlaysAnimations) {
   EXPECT_EQ(set.tile_rect(5), (Rect{2 + 65, 2 + 33, 64, 32}));
   EXPECT_EQ(set.tile_rect(8), (Rect{})) << "beyond tile_count";
   EXPECT_EQ(set.tile_rect(-1), (Rect{}));
+  {
+    // A margin and spacing near int's limit: a tile that still fits is cut, one beyond it is
+    // empty (the sums overflowed int).
+    constexpr int kMax = std::numeric_limits<int>::max();
+    Tileset far = set;
+    far.margin = kMax - 200;
+    EXPECT_EQ(far.tile_rect(6), (Rect{kMax - 200 + 128 + 2, kMax - 200 + 33, 64, 32}));
+    EXPECT_EQ(far.tile_rect(7), (Rect{})) << "its right edge is beyond int";
+    far.spacing = kMax;
+    EXPECT_EQ(far.tile_rect(0), (Rect{kMax - 200, kMax - 200, 64, 32}));
+    EXPECT_EQ(far.tile_rect(1), (Rect{}));
+    EXPECT_EQ(far.tile_rect(4), (Rect{}));
+  }
 
   Tile tile;
   tile.id = 2;
