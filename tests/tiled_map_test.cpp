@@ -144,6 +144,11 @@ TEST_F(TiledMapTest, ProjectsObjectSpaceToCellsAndScreen) {
   EXPECT_EQ(map.cell_to_screen({1, 0}), (PointF{128, 16}));
   EXPECT_EQ(map.cell_to_screen({0, 1}), (PointF{64, 16}));
   EXPECT_EQ(map.projected_to_screen({32, 32}), (PointF{96, 32}));
+  TiledMap huge = map;  // an infinite map's height is not checked against its tile width
+  huge.height = std::numeric_limits<int>::max();
+  huge.tile_width = std::numeric_limits<int>::max();
+  EXPECT_EQ(huge.cell_to_screen({0, 0}).x, 0.5 * huge.height * huge.tile_width)
+      << "the product of two ints, beyond int";
   MapObject object;
   object.x = 80;
   object.y = 40;

@@ -152,7 +152,8 @@ PointF TiledMap::projected_to_cell(PointF projected) const {
 }
 
 PointF TiledMap::cell_to_screen(PointF cell) const {
-  const double origin_x = height * tile_width / 2.0;
+  // In double: the product of the map's height and tile width can pass int's range.
+  const double origin_x = static_cast<double>(height) * tile_width / 2.0;
   return {(cell.x - cell.y) * tile_width / 2.0 + origin_x, (cell.x + cell.y) * tile_height / 2.0};
 }
 
