@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "errors.h"
 #include "pixel_buffer.h"
 #include "sdl2_utils/image_drawing.h"
 #include "tiled/tiled_map.h"
@@ -72,6 +74,23 @@ std::string plain_map(const std::string& inside = "") {
   return tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, inside);
 }
 
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+/// The plain map with its tile layer inside `depth` nested groups.
+std::string nested_groups(int depth) {
+  std::string map = plain_map();
+  const std::size_t layer = map.find("<layer");
+  const std::size_t end = map.find("</layer>") + 8;
+  map.insert(end, repeated("</group>", static_cast<std::size_t>(depth)));
+  map.insert(layer, repeated("<group>", static_cast<std::size_t>(depth)));
+  return map;
+}
+
 /// `raw` as a <data> element in base64 compressed by `compression` ("zlib", "gzip", "zstd").
 std::string compressed_data(const std::string& raw, const std::string& compression) {
   using durmalt::tiled::detail::Compression;
@@ -88,13 +107,6 @@ std::string tmj(const std::string& width, const std::string& height,
   return R"({"type":"map","orientation":"isometric","width":)" + width + R"(,"height":)" + height +
          R"(,"tilewidth":8,"tileheight":4,"infinite":false,"layers":[],"tilesets":[])" + member +
          "}";
-}
-
-std::string repeated(const std::string& text, std::size_t times) {
-  std::string out;
-  out.reserve(text.size() * times);
-  for (std::size_t i = 0; i < times; ++i) out += text;
-  return out;
 }
 
 /// The folder a row writes its files into.
@@ -243,6 +255,22 @@ const std::vector<Row>& rows() {
          return t.file("anim.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", set));
        },
        "tileset \"t\": tile 0: animation frame 1 names tile 5, which the tileset does not have"},
+      {"a TMJ tileset whose first GID is 0",
+       [](T t) {
+         return t.file("zero.tmj",
+                       R"({"type":"map","orientation":"isometric","width":1,"height":1,)"
+                       R"("tilewidth":8,"tileheight":4,"infinite":false,"layers":[],)"
+                       R"("tilesets":[{"firstgid":0,"name":"t","tilewidth":8,"tileheight":8,)"
+                       R"("tilecount":1,"columns":1,"image":"tiles.png","imagewidth":8,)"
+                       R"("imageheight":8}]})");
+       },
+       "tileset \"t\": \"firstgid\" is not a GID from 1 to 268435455: 0"},
+      // --- names that must not reach the terminal as they are
+      {"a map whose name holds an escape sequence",
+       [](T t) { return t.file("red\x1b[31m.tmx", ""); },
+       "neither a TMX (XML) nor a TMJ (JSON) map"},
+      {"a map whose name is not UTF-8", [](T t) { return t.file("bad\xff\xfe.tmx", ""); },
+       "neither a TMX (XML) nor a TMJ (JSON) map"},
       // --- nesting
       {"10^6 nested groups",
        [](T t) {
@@ -252,7 +280,24 @@ const std::vector<Row>& rows() {
                            repeated("<group>", 1000000) + repeated("</group>", 1000000) + "</map>");
        },
        "group: groups nested more than 64 deep"},
+      {"65 nested groups", [](T t) { return t.file("groups65.tmx", nested_groups(65)); },
+       "group: groups nested more than 64 deep"},
+      {"a TMJ member nested 10^6 deep",
+       [](T t) {
+         return t.file("deep.tmj",
+                       tmj("1", "1", R"(,"x":)" + repeated("[", 1000000) + repeated("]", 1000000)));
+       },
+       "JSON nested more than 512 deep"},
+      {"a string property's value nested 10^6 deep",
+       [](T t) {
+         return t.file("deep_property.tmj",
+                       tmj("1", "1",
+                           R"(,"properties":[{"name":"p","type":"string","value":)" +
+                               repeated("[", 1000000) + repeated("]", 1000000) + "}]"));
+       },
+       "JSON nested more than 512 deep"},
       // --- drawn as the plain map
+      {"64 nested groups", [](T t) { return t.file("groups64.tmx", nested_groups(64)); }, ""},
       {"billion laughs: entities are not expanded",
        [](T t) {
          return t.file("laughs.tmx",
@@ -349,9 +394,14 @@ PixelBuffer picture(const fs::path& path) {
   return copy.pixels();
 }
 
-/// Whether `text` is exactly one line.
+/// Whether `text` is exactly one line, without control characters (which would reach the
+/// terminal) before its newline.
 bool one_line(const std::string& text) {
-  return !text.empty() && text.find('\n') == text.size() - 1;
+  if (text.empty() || text.find('\n') != text.size() - 1) return false;
+  return std::none_of(text.begin(), text.end() - 1, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+  });
 }
 
 using HostileFilesTest = tiled_fixtures::FolderTest;
@@ -414,7 +464,9 @@ TEST_F(HostileFilesTest, EachIsRefusedWithOneLineOrDrawnWithinTheLimits) {
 
   for (Run& run : runs) {
     const Row& row = *run.row;
-    const std::string named = row.named.empty() ? run.map.string() : row.named;
+    // As messages show file names: control characters and bytes that are not UTF-8 escaped.
+    const std::string named =
+        durmalt::detail::escaped(row.named.empty() ? run.map.string() : row.named);
     // The library.
     if (row.message.empty()) {
       try {
