@@ -129,7 +129,8 @@ CutData cut_layer_data(std::string_view text) {
 // Reads one TMJ or TSJ document. Every message names `path_` and the element at fault.
 class TmjReader {
  public:
-  explicit TmjReader(const fs::path& path) : file_(path), path_(path.string()) {}
+  TmjReader(const fs::path& path, SharedFiles* shared)
+      : file_(path), path_(path.string()), shared_(shared != nullptr ? *shared : own_shared_) {}
 
   TiledMap read_map(std::string_view text) {
     const json root = parse(text, "map");
@@ -424,7 +425,7 @@ class TmjReader {
       if (!fs::exists(file, ec)) {
         fail("tileset " + quote(source), "file " + quote(file.string()) + " not found");
       }
-      tileset = load_tileset_file(file);
+      tileset = shared_.tileset(file);
     } else {
       tileset = read_tileset(node);
     }
@@ -442,6 +443,7 @@ class TmjReader {
     image.height = optional_int(node, "imageheight", where).value_or(0);
     if (image.width < 0 || image.height < 0) fail(where, "image size is negative");
     image.transparent = color_or_none(node, "transparentcolor", where);
+    complete_image_size(image, shared_, path_, where);
     return image;
   }
 
@@ -682,6 +684,8 @@ class TmjReader {
 
   fs::path file_;
   std::string path_;
+  SharedFiles own_shared_;  // the files read when the caller keeps none
+  SharedFiles& shared_;
   bool infinite_ = false;
   int map_width_ = 0;
   int map_height_ = 0;
@@ -691,12 +695,14 @@ class TmjReader {
 
 }  // namespace
 
-TiledMap parse_tmj_text(std::string_view text, const std::filesystem::path& path) {
-  return TmjReader(path).read_map(text);
+TiledMap parse_tmj_text(std::string_view text, const std::filesystem::path& path,
+                        SharedFiles* shared) {
+  return TmjReader(path, shared).read_map(text);
 }
 
-Tileset parse_tsj_text(std::string_view text, const std::filesystem::path& path) {
-  return TmjReader(path).read_tileset_file(text);
+Tileset parse_tsj_text(std::string_view text, const std::filesystem::path& path,
+                       SharedFiles* shared) {
+  return TmjReader(path, shared).read_tileset_file(text);
 }
 
 }  // namespace durmalt::tiled::detail

@@ -22,7 +22,8 @@ bool named(const pugi::xml_node& node, const char* name) {
 // Reads one TMX or TSX document. Every message names `path_` and the element at fault.
 class TmxReader {
  public:
-  explicit TmxReader(const fs::path& path) : file_(path), path_(path.string()) {}
+  TmxReader(const fs::path& path, SharedFiles* shared)
+      : file_(path), path_(path.string()), shared_(shared != nullptr ? *shared : own_shared_) {}
 
   TiledMap read_map(std::string_view text) {
     const pugi::xml_node root = parse(text, "map", "TMX map");
@@ -224,7 +225,7 @@ class TmxReader {
       if (!fs::exists(file, ec)) {
         fail("tileset " + quote(source.value()), "file " + quote(file.string()) + " not found");
       }
-      tileset = load_tileset_file(file);
+      tileset = shared_.tileset(file);
     } else {
       tileset = read_tileset(node);
     }
@@ -241,6 +242,7 @@ class TmxReader {
     image.height = optional_int(node, "height", where).value_or(0);
     if (image.width < 0 || image.height < 0) fail(where, "image size is negative");
     image.transparent = optional_color(node, "trans", where);
+    complete_image_size(image, shared_, path_, where);
     return image;
   }
 
@@ -503,6 +505,8 @@ class TmxReader {
 
   fs::path file_;
   std::string path_;
+  SharedFiles own_shared_;  // the files read when the caller keeps none
+  SharedFiles& shared_;
   pugi::xml_document document_;
   bool infinite_ = false;
   int map_width_ = 0;
@@ -512,12 +516,14 @@ class TmxReader {
 
 }  // namespace
 
-TiledMap parse_tmx_text(std::string_view text, const std::filesystem::path& path) {
-  return TmxReader(path).read_map(text);
+TiledMap parse_tmx_text(std::string_view text, const std::filesystem::path& path,
+                        SharedFiles* shared) {
+  return TmxReader(path, shared).read_map(text);
 }
 
-Tileset parse_tsx_text(std::string_view text, const std::filesystem::path& path) {
-  return TmxReader(path).read_tileset_file(text);
+Tileset parse_tsx_text(std::string_view text, const std::filesystem::path& path,
+                       SharedFiles* shared) {
+  return TmxReader(path, shared).read_tileset_file(text);
 }
 
 }  // namespace durmalt::tiled::detail
