@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -298,14 +299,19 @@ Tileset load_tileset_file(const std::filesystem::path& file, SharedFiles& shared
 }  // namespace detail
 
 TiledMap load_tiled_map(const std::filesystem::path& path) {
-  const std::string text = durmalt::detail::read_text_file(path.string());
-  switch (detail::sniff(text)) {
-    case detail::Format::Xml:
-      return detail::parse_tmx_text(text, path);
-    case detail::Format::Json:
-      return detail::parse_tmj_text(text, path);
-    case detail::Format::Unknown:
-      break;
+  try {
+    const std::string text = durmalt::detail::read_text_file(path.string());
+    switch (detail::sniff(text)) {
+      case detail::Format::Xml:
+        return detail::parse_tmx_text(text, path);
+      case detail::Format::Json:
+        return detail::parse_tmj_text(text, path);
+      case detail::Format::Unknown:
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    // Everything the load held, its text included, is free again by now.
+    throw LoadError(path.string(), "not enough memory to load it");
   }
   throw LoadError(path.string(), "neither a TMX (XML) nor a TMJ (JSON) map");
 }

@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -126,6 +128,103 @@ CutData cut_layer_data(std::string_view text) {
   return out;
 }
 
+// Empties `value` from its leaves up without allocating, so that destroying it afterwards
+// allocates nothing either: nlohmann/json's own destructor gathers the children of a tree on a
+// heap stack, and a failure to allocate in a destructor ends the program. Below `depth` levels
+// of nesting the rest is left to that destructor, so that this never recurses far.
+void release(json& value, int depth = 0) {
+  constexpr int kReleasedDepth = 256;
+  if (depth >= kReleasedDepth) return;
+  if (value.is_array()) {
+    auto& array = value.get_ref<json::array_t&>();
+    while (!array.empty()) {
+      release(array.back(), depth + 1);
+      array.pop_back();
+    }
+  } else if (value.is_object()) {
+    auto& object = value.get_ref<json::object_t&>();
+    while (!object.empty()) {
+      const auto last = std::prev(object.end());
+      release(last->second, depth + 1);
+      object.erase(last);
+    }
+  }
+}
+
+// A parsed document, released (see release) before it is destroyed: when memory runs out while
+// the model is built, the unwinding destroys it without allocating.
+struct Document {
+  json root;
+  Document() = default;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+  ~Document() { release(root); }
+};
+
+// Builds a document as nlohmann/json's own parser does, but stops the parse, instead of
+// throwing through the half-built document, when memory runs out.
+class DocumentBuilder {
+ public:
+  explicit DocumentBuilder(json& root) : dom_(root, true) {}
+
+  bool out_of_memory() const { return out_of_memory_; }
+
+  bool null() {
+    return guarded([&] { return dom_.null(); });
+  }
+  bool boolean(bool value) {
+    return guarded([&] { return dom_.boolean(value); });
+  }
+  bool number_integer(json::number_integer_t value) {
+    return guarded([&] { return dom_.number_integer(value); });
+  }
+  bool number_unsigned(json::number_unsigned_t value) {
+    return guarded([&] { return dom_.number_unsigned(value); });
+  }
+  bool number_float(json::number_float_t value, const std::string& text) {
+    return guarded([&] { return dom_.number_float(value, text); });
+  }
+  bool string(std::string& value) {
+    return guarded([&] { return dom_.string(value); });
+  }
+  bool binary(json::binary_t& value) {
+    return guarded([&] { return dom_.binary(value); });
+  }
+  bool start_object(std::size_t size) {
+    return guarded([&] { return dom_.start_object(size); });
+  }
+  bool key(std::string& value) {
+    return guarded([&] { return dom_.key(value); });
+  }
+  bool end_object() {
+    return guarded([&] { return dom_.end_object(); });
+  }
+  bool start_array(std::size_t size) {
+    return guarded([&] { return dom_.start_array(size); });
+  }
+  bool end_array() {
+    return guarded([&] { return dom_.end_array(); });
+  }
+  template <typename Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+    return dom_.parse_error(position, token, error);  // throws the error
+  }
+
+ private:
+  template <typename Step>
+  bool guarded(Step step) {
+    try {
+      return step();
+    } catch (const std::bad_alloc&) {
+      out_of_memory_ = true;
+      return false;
+    }
+  }
+
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  bool out_of_memory_ = false;
+};
+
 // Reads one TMJ or TSJ document. Every message names `path_` and the element at fault.
 class TmjReader {
  public:
@@ -133,7 +232,9 @@ class TmjReader {
       : file_(path), path_(path.string()), shared_(shared != nullptr ? *shared : own_shared_) {}
 
   TiledMap read_map(std::string_view text) {
-    const json root = parse(text, "map");
+    Document document;
+    parse(text, "map", document);
+    const json& root = document.root;
     TiledMap map;
     map.path = file_;
     const std::string where = "map";
@@ -171,7 +272,9 @@ class TmjReader {
   }
 
   Tileset read_tileset_file(std::string_view text) {
-    const json root = parse(text, "tileset");
+    Document document;
+    parse(text, "tileset", document);
+    const json& root = document.root;
     Tileset tileset = read_tileset(root);
     tileset.source = file_;
     return tileset;
@@ -182,28 +285,45 @@ class TmjReader {
     throw LoadError(path_, element + ": " + problem);
   }
 
-  json parse(std::string_view text, const char* what) {
-    json root;
+  // Parses `text` into `document`. Throws LoadError for invalid JSON, a top level that is no
+  // object, or a document that does not fit in memory.
+  void parse(std::string_view text, const char* what, Document& document) {
+    const auto parse_into = [&](std::string_view input) {
+      release(document.root);
+      document.root = json();
+      DocumentBuilder builder(document.root);
+      bool out_of_memory = false;
+      try {
+        json::sax_parse(input.begin(), input.end(), &builder);
+        out_of_memory = builder.out_of_memory();
+      } catch (const std::bad_alloc&) {
+        out_of_memory = true;  // in the parser's own buffers
+      }
+      if (out_of_memory) {
+        release(document.root);
+        throw LoadError(path_, "not enough memory to read it (" + std::to_string(input.size()) +
+                                   " bytes of JSON)");
+      }
+    };
     try {
       CutData cut = cut_layer_data(text);
       if (cut.cuts.empty()) {
-        root = json::parse(text.begin(), text.end());
+        parse_into(text);
       } else {
         try {
-          root = json::parse(cut.text.begin(), cut.text.end());
+          parse_into(cut.text);
           cuts_ = std::move(cut.cuts);
         } catch (const json::exception&) {
           // The error's place is the file's, not the cut text's.
-          root = json::parse(text.begin(), text.end());
+          parse_into(text);
         }
       }
     } catch (const json::exception& error) {
       throw LoadError(path_, "not valid JSON: " + durmalt::detail::json_error_text(error.what()));
     }
-    if (!root.is_object()) {
+    if (!document.root.is_object()) {
       throw LoadError(path_, std::string("not a ") + what + " (the document is not a JSON object)");
     }
-    return root;
   }
 
   void check_cells(std::int64_t cells, const std::string& where) const {
