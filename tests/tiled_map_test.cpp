@@ -1012,6 +1012,35 @@ TEST_F(LongTmjDataTest, ReadsLongDataOfLayersGroupsAndChunks) {
   EXPECT_EQ(chunks[1].gids, cells(6));
 }
 
+TEST_F(LongTmjDataTest, ReadsLongPropertyValuesAndTextsAndQuotesThemInMessages) {
+  // Long strings of "value" and "text" go around the JSON parser (see the reader): they must
+  // come out whole, in classes too, and be quoted as written when they are wrong.
+  const std::string long_text(10000, 'q');
+  const std::string other = std::string(5000, 'w') + "end";
+  const std::string properties =
+      R"([{"name": "long", "type": "string", "value": ")" + long_text +
+      R"("}, {"name": "c", "type": "class", "value": {"value": ")" + other +
+      R"(", "text": "short"}}, {"name": "f", "type": "file", "value": ")" + other + R"("}])";
+  const std::string objects = R"({"type": "objectgroup", "name": "o", "objects": [
+ {"id": 1, "text": {"text": ")" +
+                              other + R"("}}]})";
+  std::string text = map(objects);
+  text.insert(text.find("\"tilesets\""), "\"properties\": " + properties + ",\n");
+  const TiledMap loaded = load(text, "map.tmj");
+  ASSERT_EQ(loaded.properties.size(), 3u);
+  EXPECT_EQ(loaded.properties[0].value.text, long_text);
+  ASSERT_EQ(loaded.properties[1].value.members.size(), 2u);
+  EXPECT_EQ(loaded.properties[1].value.members[1].name, "value");
+  EXPECT_EQ(loaded.properties[1].value.members[1].value.text, other);
+  EXPECT_EQ(loaded.properties[2].value.file, dir() / other);
+  EXPECT_EQ(loaded.layers.at(0).object_layer()->objects.at(0).text, other);
+
+  std::string bad = text;
+  bad.replace(bad.find(R"("type": "string")"), 16, R"("type": "int")");
+  EXPECT_EQ(error_of_map(bad, "map.tmj"), "DIR/map.tmj: map: property \"long\": \"\\\"" +
+                                              std::string(36, 'q') + "...\" is not an int");
+}
+
 TEST_F(LongTmjDataTest, FaultsNearLongDataAreReportedWhereTheFileHasThem) {
   // A syntax error after long data, on its line: the column is the file's.
   const std::string text = map(tile_layer("first", data(1)) + ", }");

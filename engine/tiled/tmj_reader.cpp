@@ -53,7 +53,9 @@ bool plain_string(std::string_view s) {
   return plain;
 }
 
-// Finds the long "data" strings of the objects in "layers" and "chunks" arrays. The scan only
+// Finds the long "data" strings of the objects in "layers" and "chunks" arrays, and the long
+// "value" and "text" strings of any object (property values, text objects), which would cost
+// the parser's buffers three times their size. The scan only
 // follows the document's structure (strings, brackets, commas); anything it cannot follow
 // leaves the text uncut, for the parser to judge.
 CutData cut_layer_data(std::string_view text) {
@@ -89,8 +91,8 @@ CutData cut_layer_data(std::string_view text) {
           if (frame.want_key) {
             key = content;
             frame.want_key = false;
-          } else if (frame.layer && key == "data" && content.size() >= kCutLength &&
-                     plain_string(content)) {
+          } else if (((frame.layer && key == "data") || key == "value" || key == "text") &&
+                     content.size() >= kCutLength && plain_string(content)) {
             out.text.append(text, copied, i - copied);
             out.text += "\"\\u0001" + std::to_string(out.cuts.size()) + "\"";
             out.cuts.push_back(content);
@@ -161,53 +163,41 @@ struct Document {
   ~Document() { release(root); }
 };
 
-// Builds a document as nlohmann/json's own parser does, but stops the parse, instead of
-// throwing through the half-built document, when memory runs out.
+// Builds a document from nlohmann/json's SAX events as its own parser does, with two
+// differences: strings and keys are moved from the parser's buffer instead of copied, and when
+// memory runs out the parse stops instead of throwing through the half-built document.
 class DocumentBuilder {
  public:
-  explicit DocumentBuilder(json& root) : dom_(root, true) {}
+  explicit DocumentBuilder(json& root) : root_(root) {}
 
   bool out_of_memory() const { return out_of_memory_; }
 
-  bool null() {
-    return guarded([&] { return dom_.null(); });
-  }
-  bool boolean(bool value) {
-    return guarded([&] { return dom_.boolean(value); });
-  }
-  bool number_integer(json::number_integer_t value) {
-    return guarded([&] { return dom_.number_integer(value); });
-  }
-  bool number_unsigned(json::number_unsigned_t value) {
-    return guarded([&] { return dom_.number_unsigned(value); });
-  }
-  bool number_float(json::number_float_t value, const std::string& text) {
-    return guarded([&] { return dom_.number_float(value, text); });
-  }
-  bool string(std::string& value) {
-    return guarded([&] { return dom_.string(value); });
-  }
-  bool binary(json::binary_t& value) {
-    return guarded([&] { return dom_.binary(value); });
-  }
-  bool start_object(std::size_t size) {
-    return guarded([&] { return dom_.start_object(size); });
-  }
-  bool key(std::string& value) {
-    return guarded([&] { return dom_.key(value); });
+  bool null() { return add(json(nullptr)); }
+  bool boolean(bool value) { return add(json(value)); }
+  bool number_integer(json::number_integer_t value) { return add(json(value)); }
+  bool number_unsigned(json::number_unsigned_t value) { return add(json(value)); }
+  bool number_float(json::number_float_t value, const std::string&) { return add(json(value)); }
+  bool string(std::string& value) { return add(json(std::move(value))); }
+  bool binary(json::binary_t& value) { return add(json::binary(std::move(value))); }
+  bool start_object(std::size_t) { return open(json::value_t::object); }
+  bool key(std::string& name) {
+    return guarded([&] {
+      member_ = &stack_.back()->get_ref<json::object_t&>()[std::move(name)];
+      return true;
+    });
   }
   bool end_object() {
-    return guarded([&] { return dom_.end_object(); });
+    stack_.pop_back();
+    return true;
   }
-  bool start_array(std::size_t size) {
-    return guarded([&] { return dom_.start_array(size); });
-  }
+  bool start_array(std::size_t) { return open(json::value_t::array); }
   bool end_array() {
-    return guarded([&] { return dom_.end_array(); });
+    stack_.pop_back();
+    return true;
   }
   template <typename Exception>
-  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
-    return dom_.parse_error(position, token, error);  // throws the error
+  bool parse_error(std::size_t, const std::string&, const Exception& error) {
+    throw error;
   }
 
  private:
@@ -220,8 +210,38 @@ class DocumentBuilder {
       return false;
     }
   }
+  // Puts `value` where the document is at: the root, the next element of the open array, or
+  // the member whose key came last. A pointer to it stays valid until its container closes.
+  json* place(json&& value) {
+    if (stack_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    if (json& top = *stack_.back(); top.is_array()) {
+      auto& array = top.get_ref<json::array_t&>();
+      array.push_back(std::move(value));
+      return &array.back();
+    }
+    *member_ = std::move(value);
+    return member_;
+  }
+  bool add(json&& value) {
+    return guarded([&] {
+      place(std::move(value));
+      return true;
+    });
+  }
+  bool open(json::value_t type) {
+    return guarded([&] {
+      json* container = place(json(type));
+      stack_.push_back(container);
+      return true;
+    });
+  }
 
-  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  json& root_;
+  std::vector<json*> stack_;  // the open arrays and objects, innermost last
+  json* member_ = nullptr;    // the member whose key came last
   bool out_of_memory_ = false;
 };
 
@@ -333,6 +353,25 @@ class TmjReader {
     }
   }
 
+  // --- strings, which may have been cut out of the document (see cut_layer_data)
+
+  // The string `value` of the reader's own document, read once: the file's text of a cut
+  // string, else moved out of the document instead of copied.
+  std::string take_string(const json& value) const {
+    auto& text = const_cast<json&>(value).get_ref<std::string&>();  // NOLINT
+    const std::string_view cut = data_text(text);
+    if (cut.data() != text.data()) return std::string(cut);
+    return std::move(text);
+  }
+  // A JSON value as written, quoted for a message; long values are cut short.
+  std::string snippet(const json& value) const {
+    if (value.is_string()) {
+      const std::string_view text = data_text(value.get_ref<const std::string&>());
+      return durmalt::tiled::detail::snippet(json(std::string(text.substr(0, 64))));
+    }
+    return durmalt::tiled::detail::snippet(value);
+  }
+
   // --- members
 
   static const json* member(const json& node, const char* name) {
@@ -397,7 +436,7 @@ class TmjReader {
     if (!value->is_string()) {
       fail(where, std::string("\"") + name + "\" is not a string: " + snippet(*value));
     }
-    return value->get<std::string>();
+    return std::string(data_text(value->get_ref<const std::string&>()));
   }
   std::optional<Color> color_or_none(const json& node, const char* name,
                                      const std::string& where) const {
@@ -467,7 +506,7 @@ class TmjReader {
     auto text = [&]() -> std::string {
       if (v.is_null()) return "";
       if (!v.is_string()) fail(what, snippet(v) + " is not a string");
-      return v.get<std::string>();
+      return take_string(v);
     };
     if (type == "int") {
       out.type = PropertyType::Int;
@@ -518,7 +557,7 @@ class TmjReader {
     } else {
       // "string", and a type from a later Tiled, kept as its text.
       out.type = PropertyType::String;
-      out.text = v.is_string() ? v.get<std::string>() : (v.is_null() ? "" : v.dump());
+      out.text = v.is_string() ? take_string(v) : (v.is_null() ? "" : v.dump());
     }
     return out;
   }
@@ -742,7 +781,7 @@ class TmjReader {
                              count, path_, where);
   }
 
-  // The text of a "data" string: the file's own for a stand-in of a cut string.
+  // The text of a string value: the file's own for a stand-in of a cut string.
   std::string_view data_text(const std::string& value) const {
     if (cuts_.empty() || value.empty() || value[0] != '\x01') return value;
     std::size_t index = 0;
