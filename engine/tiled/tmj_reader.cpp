@@ -372,6 +372,11 @@ class TmjReader {
     return durmalt::tiled::detail::snippet(value);
   }
 
+  // Frees what `value` (of the reader's own document, read) holds as soon as the model has it,
+  // so that a long list of small things is not held twice over, as the document and as the
+  // model, at the end.
+  static void done_with(const json& value) { release(const_cast<json&>(value)); }  // NOLINT
+
   // --- members
 
   static const json* member(const json& node, const char* name) {
@@ -479,6 +484,7 @@ class TmjReader {
     Properties properties;
     const json* list = array_or_null(node, "properties", where);
     if (list == nullptr) return properties;
+    properties.reserve(list->size());
     for (const json& item : *list) {
       object_in(item, where + ": property");
       Property property;
@@ -491,6 +497,7 @@ class TmjReader {
         property.value.text = string_or(item, "propertytype", what, "");
       }
       properties.push_back(std::move(property));
+      done_with(item);
     }
     return properties;
   }
@@ -800,7 +807,11 @@ class TmjReader {
                              ? DrawOrder::Index
                              : DrawOrder::TopDown;
     if (const json* list = array_or_null(node, "objects", where)) {
-      for (const json& object : *list) objects.objects.push_back(read_object(object, where));
+      objects.objects.reserve(list->size());
+      for (const json& object : *list) {
+        objects.objects.push_back(read_object(object, where));
+        done_with(object);
+      }
     }
     layer.content = std::move(objects);
   }
