@@ -155,8 +155,7 @@ class TmxReader {
       const std::string_view type = child.attribute("type").value();
       const pugi::xml_attribute value_attribute = child.attribute("value");
       // Multi-line strings are written as the element's text instead of "value".
-      const std::string text =
-          value_attribute.empty() ? child.text().get() : value_attribute.value();
+      std::string text = value_attribute.empty() ? child.text().get() : value_attribute.value();
       if (type == "int") {
         value.type = PropertyType::Int;
         const auto number = parse_int64(text);
@@ -198,7 +197,7 @@ class TmxReader {
       } else {
         // "string", and a type from a later Tiled, kept as its text.
         value.type = PropertyType::String;
-        value.text = text;
+        value.text = std::move(text);
       }
       properties.push_back(std::move(property));
     }
