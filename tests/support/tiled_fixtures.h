@@ -65,7 +65,7 @@ inline std::string compressed(const std::string& raw, durmalt::tiled::detail::Co
 }
 
 /// A width x height 24-bit BMP of one colour: an image Tiled reads (it sizes image tilesets from
-/// their images), while durmalt's loader only checks that it exists.
+/// their images); durmalt's loader reads its header where a map leaves the size out.
 inline std::string bmp(int width, int height) {
   const int row = (width * 3 + 3) / 4 * 4;
   const std::uint32_t size = 54 + static_cast<std::uint32_t>(row * height);
