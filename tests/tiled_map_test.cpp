@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "tiled/tiled_readers.h"
 #include "tiled_fixtures.h"
 
 namespace durmalt::tiled {
@@ -1031,6 +1032,35 @@ TEST_F(LongTmjDataTest, ReadsLongDataOfLayersGroupsAndChunks) {
   EXPECT_EQ(chunks[1].gids, cells(6));
 }
 
+TEST_F(LongTmjDataTest, ReadsLongPropertyValuesAndTextsAndQuotesThemInMessages) {
+  // Long strings of "value" and "text" go around the JSON parser (see the reader): they must
+  // come out whole, in classes too, and be quoted as written when they are wrong.
+  const std::string long_text(10000, 'q');
+  const std::string other = std::string(5000, 'w') + "end";
+  const std::string properties =
+      R"([{"name": "long", "type": "string", "value": ")" + long_text +
+      R"("}, {"name": "c", "type": "class", "value": {"value": ")" + other +
+      R"(", "text": "short"}}, {"name": "f", "type": "file", "value": ")" + other + R"("}])";
+  const std::string objects = R"({"type": "objectgroup", "name": "o", "objects": [
+ {"id": 1, "text": {"text": ")" +
+                              other + R"("}}]})";
+  std::string text = map(objects);
+  text.insert(text.find("\"tilesets\""), "\"properties\": " + properties + ",\n");
+  const TiledMap loaded = load(text, "map.tmj");
+  ASSERT_EQ(loaded.properties.size(), 3u);
+  EXPECT_EQ(loaded.properties[0].value.text, long_text);
+  ASSERT_EQ(loaded.properties[1].value.members.size(), 2u);
+  EXPECT_EQ(loaded.properties[1].value.members[1].name, "value");
+  EXPECT_EQ(loaded.properties[1].value.members[1].value.text, other);
+  EXPECT_EQ(loaded.properties[2].value.file, dir() / other);
+  EXPECT_EQ(loaded.layers.at(0).object_layer()->objects.at(0).text, other);
+
+  std::string bad = text;
+  bad.replace(bad.find(R"("type": "string")"), 16, R"("type": "int")");
+  EXPECT_EQ(error_of_map(bad, "map.tmj"), "DIR/map.tmj: map: property \"long\": \"\\\"" +
+                                              std::string(36, 'q') + "...\" is not an int");
+}
+
 TEST_F(LongTmjDataTest, FaultsNearLongDataAreReportedWhereTheFileHasThem) {
   // A syntax error after long data, on its line: the column is the file's.
   const std::string text = map(tile_layer("first", data(1)) + ", }");
@@ -1241,6 +1271,88 @@ TEST_F(TiledMapTest, NamesTheTilesetFileForItsOwnFaults) {
             "DIR/sets/bad.tsj: tileset \"bad\": \"tileheight\" is not an integer: \"\\\"32\\\"\"");
   EXPECT_EQ(error_of_map(map_with("<tileset firstgid=\"20\" source=\"sets/gone_image.tsx\"/>")),
             "DIR/sets/gone_image.tsx: tileset \"g\": image \"DIR/sets/gone.png\" not found");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tilesets that leave out their image's size and tile count (older Tiled files): the loader
+// takes the size from the image file's header and cuts the image as Tiled does.
+
+TEST_F(TiledMapTest, SizesATilesetFromItsImageWhereTheFileLeavesItOut) {
+  // 19 x 10 pixels with a margin of 2 and spacing 1: two 8 x 8 tiles side by side. Tiled keeps
+  // no margin at the right and bottom edges; keeping one would leave no tile at all here.
+  write("old.bmp", tiled_fixtures::bmp(19, 10));
+  write("piece.bmp", tiled_fixtures::bmp(5, 7));
+  const std::string tmx_set = R"(
+ <tileset firstgid="1" name="old" tilewidth="8" tileheight="8" margin="2" spacing="1">
+  <image source="old.bmp"/>
+ </tileset>
+ <tileset firstgid="10" name="pieces" tilewidth="8" tileheight="8">
+  <tile id="3"><image source="piece.bmp"/></tile>
+ </tileset>)";
+  const std::string tmx = R"(<map orientation="isometric" width="2" height="1" tilewidth="8"
+ tileheight="4">)" + tmx_set +
+                          R"(<layer id="1" name="g" width="2" height="1">
+ <data encoding="csv">2,13</data></layer></map>)";
+  const std::string tmj = R"({"orientation": "isometric", "width": 2, "height": 1,
+ "tilewidth": 8, "tileheight": 4, "tilesets": [
+  {"firstgid": 1, "name": "old", "tilewidth": 8, "tileheight": 8, "margin": 2, "spacing": 1,
+   "image": "old.bmp"},
+  {"firstgid": 10, "name": "pieces", "tilewidth": 8, "tileheight": 8,
+   "tiles": [{"id": 3, "image": "piece.bmp"}]}],
+ "layers": [{"type": "tilelayer", "id": 1, "name": "g", "width": 2, "height": 1,
+  "data": [2, 13]}]})";
+  for (const auto& [name, text] : {std::pair{"map.tmx", tmx}, std::pair{"map.tmj", tmj}}) {
+    const TiledMap map = load(text, name);
+    ASSERT_EQ(map.tilesets.size(), 2u) << name;
+    const Tileset& old = map.tilesets[0];
+    ASSERT_TRUE(old.image) << name;
+    EXPECT_EQ(old.image->width, 19) << name;
+    EXPECT_EQ(old.image->height, 10) << name;
+    EXPECT_EQ(old.columns, 2) << name;
+    EXPECT_EQ(old.tile_count, 2) << name;
+    EXPECT_EQ(old.tile_rect(1), (Rect{11, 2, 8, 8})) << name;
+    const Tile* piece = map.tilesets[1].tile(3);
+    ASSERT_NE(piece, nullptr) << name;
+    EXPECT_EQ(piece->rect, (Rect{0, 0, 5, 7})) << name;
+  }
+}
+
+TEST_F(TiledMapTest, AnImageWithoutSizeWhoseHeaderGivesNoneIsRefused) {
+  write("picture.tga", "not an image format whose header the loader reads");
+  EXPECT_EQ(error_of_map(R"(<map orientation="isometric" width="1" height="1" tilewidth="8"
+ tileheight="4"><tileset firstgid="1" name="t" tilewidth="8" tileheight="8">
+ <image source="picture.tga"/></tileset></map>)"),
+            "DIR/map.tmx: tileset \"t\": image \"DIR/picture.tga\" has no width and height, and "
+            "its header gives none (a PNG, BMP, GIF or JPEG file's does)");
+}
+
+TEST_F(TiledMapTest, ATilesetFileNamedManyTimesIsReadOnce) {
+  // The image's size comes from its header: read once too.
+  write("sets/shared.tsx", R"(<tileset name="s" tilewidth="8" tileheight="8">
+ <image source="../old.bmp"/></tileset>)");
+  write("old.bmp", tiled_fixtures::bmp(16, 8));
+  constexpr int kTimes = 1000;
+  std::string text = R"(<map orientation="isometric" width="1" height="1" tilewidth="8"
+ tileheight="4">)";
+  for (int i = 0; i < kTimes; ++i) {
+    // Spelt two ways: the same file either way.
+    text += "<tileset firstgid=\"" + std::to_string(1 + 2 * i) + "\" source=\"" +
+            (i % 2 ? "sets/shared.tsx" : "sets/../sets/shared.tsx") + "\"/>";
+  }
+  text += R"(<layer id="1" name="g" width="1" height="1"><data encoding="csv">1999</data>
+ </layer></map>)";
+  const fs::path path = write("many.tmx", text);
+  detail::SharedFiles shared;
+  const TiledMap map = detail::parse_tmx_text(text, path, &shared);
+  EXPECT_EQ(shared.files_read(), 2) << "the tileset and its image's header, once each";
+  ASSERT_EQ(map.tilesets.size(), static_cast<std::size_t>(kTimes));
+  for (int i = 0; i < kTimes; i += 333) {
+    const Tileset& set = map.tilesets[static_cast<std::size_t>(i)];
+    EXPECT_EQ(set.first_gid, static_cast<std::uint32_t>(1 + 2 * i));
+    EXPECT_EQ(set.tile_count, 2);
+    EXPECT_EQ(set.name, "s");
+  }
+  EXPECT_EQ(map.tile(1999).tileset, &map.tilesets.back());
 }
 
 }  // namespace
