@@ -128,257 +128,293 @@ struct Row {
   /// What the one line says after the file's name; empty for a file that is drawn, as the
   /// plain map (plain_map()) it stands for.
   std::string message;
-  /// The file the line names, when not the map (an external tileset).
+  /// The file the line names, when not the map (an external tileset, an image): relative to
+  /// the row's folder, or absolute.
   std::string named = "";
-  /// For a file that is drawn: what else must hold of the map loaded.
+  /// For a file that the library loads: what else must hold of the map loaded.
   std::function<void(const durmalt::tiled::TiledMap&)> check = nullptr;
+  /// Refused only when drawn (a tileset image): the library loads the map, durmalt_render
+  /// refuses it; walkabout, which would need a window to draw it, is not run.
+  bool when_drawn = false;
 };
 
 const std::vector<Row>& rows() {
   using T = const Folder&;
-  static const std::vector<Row> kRows = {
-      // --- compression bombs and sizes
-      {"a zlib bomb: 64 MiB of zeros for 4 cells",
-       [](T t) {
-         return t.file("bomb.tmx", tmx(compressed_data(std::string(64 << 20, '\0'), "zlib")));
-       },
-       "tile layer \"ground\": data decompresses to more than the 4 cells the layer needs"},
-      {"a zstd bomb",
-       [](T t) {
-         return t.file("bomb.tmx", tmx(compressed_data(std::string(64 << 20, '\0'), "zstd")));
-       },
-       "tile layer \"ground\": data decompresses to more than the 4 cells the layer needs"},
-      {"gzip data cut short",
-       [](T t) {
-         std::string cut = tiled_fixtures::deflate_bytes(std::string(16, '\0'), true);
-         cut.resize(cut.size() - 6);
-         return t.file("cut.tmx", tmx(R"(<data encoding="base64" compression="gzip">)" +
-                                      tiled_fixtures::base64(cut) + "</data>"));
-       },
-       "tile layer \"ground\": compressed data ends early"},
-      {"10^8 x 10^8 cells in 400 bytes",
-       [](T t) {
-         return t.file("huge.tmx", tmx(R"(<data encoding="csv">1</data>)", 100000000, 100000000));
-       },
-       "map: 10000000000000000 cells are more than the 67108864 a layer may have"},
-      {"10^8 x 10^8 cells in a TMJ",
-       [](T t) { return t.file("huge.tmj", tmj("100000000", "100000000")); },
-       "map: 10000000000000000 cells are more than the 67108864 a layer may have"},
-      {"a width of 1e308 in a TMJ", [](T t) { return t.file("wide.tmj", tmj("1e308", "1")); },
-       "map: \"width\" is not an integer"},
-      {"a NaN tile width",
-       [](T t) {
-         std::string map = plain_map();
-         map.replace(map.find("tilewidth=\"8\""), 13, "tilewidth=\"nan\"");
-         return t.file("nan.tmx", map);
-       },
-       "map: \"tilewidth\" is not an integer: \"nan\""},
-      {"a tile count of 2 * 10^9",
-       [](T t) {
-         std::string set = kTileset;
-         set.replace(set.find("tilecount=\"1\""), 13, "tilecount=\"2000000000\"");
-         return t.file("count.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", set));
-       },
-       "tileset \"t\": tile count 2000000000 is too large"},
-      {"a map file of 300 MiB (sparse)",
-       [](T t) {
-         const fs::path path = t.file("large.tmx", plain_map());
-         fs::resize_file(path, std::uintmax_t{300} << 20);
-         return path;
-       },
-       "the file is 314572800 bytes, more than the limit of 268435456"},
-      // --- GIDs
-      {"a GID beyond every tileset, every flag bit set",
-       [](T t) {
-         return t.file("gid.tmx", tmx(R"(<data encoding="csv">4294967295,0,0,0</data>)"));
-       },
-       "tile layer \"ground\": cell (0, 0): GID 268435455 is beyond every tileset (the last tile "
-       "is GID 1)"},
-      // --- files that are no files
-      {"the map is a FIFO",
-       [](T t) {
-         const fs::path path = t.dir / "fifo.tmx";
-         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-         return path;
-       },
-       "not a regular file"},
-      {"the map is a link to a device",
-       [](T t) {
-         const fs::path path = t.dir / "zero.tmx";
-         fs::create_symlink("/dev/zero", path);
-         return path;
-       },
-       "not a regular file"},
-      {"an external tileset that is a device",
-       [](T t) {
-         return t.file("dev.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "",
-                                      R"(<tileset firstgid="1" source="/dev/zero"/>)"));
-       },
-       "not a regular file", "/dev/zero"},
-      {"a tileset image that is a FIFO",
-       [](T t) {
-         EXPECT_EQ(mkfifo((t.dir / "fifo.png").c_str(), 0600), 0);
-         std::string set = kTileset;
-         set.replace(set.find("tiles.png"), 9, "fifo.png");
-         return t.file("image.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", set));
-       },
-       "/fifo.png\" is not a regular file"},
-      {"a map naming itself as its external tileset",
-       [](T t) {
-         return t.file("self.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "",
-                                       R"(<tileset firstgid="1" source="self.tmx"/>)"));
-       },
-       "not a TSX tileset (the root element is \"map\", not \"tileset\")"},
-      {"an empty file", [](T t) { return t.file("empty.tmx", ""); },
-       "neither a TMX (XML) nor a TMJ (JSON) map"},
-      {"binary bytes", [](T t) { return t.file("binary.tmx", std::string("\0\x01\xff<{", 5)); },
-       "neither a TMX (XML) nor a TMJ (JSON) map"},
-      {"a first GID of 0",
-       [](T t) {
-         std::string set = kTileset;
-         set.replace(set.find("firstgid=\"1\""), 12, "firstgid=\"0\"");
-         return t.file("zero.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", set));
-       },
-       "tileset \"t\": \"firstgid\" is not a GID from 1 to 268435455: \"0\""},
-      {"a tile id of 2 * 10^9",
-       [](T t) {
-         std::string set = kTileset;
-         set.insert(set.find("</tileset>"), R"(<tile id="2000000000"/>)");
-         return t.file("id.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", set));
-       },
-       "tileset \"t\": tile id 2000000000 is out of range"},
-      {"an animation frame naming a tile the tileset lacks",
-       [](T t) {
-         std::string set = kTileset;
-         set.insert(set.find("</tileset>"), R"(<tile id="0"><animation><frame tileid="5" )"
-                                            R"(duration="100"/></animation></tile>)");
-         return t.file("anim.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", set));
-       },
-       "tileset \"t\": tile 0: animation frame 1 names tile 5, which the tileset does not have"},
-      {"a TMJ tileset whose first GID is 0",
-       [](T t) {
-         return t.file("zero.tmj",
-                       R"({"type":"map","orientation":"isometric","width":1,"height":1,)"
-                       R"("tilewidth":8,"tileheight":4,"infinite":false,"layers":[],)"
-                       R"("tilesets":[{"firstgid":0,"name":"t","tilewidth":8,"tileheight":8,)"
-                       R"("tilecount":1,"columns":1,"image":"tiles.png","imagewidth":8,)"
-                       R"("imageheight":8}]})");
-       },
-       "tileset \"t\": \"firstgid\" is not a GID from 1 to 268435455: 0"},
-      // --- names that must not reach the terminal as they are
-      {"a map whose name holds an escape sequence",
-       [](T t) { return t.file("red\x1b[31m.tmx", ""); },
-       "neither a TMX (XML) nor a TMJ (JSON) map"},
-      {"a map whose name is not UTF-8", [](T t) { return t.file("bad\xff\xfe.tmx", ""); },
-       "neither a TMX (XML) nor a TMJ (JSON) map"},
-      // --- nesting
-      {"10^6 nested groups",
-       [](T t) {
-         return t.file("groups.tmx",
-                       R"(<map orientation="isometric" width="1" height="1" tilewidth="8" )"
-                       R"(tileheight="4">)" +
-                           repeated("<group>", 1000000) + repeated("</group>", 1000000) + "</map>");
-       },
-       "group: groups nested more than 64 deep"},
-      {"65 nested groups", [](T t) { return t.file("groups65.tmx", nested_groups(65)); },
-       "group: groups nested more than 64 deep"},
-      {"a TMJ member nested 10^6 deep",
-       [](T t) {
-         return t.file("deep.tmj",
-                       tmj("1", "1", R"(,"x":)" + repeated("[", 1000000) + repeated("]", 1000000)));
-       },
-       "JSON nested more than 512 deep"},
-      {"a string property's value nested 10^6 deep",
-       [](T t) {
-         return t.file("deep_property.tmj",
-                       tmj("1", "1",
-                           R"(,"properties":[{"name":"p","type":"string","value":)" +
-                               repeated("[", 1000000) + repeated("]", 1000000) + "}]"));
-       },
-       "JSON nested more than 512 deep"},
-      // --- drawn as the plain map
-      {"64 nested groups", [](T t) { return t.file("groups64.tmx", nested_groups(64)); }, ""},
-      {"billion laughs: entities are not expanded",
-       [](T t) {
-         return t.file("laughs.tmx",
-                       R"(<?xml version="1.0"?><!DOCTYPE map [<!ENTITY a "aaaaaaaaaa">)" +
-                           std::string(R"(<!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">)") +
-                           R"(<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">)" +
-                           R"(<!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">]>)" +
-                           plain_map(R"(<properties><property name="p" value="&d;"/>)"
-                                     R"(</properties>)"));
-       },
-       "", "",
-       [](const durmalt::tiled::TiledMap& map) {
-         const auto value = durmalt::tiled::string_property(map.properties, "p");
-         EXPECT_LT(value.value_or("").size(), 100u) << "an entity was expanded";
-       }},
-      {"an external entity is not read",
-       [](T t) {
-         const fs::path secret = t.file("secret.txt", "the secret");
-         return t.file("entity.tmx", R"(<?xml version="1.0"?><!DOCTYPE map [<!ENTITY x SYSTEM ")" +
-                                         secret.string() + R"(">]>)" +
-                                         plain_map(R"(<properties><property name="p" )"
-                                                   R"(value="&x;"/></properties>)"));
-       },
-       "", "",
-       [](const durmalt::tiled::TiledMap& map) {
-         const auto value = durmalt::tiled::string_property(map.properties, "p");
-         EXPECT_EQ(value.value_or("").find("secret"), std::string::npos) << *value;
-       }},
-      {"an external tileset of 10^6 nested unknown elements",
-       [](T t) {
-         std::string set = kTileset;
-         set.erase(0, set.find(" name="));
-         set = "<tileset" + set;
-         set.insert(set.find("</tileset>"), repeated("<x>", 1000000) + repeated("</x>", 1000000));
-         t.file("deep.tsx", set);
-         return t.file("deep.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "",
-                                       R"(<tileset firstgid="1" source="deep.tsx"/>)"));
-       },
-       ""},
-      {"20,000 tilesets",
-       [](T t) {
-         std::string sets;
-         for (int i = 0; i < 20000; ++i) {
+  static const std::vector<Row> kRows = [] {
+    std::vector<Row> rows = {
+        // --- compression bombs and sizes
+        {"a zlib bomb: 64 MiB of zeros for 4 cells",
+         [](T t) {
+           return t.file("bomb.tmx", tmx(compressed_data(std::string(64 << 20, '\0'), "zlib")));
+         },
+         "tile layer \"ground\": data decompresses to more than the 4 cells the layer needs"},
+        {"a zstd bomb",
+         [](T t) {
+           return t.file("bomb.tmx", tmx(compressed_data(std::string(64 << 20, '\0'), "zstd")));
+         },
+         "tile layer \"ground\": data decompresses to more than the 4 cells the layer needs"},
+        {"gzip data cut short",
+         [](T t) {
+           std::string cut = tiled_fixtures::deflate_bytes(std::string(16, '\0'), true);
+           cut.resize(cut.size() - 6);
+           return t.file("cut.tmx", tmx(R"(<data encoding="base64" compression="gzip">)" +
+                                        tiled_fixtures::base64(cut) + "</data>"));
+         },
+         "tile layer \"ground\": compressed data ends early"},
+        {"10^8 x 10^8 cells in 400 bytes",
+         [](T t) {
+           return t.file("huge.tmx", tmx(R"(<data encoding="csv">1</data>)", 100000000, 100000000));
+         },
+         "map: 10000000000000000 cells are more than the 67108864 a layer may have"},
+        {"10^8 x 10^8 cells in a TMJ",
+         [](T t) { return t.file("huge.tmj", tmj("100000000", "100000000")); },
+         "map: 10000000000000000 cells are more than the 67108864 a layer may have"},
+        {"a width of 1e308 in a TMJ", [](T t) { return t.file("wide.tmj", tmj("1e308", "1")); },
+         "map: \"width\" is not an integer"},
+        {"a NaN tile width",
+         [](T t) {
+           std::string map = plain_map();
+           map.replace(map.find("tilewidth=\"8\""), 13, "tilewidth=\"nan\"");
+           return t.file("nan.tmx", map);
+         },
+         "map: \"tilewidth\" is not an integer: \"nan\""},
+        {"a tile count of 2 * 10^9",
+         [](T t) {
            std::string set = kTileset;
-           set.replace(set.find("firstgid=\"1\""), 12,
-                       "firstgid=\"" + std::to_string(i + 1) + "\"");
-           sets += set;
-         }
-         return t.file("sets.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", sets));
-       },
-       ""},
-      {"200,000 map properties",
-       [](T t) {
-         return t.file(
-             "props.tmx",
-             plain_map("<properties>" + repeated(R"(<property name="p" value="v"/>)", 200000) +
-                       "</properties>"));
-       },
-       ""},
-      {"carriage returns between the elements",
-       [](T t) {
-         std::string map = plain_map();
-         for (auto at = map.find("><"); at != std::string::npos; at = map.find("><", at + 3)) {
-           map.insert(at + 1, "\r\n");
-         }
-         return t.file("crlf.tmx", map);
-       },
-       ""},
-      {"a byte-order mark before the XML",
-       [](T t) { return t.file("bom.tmx", "\xef\xbb\xbf" + plain_map()); }, ""},
-      {"a property string of 16 MiB",
-       [](T t) {
-         return t.file("long.tmx", plain_map(R"(<properties><property name="p" value=")" +
-                                             std::string(16 << 20, 'x') + R"("/></properties>)"));
-       },
-       "", "",
-       [](const durmalt::tiled::TiledMap& map) {
-         EXPECT_EQ(durmalt::tiled::string_property(map.properties, "p").value_or("").size(),
-                   std::size_t{16} << 20);
-       }},
-  };
+           set.replace(set.find("tilecount=\"1\""), 13, "tilecount=\"2000000000\"");
+           return t.file("count.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", set));
+         },
+         "tileset \"t\": tile count 2000000000 is too large"},
+        {"a map file of 300 MiB (sparse)",
+         [](T t) {
+           const fs::path path = t.file("large.tmx", plain_map());
+           fs::resize_file(path, std::uintmax_t{300} << 20);
+           return path;
+         },
+         "the file is 314572800 bytes, more than the limit of 268435456"},
+        // --- GIDs
+        {"a GID beyond every tileset, every flag bit set",
+         [](T t) {
+           return t.file("gid.tmx", tmx(R"(<data encoding="csv">4294967295,0,0,0</data>)"));
+         },
+         "tile layer \"ground\": cell (0, 0): GID 268435455 is beyond every tileset (the last tile "
+         "is GID 1)"},
+        // --- files that are no files
+        {"the map is a FIFO",
+         [](T t) {
+           const fs::path path = t.dir / "fifo.tmx";
+           EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+           return path;
+         },
+         "not a regular file"},
+        {"the map is a link to a device",
+         [](T t) {
+           const fs::path path = t.dir / "zero.tmx";
+           fs::create_symlink("/dev/zero", path);
+           return path;
+         },
+         "not a regular file"},
+        {"an external tileset that is a device",
+         [](T t) {
+           return t.file("dev.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "",
+                                        R"(<tileset firstgid="1" source="/dev/zero"/>)"));
+         },
+         "not a regular file", "/dev/zero"},
+        {"a tileset image that is a FIFO",
+         [](T t) {
+           EXPECT_EQ(mkfifo((t.dir / "fifo.png").c_str(), 0600), 0);
+           std::string set = kTileset;
+           set.replace(set.find("tiles.png"), 9, "fifo.png");
+           return t.file("image.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", set));
+         },
+         "/fifo.png\" is not a regular file"},
+        {"a map naming itself as its external tileset",
+         [](T t) {
+           return t.file("self.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "",
+                                         R"(<tileset firstgid="1" source="self.tmx"/>)"));
+         },
+         "not a TSX tileset (the root element is \"map\", not \"tileset\")"},
+        {"an empty file", [](T t) { return t.file("empty.tmx", ""); },
+         "neither a TMX (XML) nor a TMJ (JSON) map"},
+        {"binary bytes", [](T t) { return t.file("binary.tmx", std::string("\0\x01\xff<{", 5)); },
+         "neither a TMX (XML) nor a TMJ (JSON) map"},
+        {"a first GID of 0",
+         [](T t) {
+           std::string set = kTileset;
+           set.replace(set.find("firstgid=\"1\""), 12, "firstgid=\"0\"");
+           return t.file("zero.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", set));
+         },
+         "tileset \"t\": \"firstgid\" is not a GID from 1 to 268435455: \"0\""},
+        {"a tile id of 2 * 10^9",
+         [](T t) {
+           std::string set = kTileset;
+           set.insert(set.find("</tileset>"), R"(<tile id="2000000000"/>)");
+           return t.file("id.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", set));
+         },
+         "tileset \"t\": tile id 2000000000 is out of range"},
+        {"an animation frame naming a tile the tileset lacks",
+         [](T t) {
+           std::string set = kTileset;
+           set.insert(set.find("</tileset>"), R"(<tile id="0"><animation><frame tileid="5" )"
+                                              R"(duration="100"/></animation></tile>)");
+           return t.file("anim.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", set));
+         },
+         "tileset \"t\": tile 0: animation frame 1 names tile 5, which the tileset does not have"},
+        {"a TMJ tileset whose first GID is 0",
+         [](T t) {
+           return t.file("zero.tmj",
+                         R"({"type":"map","orientation":"isometric","width":1,"height":1,)"
+                         R"("tilewidth":8,"tileheight":4,"infinite":false,"layers":[],)"
+                         R"("tilesets":[{"firstgid":0,"name":"t","tilewidth":8,"tileheight":8,)"
+                         R"("tilecount":1,"columns":1,"image":"tiles.png","imagewidth":8,)"
+                         R"("imageheight":8}]})");
+         },
+         "tileset \"t\": \"firstgid\" is not a GID from 1 to 268435455: 0"},
+        // --- names that must not reach the terminal as they are
+        {"a map whose name holds an escape sequence",
+         [](T t) { return t.file("red\x1b[31m.tmx", ""); },
+         "neither a TMX (XML) nor a TMJ (JSON) map"},
+        {"a map whose name is not UTF-8", [](T t) { return t.file("bad\xff\xfe.tmx", ""); },
+         "neither a TMX (XML) nor a TMJ (JSON) map"},
+        // --- nesting
+        {"10^6 nested groups",
+         [](T t) {
+           return t.file("groups.tmx",
+                         R"(<map orientation="isometric" width="1" height="1" tilewidth="8" )"
+                         R"(tileheight="4">)" +
+                             repeated("<group>", 1000000) + repeated("</group>", 1000000) +
+                             "</map>");
+         },
+         "group: groups nested more than 64 deep"},
+        {"65 nested groups", [](T t) { return t.file("groups65.tmx", nested_groups(65)); },
+         "group: groups nested more than 64 deep"},
+        {"a TMJ member nested 10^6 deep",
+         [](T t) {
+           return t.file(
+               "deep.tmj",
+               tmj("1", "1", R"(,"x":)" + repeated("[", 1000000) + repeated("]", 1000000)));
+         },
+         "JSON nested more than 512 deep"},
+        {"a string property's value nested 10^6 deep",
+         [](T t) {
+           return t.file("deep_property.tmj",
+                         tmj("1", "1",
+                             R"(,"properties":[{"name":"p","type":"string","value":)" +
+                                 repeated("[", 1000000) + repeated("]", 1000000) + "}]"));
+         },
+         "JSON nested more than 512 deep"},
+        // --- drawn as the plain map
+        {"64 nested groups", [](T t) { return t.file("groups64.tmx", nested_groups(64)); }, ""},
+        {"billion laughs: entities are not expanded",
+         [](T t) {
+           return t.file("laughs.tmx",
+                         R"(<?xml version="1.0"?><!DOCTYPE map [<!ENTITY a "aaaaaaaaaa">)" +
+                             std::string(R"(<!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">)") +
+                             R"(<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">)" +
+                             R"(<!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">]>)" +
+                             plain_map(R"(<properties><property name="p" value="&d;"/>)"
+                                       R"(</properties>)"));
+         },
+         "", "",
+         [](const durmalt::tiled::TiledMap& map) {
+           const auto value = durmalt::tiled::string_property(map.properties, "p");
+           EXPECT_LT(value.value_or("").size(), 100u) << "an entity was expanded";
+         }},
+        {"an external entity is not read",
+         [](T t) {
+           const fs::path secret = t.file("secret.txt", "the secret");
+           return t.file("entity.tmx",
+                         R"(<?xml version="1.0"?><!DOCTYPE map [<!ENTITY x SYSTEM ")" +
+                             secret.string() + R"(">]>)" +
+                             plain_map(R"(<properties><property name="p" )"
+                                       R"(value="&x;"/></properties>)"));
+         },
+         "", "",
+         [](const durmalt::tiled::TiledMap& map) {
+           const auto value = durmalt::tiled::string_property(map.properties, "p");
+           EXPECT_EQ(value.value_or("").find("secret"), std::string::npos) << *value;
+         }},
+        {"an external tileset of 10^6 nested unknown elements",
+         [](T t) {
+           std::string set = kTileset;
+           set.erase(0, set.find(" name="));
+           set = "<tileset" + set;
+           set.insert(set.find("</tileset>"), repeated("<x>", 1000000) + repeated("</x>", 1000000));
+           t.file("deep.tsx", set);
+           return t.file("deep.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "",
+                                         R"(<tileset firstgid="1" source="deep.tsx"/>)"));
+         },
+         ""},
+        {"20,000 tilesets",
+         [](T t) {
+           std::string sets;
+           for (int i = 0; i < 20000; ++i) {
+             std::string set = kTileset;
+             set.replace(set.find("firstgid=\"1\""), 12,
+                         "firstgid=\"" + std::to_string(i + 1) + "\"");
+             sets += set;
+           }
+           return t.file("sets.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", sets));
+         },
+         ""},
+        {"200,000 map properties",
+         [](T t) {
+           return t.file(
+               "props.tmx",
+               plain_map("<properties>" + repeated(R"(<property name="p" value="v"/>)", 200000) +
+                         "</properties>"));
+         },
+         ""},
+        {"carriage returns between the elements",
+         [](T t) {
+           std::string map = plain_map();
+           for (auto at = map.find("><"); at != std::string::npos; at = map.find("><", at + 3)) {
+             map.insert(at + 1, "\r\n");
+           }
+           return t.file("crlf.tmx", map);
+         },
+         ""},
+        {"a tileset without tile count, columns and image size (older Tiled files)",
+         [](T t) {
+           std::string set = kTileset;
+           for (const char* attribute :
+                {R"( tilecount="1")", R"( columns="1")", R"( width="8")", R"( height="8")"}) {
+             set.erase(set.find(attribute), std::string(attribute).size());
+           }
+           return t.file("sizes.tmx", tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", set));
+         },
+         ""},
+        {"a byte-order mark before the XML",
+         [](T t) { return t.file("bom.tmx", "\xef\xbb\xbf" + plain_map()); }, ""},
+        {"a property string of 16 MiB",
+         [](T t) {
+           return t.file("long.tmx", plain_map(R"(<properties><property name="p" value=")" +
+                                               std::string(16 << 20, 'x') + R"("/></properties>)"));
+         },
+         "", "",
+         [](const durmalt::tiled::TiledMap& map) {
+           EXPECT_EQ(durmalt::tiled::string_property(map.properties, "p").value_or("").size(),
+                     std::size_t{16} << 20);
+         }},
+    };
+    // Tileset images refused from their header, cut short or not images at all.
+    for (const tiled_fixtures::BadImage& bad : tiled_fixtures::bad_images()) {
+      rows.push_back(Row{.name = bad.name,
+                         .make =
+                             [bytes = bad.bytes](T t) {
+                               t.file("bad.png", bytes);
+                               std::string set = kTileset;
+                               set.replace(set.find("tiles.png"), 9, "bad.png");
+                               return t.file(
+                                   "image.tmx",
+                                   tmx(R"(<data encoding="csv">1,0,0,0</data>)", 2, 2, "", set));
+                             },
+                         .message = bad.line,
+                         .named = "bad.png",
+                         .when_drawn = true});
+    }
+    return rows;
+  }();
   return kRows;
 }
 
@@ -454,7 +490,7 @@ TEST_F(HostileFilesTest, EachIsRefusedWithOneLineOrDrawnWithinTheLimits) {
     run.render = std::make_unique<ChildProcess>(
         kRender, std::vector<std::string>{run.map.string(), run.image.string()}, folder.string(),
         kAddressSpace);
-    if (!row.message.empty()) {
+    if (!row.message.empty() && !row.when_drawn) {
       run.walkabout = std::make_unique<ChildProcess>(
           kWalkabout, std::vector<std::string>{"--map", run.map.string(), "--frames", "1"},
           DURMALT_SOURCE_DIR, kAddressSpace);
@@ -465,10 +501,10 @@ TEST_F(HostileFilesTest, EachIsRefusedWithOneLineOrDrawnWithinTheLimits) {
   for (Run& run : runs) {
     const Row& row = *run.row;
     // As messages show file names: control characters and bytes that are not UTF-8 escaped.
-    const std::string named =
-        durmalt::detail::escaped(row.named.empty() ? run.map.string() : row.named);
+    const std::string named = durmalt::detail::escaped(
+        row.named.empty() ? run.map.string() : (run.map.parent_path() / row.named).string());
     // The library.
-    if (row.message.empty()) {
+    if (row.message.empty() || row.when_drawn) {
       try {
         const durmalt::tiled::TiledMap map = durmalt::tiled::load_tiled_map(run.map);
         if (row.check) row.check(map);
