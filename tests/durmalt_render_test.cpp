@@ -12,8 +12,8 @@
 #include <string>
 
 #include "pixel_buffer.h"
-#include "sdl2_utils/image_drawing.h"
 #include "scene/map_renderer.h"
+#include "sdl2_utils/image_drawing.h"
 #include "tiled/tiled_map.h"
 
 namespace fs = std::filesystem;
@@ -132,6 +132,13 @@ TEST_F(DurmaltRenderTest, ScaleLayersAndAnimationTimeAsAsked) {
        tile_pixel(0, 2, 6)},
       {"the animation's second frame after 100 ms", "--advance-animations 150", 16, 8, 4, 0,
        tile_pixel(1, 0, 4)},
+      {"the first frame still at the end of its 100 ms, as Tiled shows it",
+       "--advance-animations 100", 16, 8, 4, 0, tile_pixel(0, 0, 4)},
+      {"the second frame 1 ms later", "--advance-animations 101", 16, 8, 4, 0, tile_pixel(1, 0, 4)},
+      {"the second frame at the end of the round", "--advance-animations 200", 16, 8, 4, 0,
+       tile_pixel(1, 0, 4)},
+      {"the first frame 1 ms into the next round", "--advance-animations 201", 16, 8, 4, 0,
+       tile_pixel(0, 0, 4)},
       {"a hidden layer stays hidden", "", 16, 8, 14, 5, none},
       {"--ignore-visibility draws it", "--ignore-visibility", 16, 8, 14, 5, tile_pixel(1, 6, 7)},
       {"--hide-layer", "--hide-layer ground", 16, 8, 4, 0, none},

@@ -302,7 +302,8 @@ TEST(MapRenderer, AnimatedTilesShowTheFrameOfTheViewsTime) {
   map.tilesets[0].tiles.push_back(animated);
   map.layers.push_back(tiles_layer("ground", 2, 2, {{0, 0, 1}}));
   const std::pair<std::int64_t, const char*> rows[] = {
-      {0, "8"}, {99, "8"}, {100, "0"}, {149, "0"}, {150, "8"}, {1000 * 150 + 120, "0"}};
+      {0, "8"},   {100, "8"}, {101, "0"}, {150, "0"}, {151, "8"}, {1000 * 150 + 120, "0"},
+      {300, "0"}, {301, "8"}};
   for (const auto& [time, source_x] : rows) {
     FakeBackend fake = fake_for(map, 8, 4);
     MapRenderer renderer(map, fake);
