@@ -263,19 +263,65 @@ TEST(TiledModel, CutsTilesWithMarginAndSpacingAndPlaysAnimations) {
     EXPECT_EQ(far.tile_rect(4), (Rect{}));
   }
 
-  Tile tile;
-  tile.id = 2;
-  tile.animation = {{2, 100}, {3, 250}, {5, 50}};
-  set.tiles = {tile};
-  struct Case {
-    std::int64_t time;
-    int shown;
-  };
-  for (const Case c : {Case{-5, 2}, Case{0, 2}, Case{99, 2}, Case{100, 3}, Case{349, 3},
-                       Case{350, 5}, Case{399, 5}, Case{400, 2}, Case{400 * 1000 + 120, 3}}) {
-    EXPECT_EQ(set.animated_tile(2, c.time), c.shown) << "at " << c.time << " ms";
-  }
   EXPECT_EQ(set.animated_tile(1, 120), 1) << "a still tile";
+}
+
+// The frame shown at a time, as Tiled's rasterizer shows it (`tmxrasterizer
+// --advance-animations`, checked at each of these times): a frame still shows at the very end of
+// its duration, the animation repeats after the sum of its durations, and stays for good on the
+// first frame of duration 0 it reaches. Each row runs on the tile as the loader leaves it (frame
+// times filled: a binary search) and on one made by hand (the frames walked).
+TEST(TiledModel, AnimationsShowTheFrameTiledShowsAtEachTime) {
+  struct Row {
+    const char* name;
+    std::vector<Frame> frames;
+    std::vector<std::pair<std::int64_t, int>> shown;  // time, tile shown
+  };
+  // ...807: 7 ms into a round of 100; 7 ms before it, the end of a round.
+  constexpr std::int64_t kLatest = std::numeric_limits<std::int64_t>::max();
+  const Row rows[] = {
+      {"two frames of 50 ms",
+       {{1, 50}, {2, 50}},
+       {{-5, 1},
+        {0, 1},
+        {49, 1},
+        {50, 1},
+        {51, 2},
+        {100, 2},
+        {101, 1},
+        {150, 1},
+        {151, 2},
+        {250, 1},
+        {1000, 2},
+        {1001, 1}}},
+      {"a first frame of 100 ms", {{1, 100}, {2, 100}}, {{99, 1}, {100, 1}, {101, 2}, {250, 1}}},
+      {"three frames",
+       {{2, 100}, {3, 250}, {5, 50}},
+       {{100, 2}, {101, 3}, {350, 3}, {351, 5}, {400, 5}, {401, 2}, {400 * 1000 + 120, 3}}},
+      {"a frame of 0 ms stops the animation once reached",
+       {{1, 50}, {2, 0}, {3, 50}},
+       {{50, 1}, {51, 2}, {100, 2}, {250, 2}, {10000, 2}}},
+      {"a first frame of 0 ms is shown for good", {{1, 0}, {2, 50}}, {{0, 1}, {51, 1}, {10000, 1}}},
+      {"a last frame of 0 ms", {{1, 50}, {2, 50}, {3, 0}}, {{100, 2}, {101, 3}, {10000, 3}}},
+      {"times near the largest", {{1, 50}, {2, 50}}, {{kLatest, 1}, {kLatest - 7, 2}}},
+  };
+  for (const Row& row : rows) {
+    for (const bool indexed : {true, false}) {
+      Tileset set;
+      set.tile_width = set.tile_height = 8;
+      set.tile_count = 6;
+      set.image = TileImage{};
+      Tile tile;
+      tile.id = 1;
+      tile.animation = row.frames;
+      if (indexed) tile.frame_times = frame_times(tile.animation);
+      set.tiles = {tile};
+      for (const auto& [time, shown] : row.shown) {
+        EXPECT_EQ(set.animated_tile(1, time), shown)
+            << row.name << ", at " << time << " ms, " << (indexed ? "indexed" : "made by hand");
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -477,6 +523,8 @@ TEST_F(RichMapTest, ReadsTheMapAndItsTilesets) {
   EXPECT_EQ(ground.tile(2)->animation[1].tile_id, 3);
   EXPECT_EQ(ground.tile(2)->animation[1].duration_ms, 250);
   EXPECT_EQ(ground.animated_tile(2, 120), 3);
+  EXPECT_EQ(ground.tile(2)->frame_times.ends, (std::vector<std::int64_t>{100, 350}))
+      << "the loader indexes the frames";
 
   const Tileset& props = map.tilesets[1];
   EXPECT_EQ(props.first_gid, 9u);

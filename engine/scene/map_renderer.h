@@ -179,10 +179,12 @@ class DURMALT_SCENE_API MapRenderer {
   struct SetImages {
     ImageId image = -1;                ///< the tileset's image; -1 for an image collection
     std::vector<ImageId> tile_images;  ///< by position in Tileset::tiles (collections)
-    int reach_left = 0;  ///< how far a tile of the set can reach beyond its cell, map pixels
-    int reach_right = 0;
-    int reach_up = 0;
-    int reach_down = 0;
+    /// How far a tile of the set can reach beyond its cell, map pixels (a double: a tile offset
+    /// near int's limits reaches beyond them).
+    double reach_left = 0;
+    double reach_right = 0;
+    double reach_up = 0;
+    double reach_down = 0;
   };
   struct ObjectOrder {
     const Layer* layer = nullptr;
