@@ -1,5 +1,4 @@
 #include "isogeometry.h"
-#include "int_math.h"
 
 #include <cmath>
 #include <cstdint>
@@ -10,7 +9,6 @@ namespace durmalt {
 namespace {
 
 // Floor division in 64 bits, so that the product with cell_size cannot overflow first.
-using detail::floor_div64;
 
 }  // namespace
 

@@ -1,5 +1,4 @@
 #include "screen_placement.h"
-#include "int_math.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +8,6 @@ namespace durmalt {
 
 namespace {
 
-using detail::floor_div64;
 
 constexpr std::int64_t kIntMin = std::numeric_limits<int>::min();
 constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();

@@ -44,13 +44,8 @@ constexpr bool flipped_diagonally(std::uint32_t gid) { return (gid & kFlipDiagon
 // ---------------------------------------------------------------------------------------------
 // Properties
 
-/// A point with fractional coordinates. Its unit is given where it is used.
-struct DURMALT_CORE_API PointF {
-  double x = 0;  ///< horizontal, growing to the right
-  double y = 0;  ///< vertical, growing downwards
-  /// Equal when every field is.
-  friend bool operator==(const PointF&, const PointF&) = default;
-};
+/// A point with fractional coordinates (the core's PointF). Its unit is given where it is used.
+using durmalt::PointF;
 
 /// The type a property was written with in Tiled.
 enum class PropertyType { String, Int, Float, Bool, Color, File, Object, Class };
