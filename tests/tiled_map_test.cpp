@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -158,6 +159,52 @@ TEST_F(TiledMapTest, ProjectsObjectSpaceToCellsAndScreen) {
   object.x = -1;
   object.y = -33;
   EXPECT_EQ(map.object_cell(object), (CellPos{-1, -2})) << "cells round towards -infinity";
+}
+
+// The cell an object stands on. A tile object's (x, y) is where its image stands (the bottom
+// middle): snapped to the grid it is a diamond's bottom corner, and the object stands on that
+// diamond's cell, not on the cell whose top corner the point also is. Any other object's (x, y)
+// is its top corner, on the cell it covers from there.
+TEST_F(TiledMapTest, PutsObjectsOnTheCellTheyStandOn) {
+  // Objects count from cell (0, 0)'s anchor whatever the map's size: rows move only the picture.
+  TiledMap map;
+  map.tile_width = 64;
+  map.tile_height = 32;
+  map.width = map.height = 5;
+  struct Case {
+    const char* name;
+    bool tile;
+    double x, y;
+    CellPos cell;
+  };
+  const Case cases[] = {
+      {"tile object snapped to cell (0, 0)", true, 32, 32, {0, 0}},
+      {"tile object snapped to cell (2, 1)", true, 96, 64, {2, 1}},
+      {"tile object snapped above the map", true, 0, 0, {-1, -1}},
+      {"tile object on its cell's centre", true, 80, 48, {2, 1}},
+      {"tile object on the lower right edge of (1, 0)", true, 64, 16, {1, 0}},
+      {"tile object on the lower left edge of (1, 0)", true, 48, 32, {1, 0}},
+      {"tile object snapped, with rounding noise", true, 64.0001, 31.9999, {1, 0}},
+      {"tile object a pixel into the cell below", true, 65, 33, {2, 1}},
+      {"tile object off the grid, left of the map", true, -40, 10, {-2, 0}},
+      {"rectangle from a cell's top corner", false, 32, 16, {1, 0}},
+      {"point on a cell's centre", false, 48, 16, {1, 0}},
+      {"point on the lower right edge of (1, 0)", false, 64, 16, {2, 0}},
+      {"point above and left of the map", false, -1, -33, {-1, -2}},
+  };
+  for (const Case& c : cases) {
+    MapObject object;
+    object.gid = c.tile ? 1 : 0;
+    object.x = c.x;
+    object.y = c.y;
+    EXPECT_EQ(map.object_cell(object), c.cell) << c.name;
+    if (c.tile && c.x == std::floor(c.x / 32) * 32 && c.y == std::floor(c.y / 32) * 32) {
+      // Snapped: the image stands on the bottom corner of the cell's diamond.
+      EXPECT_EQ(map.object_screen_position(object),
+                map.cell_to_screen({c.cell.x + 1.0, c.cell.y + 1.0}))
+          << c.name;
+    }
+  }
 }
 
 // A GID belongs to the tileset with the highest first GID not above it, even when that set

@@ -25,6 +25,9 @@ struct DURMALT_SCENE_API MapView {
   /// larger than its canvas is drawn in parts by moving this by whole pixels, which gives each
   /// part exactly the pixels it has in the whole picture (moving `origin` may round otherwise).
   ScreenPos origin_pixel{0, 0};
+
+  /// Where the view puts the map, for Projection::viewed (the time left out).
+  ViewPlacement placement() const { return ViewPlacement{origin, scale, origin_pixel}; }
 };
 
 /// Which layers are drawn. By default the layers that are visible (with all their groups). The

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../errors.h"
+#include "../projection.h"
 #include "../types.h"
 
 namespace durmalt::tiled {
@@ -44,13 +45,8 @@ constexpr bool flipped_diagonally(std::uint32_t gid) { return (gid & kFlipDiagon
 // ---------------------------------------------------------------------------------------------
 // Properties
 
-/// A point with fractional coordinates. Its unit is given where it is used.
-struct DURMALT_CORE_API PointF {
-  double x = 0;  ///< horizontal, growing to the right
-  double y = 0;  ///< vertical, growing downwards
-  /// Equal when every field is.
-  friend bool operator==(const PointF&, const PointF&) = default;
-};
+/// A point with fractional coordinates (the core's PointF). Its unit is given where it is used.
+using durmalt::PointF;
 
 /// The type a property was written with in Tiled.
 enum class PropertyType { String, Int, Float, Bool, Color, File, Object, Class };
@@ -379,6 +375,9 @@ struct DURMALT_CORE_API TiledMap {
   /// pointers are valid as long as the map is not changed.
   std::vector<const Layer*> leaf_layers() const;
 
+  /// The map's projection: cells, screen space (the map's picture, as above) and Tiled's object
+  /// space; view it through a MapView (MapView::placement) for canvas pixels.
+  Projection projection() const;
   /// The fractional cell (column, row) of a point of the projected object space.
   PointF projected_to_cell(PointF projected) const;
   /// The screen position (see above) of a point of the projected object space.
@@ -386,8 +385,12 @@ struct DURMALT_CORE_API TiledMap {
   /// The screen position of a fractional cell position; whole cells give the top corner of
   /// their diamond.
   PointF cell_to_screen(PointF cell) const;
-  /// The cell holding the object's (x, y): projected_to_cell rounded towards -infinity (held
-  /// within int's range).
+  /// The cell the object stands on (Projection::object_cell), the cell MapScene sorts a tile
+  /// object by. A tile object stands on the diamond whose lower edges or bottom corner its
+  /// (x, y) is on, as Tiled places it: one snapped to the grid at ((c + 1) * tile_height,
+  /// (r + 1) * tile_height) stands on cell (c, r), its image rising from that cell's bottom
+  /// corner. Any other object is on the cell holding its (x, y): projected_to_cell rounded
+  /// towards -infinity. Held within int's range.
   CellPos object_cell(const MapObject& object) const;
   /// The screen position of an object's (x, y).
   PointF object_screen_position(const MapObject& object) const;
