@@ -27,11 +27,9 @@ bool ends_with(const std::string& text, const std::string& suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-/// The darkening tint for `occlusion`: 255 * (1 - occlusion), truncated, as a grey; the same
-/// value the SDL2 backend sets as its texture colour modulation (0.8 gives 50).
+/// The darkening tint for `occlusion`, shade_level as a grey.
 sf::Color shade(double occlusion) {
-  const double m = 255.0 * (1.0 - occlusion);
-  const auto c = static_cast<sf::Uint8>(m > 0.0 ? std::min(m, 255.0) : 0.0);  // NaN gives 0
+  const std::uint8_t c = shade_level(occlusion);
   return sf::Color(c, c, c);
 }
 

@@ -425,9 +425,7 @@ std::optional<Rect> SDL2Wrapper::load_sprite(const std::string& spritesheet,
 }
 
 ColorMod SDL2Wrapper::apply_texture_color_mdod(SDL_Texture* texture, double occlusion) {
-  // Truncated in double precision: 0.8 gives 50, as 1 - 0.8 lies just below 0.2.
-  const double scaled = std::clamp(255.0 * (1.0 - occlusion), 0.0, 255.0);
-  const auto m = static_cast<Uint8>(static_cast<int>(scaled));
+  const Uint8 m = shade_level(occlusion);
   ColorMod previous;
   SDL_GetTextureColorMod(texture, &previous.r, &previous.g, &previous.b);
   SDL_SetTextureColorMod(texture, m, m, m);

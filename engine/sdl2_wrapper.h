@@ -114,8 +114,8 @@ class DURMALT_SDL2_API SDL2Wrapper final : public GraphicsBackend, public SDL2Gu
   /// The rectangle of tile `name` in the tile sheet `spritesheet`; nothing when the sheet or the
   /// tile is unknown.
   std::optional<Rect> load_sprite(const std::string& spritesheet, const std::string& name) const;
-  /// Sets the texture's colour modulation to (m, m, m) with m = 255 * (1 - occlusion) truncated
-  /// (clamped to 0..255), and returns the modulation it had. The caller puts it back after its
+  /// Sets the texture's colour modulation to (m, m, m) with m = shade_level(occlusion): 255 *
+  /// (1 - occlusion) truncated, clamped to 0..255, 0 for NaN. Returns the modulation it had. The caller puts it back after its
   /// one copy.
   ColorMod apply_texture_color_mdod(SDL_Texture* texture, double occlusion);
   int render_sprite(const std::string& name, int x, int y, int frame, double occlusion) override;
