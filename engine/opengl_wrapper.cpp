@@ -328,6 +328,9 @@ void OpenGLWrapper::render_cell_tile(const std::string& spritesheet_name, const 
 }
 
 void OpenGLWrapper::create_background(const Map& map, const std::string& spritesheet_name) {
+  const auto atlas = tile_managers.find(spritesheet_name);
+  const auto image = spritesheets.find(spritesheet_name);
+  if (atlas == tile_managers.end() || image == spritesheets.end()) return;  // keeps the old one
   const std::size_t columns = map.empty() ? 0 : map.front().size();
   const int width = background_edge(cell_size, columns);
   const int height = background_edge(floor_div(cell_size, 2), map.size());
@@ -352,9 +355,7 @@ void OpenGLWrapper::create_background(const Map& map, const std::string& sprites
                                " x " + std::to_string(kept_h) + " pixels: " + errors.text());
     }
     background->clear(sf::Color::Black);
-    const auto atlas = tile_managers.find(spritesheet_name);
-    const auto image = spritesheets.find(spritesheet_name);
-    if (atlas != tile_managers.end() && image != spritesheets.end()) {
+    {
       // Tiles are placed with their right edge at iso_x + cell_size and their bottom edge at
       // iso_y + cell_size: the sheet's widest and tallest tile bound where a cell can draw.
       TileReach reach{cell_size, cell_size, cell_size, cell_size};

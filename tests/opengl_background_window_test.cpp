@@ -230,6 +230,25 @@ TEST_F(OpenGLBackgroundTest, LargeMapsRenderTheWindowsPartLikeThePlainBuild) {
   }
 }
 
+// A sheet that was never loaded changes nothing: the background made before stays, pixel for
+// pixel, with its size (as the SDL2 backend keeps it).
+TEST_F(OpenGLBackgroundTest, AnUnknownSheetKeepsTheBackgroundBuiltBefore) {
+  const sf::Image before = backend_build(durmalt::builtin_map(), "tiles");
+  Map other(3, std::vector<MapCell>(4));
+  for (auto& row : other) {
+    for (MapCell& cell : row) cell.tile = "landscapeTiles_067";
+  }
+  const sf::Image after = backend_build(other, "no_such_sheet");
+  EXPECT_EQ(gl->surface_width, 1867);
+  EXPECT_EQ(gl->surface_height, 747);
+  EXPECT_EQ(differences(before, after), 0u);
+  std::size_t grey = 0;  // the clear colour, where no background was drawn
+  for (unsigned y = 0; y < 600; ++y) {
+    for (unsigned x = 0; x < 800; ++x) grey += after.getPixel(x, y) == sf::Color(90, 90, 90);
+  }
+  EXPECT_EQ(grey, 0u) << "the background is gone";
+}
+
 // A background wider than an int can say: 200 cells of 2^24 pixels are as wide as 25 million
 // cells of 132. Its width is clamped to INT_MAX and the window's part is still drawn.
 TEST_F(OpenGLBackgroundTest, ABackgroundWiderThanAnIntIsClampedAndStillMade) {
