@@ -113,7 +113,7 @@ OpenGLWrapper::OpenGLWrapper(const WindowOptions& options, int /*prepared*/)
   metrics_[kStatusFontSize] = font_metrics_;
 }
 
-OpenGLWrapper::~OpenGLWrapper() = default;
+OpenGLWrapper::~OpenGLWrapper() { quit(); }
 
 void OpenGLWrapper::on_draw() { window.clear(); }
 
@@ -191,7 +191,6 @@ void OpenGLWrapper::keep_typed(const sf::Event& event) {
 }
 
 std::optional<std::string> OpenGLWrapper::handle_events() {
-  window.tick();
   input_events_.clear();
   std::optional<std::string> first;
   window.dispatch_events([this, &first](const sf::Event& event) {
@@ -226,7 +225,21 @@ void OpenGLWrapper::clear_screen(Color color) {
 
 void OpenGLWrapper::present_renderer() { window.swap(); }
 
-void OpenGLWrapper::quit() { window.exit_loop(); }
+void OpenGLWrapper::quit() {
+  window.exit_loop();
+  if (!window.is_open()) return;
+  // The images first: their textures belong to the window's context.
+  background_.reset();
+  images_ = gl::TargetImages();
+  spritesheets.clear();
+  sprite_images.clear();
+  tile_managers.clear();
+  sprite_managers.clear();
+  font_ = sf::Font();
+  metrics_.clear();
+  font_bytes_.clear();
+  window.close();
+}
 
 std::string OpenGLWrapper::atlas_path(const std::string& image_path) {
   return durmalt::atlas_path(image_path);

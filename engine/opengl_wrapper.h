@@ -30,15 +30,11 @@ namespace durmalt {
 /// handlers, the `running` flag, drawing a whole sheet image and drawing a named tile at a pixel
 /// position.
 ///
-/// Ownership: the window (opened by the constructor, closed when the backend is destroyed), the
-/// sheet images, their atlases and frame lists, the background image and the font all belong to
-/// the backend. quit() only asks the loop to end; everything is released by the destructor, the
-/// images before the window.
+/// Ownership: the window (opened by the constructor), the sheet images, their atlases and frame
+/// lists, the background image and the font all belong to the backend. quit() (or the
+/// destructor) releases them, the images before the window, and closes the window.
 class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
  public:
-  static constexpr unsigned kWidth = 800;                         ///< the window's width, pixels
-  static constexpr unsigned kHeight = 600;                        ///< the window's height, pixels
-  static constexpr const char* kTitle = "My Game";                ///< the window's title
   static constexpr const char* kFontPath = "assets/decterm.ttf";  ///< the font, from the cwd
   static constexpr int kStatusFontSize = 20;                      ///< the status line's point size
 
@@ -76,7 +72,9 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
   void clear_screen(Color color) override;
   /// Swaps the window's buffers.
   void present_renderer() override;
-  /// Asks the toolkit loop to exit. Makes no other call; the window closes with the backend.
+  /// Releases the background, the images, the sheets and the font, in this order, then closes
+  /// the window (window.exit_requested() becomes true). A second call does nothing; nothing but
+  /// the destructor may follow it.
   void quit() override;
 
   /// A path ending in ".json" is an animated sheet: its frame list, the image being the path with

@@ -89,8 +89,6 @@ void GlWindow::set_handlers(Handler on_draw, Handler on_close) {
   on_close_ = std::move(on_close);
 }
 
-void GlWindow::tick() { clock_.restart(); }
-
 void GlWindow::dispatch_events(const EventSink& sink) {
   sf::Event event;
   while (window_->pollEvent(event)) {

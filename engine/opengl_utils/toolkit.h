@@ -59,8 +59,6 @@ class DURMALT_OPENGL_API GlWindow {
   /// The handlers that dispatch_events calls: `on_draw` when the window is to be drawn (it
   /// was exposed anew: focus regained or resized), `on_close` when the user asks to close it.
   void set_handlers(Handler on_draw, Handler on_close);
-  /// Advances the toolkit clock by one tick.
-  void tick();
   /// Handles every pending event before returning: runs the registered handlers for their
   /// notifications and hands each event, in arrival order, to `sink` when one is given.
   void dispatch_events(const EventSink& sink = {});
@@ -72,17 +70,21 @@ class DURMALT_OPENGL_API GlWindow {
   void exit_loop() { exit_requested_ = true; }
   /// True once exit_loop was called.
   bool exit_requested() const { return exit_requested_; }
+  /// Closes the window and releases the toolkit's window and context; a second call does nothing.
+  /// Afterwards only is_open, size (0 x 0), exit_requested and the destructor may be called.
+  void close() { window_.reset(); }
+  /// False once close was called.
+  bool is_open() const { return window_ != nullptr; }
 
   /// The render target, for drawing sprites and shapes; makes the window's context current.
   sf::RenderWindow& target();
   /// The drawable area's size in pixels.
-  sf::Vector2u size() const { return window_->getSize(); }
+  sf::Vector2u size() const { return window_ ? window_->getSize() : sf::Vector2u(0, 0); }
   /// The X window of this window (for tools and tests that talk to the display).
   sf::WindowHandle system_handle() const { return window_->getSystemHandle(); }
 
  private:
   std::unique_ptr<sf::RenderWindow> window_;
-  sf::Clock clock_;
   Handler on_draw_;
   Handler on_close_;
   bool exit_requested_ = false;
