@@ -193,7 +193,16 @@ void OpenGLWrapper::keep_typed(const sf::Event& event) {
 std::optional<std::string> OpenGLWrapper::handle_events() {
   input_events_.clear();
   std::optional<std::string> first;
-  window.dispatch_events([this, &first](const sf::Event& event) {
+  window.dispatch_events([this, &first](const sf::Event& delivered) {
+    sf::Event event = delivered;
+    if (delivered.type == sf::Event::MouseEntered) {
+      // SDL reports the pointer entering the window as a motion to where it is: so does this
+      // backend, so that both report the same events (at start, the pointer inside the window).
+      const sf::Vector2i at = sf::Mouse::getPosition(window.target());
+      event.type = sf::Event::MouseMoved;
+      event.mouseMove.x = at.x;
+      event.mouseMove.y = at.y;
+    }
     keep_typed(event);
     if (first) return;  // only the first input event of a batch counts
     switch (event.type) {

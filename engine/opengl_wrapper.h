@@ -64,7 +64,9 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
   /// release or mouse motion of the batch as "keydown:<key>", "keyup:<key>" (the key's SDL name,
   /// lower-cased; "" for a key SDL has no name for) or "MOUSEMOTION:<x>:<y>"; otherwise nothing.
   /// The rest of the batch gets no string, but every key, text, mouse, wheel, resize, focus and
-  /// close event of it is kept in input_events(), in arrival order.
+  /// close event of it is kept in input_events(), in arrival order. As in the SDL2 backend, the
+  /// pointer entering the window is a motion to where it entered, and a resize is reported only
+  /// when the size changes (none at start).
   std::optional<std::string> handle_events() override;
 
   using GraphicsBackend::clear_screen;

@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "graphics_backend.h"
@@ -270,6 +271,49 @@ TEST_F(BackendsAgree, TheSameSceneGivesTheSamePixelsOutsideTheStatusText) {
     EXPECT_EQ(differing, 0) << differing << " of " << compared
                             << " pixels differ; first:" << first_differences;
   }
+}
+
+/// The kind and fields of a typed event; a motion without its position, which depends on where
+/// the toolkit put its window on the screen.
+std::string describe(const durmalt::InputEvent& event) {
+  if (std::holds_alternative<durmalt::MouseMotionEvent>(event)) return "motion";
+  if (const auto* r = std::get_if<durmalt::WindowResizeEvent>(&event)) {
+    return "resize " + std::to_string(r->width) + "x" + std::to_string(r->height);
+  }
+  if (const auto* f = std::get_if<durmalt::WindowFocusEvent>(&event)) {
+    return f->gained ? "focus gained" : "focus lost";
+  }
+  if (const auto text = durmalt::binding_string(event)) return *text;
+  return "event of kind " + std::to_string(event.index());
+}
+
+/// Every typed event a fresh backend reports in its first 600 ms without any input, polled as a
+/// game's loop polls.
+template <typename Backend>
+std::vector<std::string> events_at_start() {
+  Backend backend;
+  std::vector<std::string> seen;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+  while (std::chrono::steady_clock::now() < until) {
+    for (const durmalt::InputEvent& e : backend.poll_input()) seen.push_back(describe(e));
+    backend.clear_screen();
+    backend.present_renderer();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return seen;
+}
+
+std::string joined(const std::vector<std::string>& events) {
+  std::string out;
+  for (const std::string& e : events) out += "[" + e + "]";
+  return out.empty() ? "nothing" : out;
+}
+
+TEST_F(BackendsAgree, AFreshWindowReportsTheSameEventsInBoth) {
+  const std::vector<std::string> sdl = events_at_start<durmalt::SDL2Wrapper>();
+  const std::vector<std::string> gl = events_at_start<durmalt::OpenGLWrapper>();
+  EXPECT_EQ(joined(gl), joined(sdl));
+  for (const std::string& e : gl) EXPECT_EQ(e.rfind("resize", 0), std::string::npos) << e;
 }
 
 }  // namespace

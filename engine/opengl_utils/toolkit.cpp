@@ -82,6 +82,7 @@ GlWindow::GlWindow(unsigned width, unsigned height, const std::string& title, bo
                              (why.empty() ? std::string("no OpenGL context") : why));
   }
   window_->setVerticalSyncEnabled(vsync);
+  size_ = window_->getSize();
 }
 
 void GlWindow::set_handlers(Handler on_draw, Handler on_close) {
@@ -96,8 +97,14 @@ void GlWindow::dispatch_events(const EventSink& sink) {
       case sf::Event::Closed:
         if (on_close_) on_close_();
         break;
+      case sf::Event::Resized: {
+        const sf::Vector2u size(event.size.width, event.size.height);
+        if (size == size_) continue;
+        size_ = size;
+        if (on_draw_) on_draw_();
+        break;
+      }
       case sf::Event::GainedFocus:
-      case sf::Event::Resized:
         if (on_draw_) on_draw_();
         break;
       default:

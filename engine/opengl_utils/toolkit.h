@@ -60,7 +60,9 @@ class DURMALT_OPENGL_API GlWindow {
   /// was exposed anew: focus regained or resized), `on_close` when the user asks to close it.
   void set_handlers(Handler on_draw, Handler on_close);
   /// Handles every pending event before returning: runs the registered handlers for their
-  /// notifications and hands each event, in arrival order, to `sink` when one is given.
+  /// notifications and hands each event, in arrival order, to `sink` when one is given. A resize
+  /// to the size the window already has is no event (the toolkit reports the window's first
+  /// configuration as one).
   void dispatch_events(const EventSink& sink = {});
   /// Clears the whole window with the current OpenGL clear colour (glClear).
   void clear();
@@ -85,6 +87,7 @@ class DURMALT_OPENGL_API GlWindow {
 
  private:
   std::unique_ptr<sf::RenderWindow> window_;
+  sf::Vector2u size_;  // as last reported: a resize event must change it
   Handler on_draw_;
   Handler on_close_;
   bool exit_requested_ = false;
