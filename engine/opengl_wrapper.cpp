@@ -43,16 +43,14 @@ WindowOptions default_window() {
   return options;
 }
 
-/// The options as the window is opened: checked, the size clamped to the desktop, the font
-/// chosen, and Mesa told to draw in software when asked (before the window's context exists).
+/// The options as the window is opened: the size clamped to the desktop, the font chosen, and
+/// Mesa told to draw in software when asked (before the window's context exists). Asks the
+/// display: only while a DisplayGuard holds it.
 WindowOptions prepared(WindowOptions options) {
-  check_window_options(options);
-  if (gl::display_available()) {
-    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
-    if (desktop.width > 0 && desktop.height > 0) {
-      options.width = std::min(options.width, static_cast<int>(desktop.width));
-      options.height = std::min(options.height, static_cast<int>(desktop.height));
-    }
+  const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+  if (desktop.width > 0 && desktop.height > 0) {
+    options.width = std::min(options.width, static_cast<int>(desktop.width));
+    options.height = std::min(options.height, static_cast<int>(desktop.height));
   }
   if (options.font_file.empty()) options.font_file = default_font_file();
   if (options.software_rendering) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -91,14 +89,18 @@ std::uint64_t now_ms() {
 
 OpenGLWrapper::OpenGLWrapper() : OpenGLWrapper(default_window()) {}
 
-OpenGLWrapper::OpenGLWrapper(const WindowOptions& options) : OpenGLWrapper(prepared(options), 0) {}
+OpenGLWrapper::OpenGLWrapper(const WindowOptions& options)
+    : OpenGLWrapper((check_window_options(options), options), 0) {}
 
-OpenGLWrapper::OpenGLWrapper(const WindowOptions& options, int /*prepared*/)
-    : window(static_cast<unsigned>(options.width), static_cast<unsigned>(options.height),
-             options.title, options.resizable, options.fullscreen, options.vsync),
-      resizable_(options.resizable || options.fullscreen) {
+// The display is held (display_) before anything asks it, so that the X server cannot reset
+// between the toolkit's connections; the options are prepared with it held.
+OpenGLWrapper::OpenGLWrapper(const WindowOptions& checked, int /*checked*/)
+    : options_(prepared(checked)),
+      window(static_cast<unsigned>(options_.width), static_cast<unsigned>(options_.height),
+             options_.title, options_.resizable, options_.fullscreen, options_.vsync),
+      resizable_(options_.resizable || options_.fullscreen) {
   window.set_handlers([this] { on_draw(); }, [this] { on_close(); });
-  const std::string& font_file = options.font_file;
+  const std::string& font_file = options_.font_file;
   // Read once, checked like every data file; the font reads from these bytes while it lives.
   font_bytes_ = detail::read_file(font_file);
   {

@@ -34,6 +34,10 @@ namespace durmalt {
 /// lists, the background image and the font all belong to the backend. quit() (or the
 /// destructor) releases them, the images before the window, and closes the window.
 class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
+  // First: held from before the display is first asked until after the window has closed.
+  gl::DisplayGuard display_;
+  WindowOptions options_;  // as the window was opened
+
  public:
   static constexpr const char* kFontPath = "assets/decterm.ttf";  ///< the font, from the cwd
   static constexpr int kStatusFontSize = 20;                      ///< the status line's point size
@@ -169,7 +173,7 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
   int surface_height = 0;  ///< height of the background image, as surface_width
 
  private:
-  OpenGLWrapper(const WindowOptions& options, int prepared);
+  OpenGLWrapper(const WindowOptions& checked, int);
   int text_width(const std::string& text) const;
   int text_width(const std::string& text, int point_size) const;
   const gl::FontMetrics& metrics(int point_size) const;

@@ -57,6 +57,14 @@ std::string ErrorCapture::reason() const {
 
 bool display_available() { return open_display() != nullptr; }
 
+DisplayGuard::DisplayGuard() : display_(open_display().release()) {
+  if (!display_) throw std::runtime_error("cannot open the OpenGL window: no display");
+}
+
+DisplayGuard::~DisplayGuard() = default;
+
+void DisplayGuard::Closer::operator()(_XDisplay* display) const noexcept { XCloseDisplay(display); }
+
 GlWindow::GlWindow(unsigned width, unsigned height, const std::string& title)
     : GlWindow(width, height, title, false, false, false) {}
 

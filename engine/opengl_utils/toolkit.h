@@ -13,6 +13,8 @@
 
 #include "../types.h"
 
+struct _XDisplay;  // Xlib's Display; its header's macros clash with C++ headers
+
 namespace durmalt::gl {
 
 /// Redirects sf::err() into a buffer for its lifetime, so that SFML's complaints become part of
@@ -38,6 +40,26 @@ class DURMALT_OPENGL_API ErrorCapture {
 /// Whether an X display can be opened (DISPLAY set and reachable). SFML aborts the process when
 /// it cannot open one, so this is asked before any window is made.
 DURMALT_OPENGL_API bool display_available();
+
+/// A connection of our own to the X display, held while a window of the toolkit lives. An X
+/// server whose last client disconnects resets itself and refuses connections meanwhile, and SFML
+/// aborts the process when it cannot connect: while this connection is open, the server cannot
+/// reset under the toolkit's own connections as they come and go.
+class DURMALT_OPENGL_API DisplayGuard {
+ public:
+  /// Connects to the display DISPLAY names. Throws std::runtime_error "cannot open the OpenGL
+  /// window: no display" when DISPLAY is unset or empty or the display cannot be reached.
+  DisplayGuard();
+  ~DisplayGuard();
+  DisplayGuard(const DisplayGuard&) = delete;
+  DisplayGuard& operator=(const DisplayGuard&) = delete;
+
+ private:
+  struct Closer {
+    void operator()(_XDisplay* display) const noexcept;
+  };
+  std::unique_ptr<_XDisplay, Closer> display_;
+};
 
 /// One window of the toolkit, drawn into with OpenGL. Owns the sf::RenderWindow; the window stays
 /// open until this object is destroyed.
