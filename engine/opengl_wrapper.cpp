@@ -57,9 +57,26 @@ WindowOptions prepared(WindowOptions options) {
   return options;
 }
 
-KeyEvent key_event(const sf::Event::KeyEvent& key, bool down, bool repeat) {
-  return KeyEvent{down, gl::sdl_key_name(key.code), gl::hid_scancode(key.code),
+KeyEvent key_event(const sf::Event::KeyEvent& key, const gl::SdlKey& sdl, bool down, bool repeat) {
+  return KeyEvent{down, sdl.name, sdl.scancode,
                   KeyModifiers{key.shift, key.control, key.alt, key.system}, repeat};
+}
+
+/// The key SDL reports for a key event of SFML whose X keysym is `keysym` (when it is known):
+/// the keysym's key for the keys SFML lacks or confuses, else SFML's key code's, else (for a key
+/// SFML does not know) the character of a printable keysym, as SDL names such keys.
+gl::SdlKey sdl_key(sf::Keyboard::Key code, std::optional<unsigned long> keysym) {
+  if (keysym) {
+    if (auto known = gl::sdl_key_of_keysym(*keysym)) return *known;
+  }
+  if (code != sf::Keyboard::Unknown || !keysym) {
+    return gl::SdlKey{gl::sdl_key_name(code), gl::hid_scancode(code)};
+  }
+  // Latin-1 keysyms are their characters; SDL names a key by its lower-case character.
+  if (*keysym > 0x20 && *keysym < 0x7F) {
+    return gl::SdlKey{to_lower_utf8(std::string(1, static_cast<char>(*keysym))), 0};
+  }
+  return gl::SdlKey{};
 }
 
 MouseButton button_of(sf::Mouse::Button button) {
@@ -100,6 +117,7 @@ OpenGLWrapper::OpenGLWrapper(const WindowOptions& checked, int /*checked*/)
              options_.title, options_.resizable, options_.fullscreen, options_.vsync),
       resizable_(options_.resizable || options_.fullscreen) {
   window.set_handlers([this] { on_draw(); }, [this] { on_close(); });
+  display_.watch_keys(window.system_handle());
   const std::string& font_file = options_.font_file;
   // Read once, checked like every data file; the font reads from these bytes while it lives.
   font_bytes_ = detail::read_file(font_file);
@@ -121,7 +139,7 @@ void OpenGLWrapper::on_draw() { window.clear(); }
 
 void OpenGLWrapper::on_close() { running = false; }
 
-void OpenGLWrapper::keep_typed(const sf::Event& event) {
+void OpenGLWrapper::keep_typed(const sf::Event& event, const gl::SdlKey& key) {
   switch (event.type) {
     case sf::Event::Closed:
       input_events_.emplace_back(CloseRequestEvent{});
@@ -138,7 +156,7 @@ void OpenGLWrapper::keep_typed(const sf::Event& event) {
         repeat = down && keys_down_[index];
         keys_down_[index] = down;
       }
-      input_events_.emplace_back(key_event(event.key, down, repeat));
+      input_events_.emplace_back(key_event(event.key, key, down, repeat));
       break;
     }
     case sf::Event::TextEntered: {
@@ -195,7 +213,8 @@ void OpenGLWrapper::keep_typed(const sf::Event& event) {
 std::optional<std::string> OpenGLWrapper::handle_events() {
   input_events_.clear();
   std::optional<std::string> first;
-  window.dispatch_events([this, &first](const sf::Event& delivered) {
+  bool caught_up = false;  // with the X connection that tells the keys' keysyms
+  window.dispatch_events([this, &first, &caught_up](const sf::Event& delivered) {
     sf::Event event = delivered;
     if (delivered.type == sf::Event::MouseEntered) {
       // SDL reports the pointer entering the window as a motion to where it is: so does this
@@ -205,14 +224,20 @@ std::optional<std::string> OpenGLWrapper::handle_events() {
       event.mouseMove.x = at.x;
       event.mouseMove.y = at.y;
     }
-    keep_typed(event);
+    gl::SdlKey key;
+    if (event.type == sf::Event::KeyPressed || event.type == sf::Event::KeyReleased) {
+      if (!caught_up) display_.catch_up();
+      caught_up = true;
+      key = sdl_key(event.key.code, display_.next_key(event.type == sf::Event::KeyPressed));
+    }
+    keep_typed(event, key);
     if (first) return;  // only the first input event of a batch counts
     switch (event.type) {
       case sf::Event::KeyPressed:
-        first = "keydown:" + gl::sdl_key_name(event.key.code);
+        first = "keydown:" + key.name;
         break;
       case sf::Event::KeyReleased:
-        first = "keyup:" + gl::sdl_key_name(event.key.code);
+        first = "keyup:" + key.name;
         break;
       case sf::Event::MouseMoved:
         first = "MOUSEMOTION:" + std::to_string(event.mouseMove.x) + ":" +

@@ -17,6 +17,7 @@
 #include "graphics_backend.h"
 #include "opengl_utils/font_metrics.h"
 #include "opengl_utils/image_drawing.h"
+#include "opengl_utils/key_names.h"
 #include "opengl_utils/toolkit.h"
 #include "spritemanager.h"
 #include "tilemanager.h"
@@ -180,7 +181,7 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
 
   std::string font_file_;
   mutable std::unordered_map<int, gl::FontMetrics> metrics_;  // by point size, read once
-  void keep_typed(const sf::Event& event);
+  void keep_typed(const sf::Event& event, const gl::SdlKey& key);
 
   bool resizable_ = false;  // the window may change its size (resizable or fullscreen)
   std::array<bool, sf::Keyboard::KeyCount> keys_down_{};  // for the repeat flag

@@ -33,8 +33,10 @@
 #include "tilemanager.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the C++ headers above.
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include "x_display_support.h"
+#include "x_event_sender.h"
 #undef None
 #undef Bool
 #undef Status
@@ -314,6 +316,85 @@ TEST_F(BackendsAgree, AFreshWindowReportsTheSameEventsInBoth) {
   const std::vector<std::string> gl = events_at_start<durmalt::OpenGLWrapper>();
   EXPECT_EQ(joined(gl), joined(sdl));
   for (const std::string& e : gl) EXPECT_EQ(e.rfind("resize", 0), std::string::npos) << e;
+}
+
+// Keys SFML's key codes lack or confuse, and a few it knows, as X keysym names.
+const char* const kKeysyms[] = {"Caps_Lock",
+                                "Num_Lock",
+                                "Scroll_Lock",
+                                "Print",
+                                "KP_Decimal",
+                                "KP_Delete",
+                                "KP_Equal",
+                                "KP_Enter",
+                                "Return",
+                                "Menu",
+                                "ISO_Level3_Shift",
+                                "Alt_R",
+                                "XF86AudioRaiseVolume",
+                                "XF86AudioLowerVolume",
+                                "XF86AudioMute",
+                                "XF86AudioPlay",
+                                "less",
+                                "a",
+                                "Up",
+                                "KP_1",
+                                "Shift_L",
+                                "F5",
+                                "Pause",
+                                "Escape"};
+
+::Window x_window_of(durmalt::SDL2Wrapper& backend) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(backend.window.get(), &info) != SDL_TRUE) return 0;
+  return info.info.x11.window;
+}
+
+::Window x_window_of(durmalt::OpenGLWrapper& backend) {
+  return static_cast<::Window>(backend.window.system_handle());
+}
+
+/// For each of kKeysyms, pressed and released through the X server: the key name and scancode
+/// of the press and of the release that the backend reports, and the press's event string.
+template <typename Backend>
+std::vector<std::string> reported_keys() {
+  Backend backend;
+  for (int i = 0; i < 5; ++i) backend.handle_events();
+  durmalt::testing::XEventSender x(x_window_of(backend));
+  std::vector<std::string> rows;
+  for (const char* name : kKeysyms) {
+    const KeySym symbol = XStringToKeysym(name);
+    x.key(true, symbol);
+    x.key(false, symbol);
+    std::string row = std::string(name) + ":";
+    int keys = 0;
+    std::optional<std::string> first_string;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (keys < 2 && std::chrono::steady_clock::now() < until) {
+      const std::optional<std::string> text = backend.handle_events();
+      if (!first_string && text) first_string = text;
+      for (const durmalt::InputEvent& e : backend.input_events()) {
+        if (const auto* key = std::get_if<durmalt::KeyEvent>(&e)) {
+          row += std::string(key->down ? " down " : " up ") + "\"" + key->key + "\" " +
+                 std::to_string(key->scancode);
+          ++keys;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    rows.push_back(row + " string " + first_string.value_or("none"));
+  }
+  return rows;
+}
+
+TEST_F(BackendsAgree, EveryKeyHasTheSameNameAndScancodeInBoth) {
+  const std::vector<std::string> sdl = reported_keys<durmalt::SDL2Wrapper>();
+  const std::vector<std::string> gl = reported_keys<durmalt::OpenGLWrapper>();
+  ASSERT_EQ(sdl.size(), gl.size());
+  for (std::size_t i = 0; i < sdl.size(); ++i) EXPECT_EQ(gl[i], sdl[i]);
+  // SDL's side is the reference; it did name the keys.
+  EXPECT_NE(sdl[0].find("down \"capslock\" 57"), std::string::npos) << sdl[0];
 }
 
 }  // namespace

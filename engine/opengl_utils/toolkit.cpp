@@ -63,6 +63,23 @@ DisplayGuard::DisplayGuard() : display_(open_display().release()) {
 
 DisplayGuard::~DisplayGuard() = default;
 
+void DisplayGuard::watch_keys(sf::WindowHandle window) {
+  XSelectInput(display_.get(), window, KeyPressMask | KeyReleaseMask);
+  XFlush(display_.get());
+}
+
+void DisplayGuard::catch_up() { XSync(display_.get(), False); }
+
+std::optional<unsigned long> DisplayGuard::next_key(bool press) {
+  const int wanted = press ? KeyPress : KeyRelease;
+  while (XPending(display_.get()) > 0) {
+    XEvent event;
+    XNextEvent(display_.get(), &event);
+    if (event.type == wanted) return XLookupKeysym(&event.xkey, 0);
+  }
+  return std::nullopt;
+}
+
 void DisplayGuard::Closer::operator()(_XDisplay* display) const noexcept { XCloseDisplay(display); }
 
 GlWindow::GlWindow(unsigned width, unsigned height, const std::string& title)

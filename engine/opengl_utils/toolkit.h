@@ -8,6 +8,7 @@
 #include <SFML/Graphics.hpp>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -53,6 +54,21 @@ class DURMALT_OPENGL_API DisplayGuard {
   ~DisplayGuard();
   DisplayGuard(const DisplayGuard&) = delete;
   DisplayGuard& operator=(const DisplayGuard&) = delete;
+
+  // The toolkit's key events carry no X keysym, and its key codes lack keys that SDL names (the
+  // lock keys, keypad enter, ...). This connection receives the window's key events too, in the
+  // same order, so each of the toolkit's key events can be matched with its X event.
+
+  /// Selects the key presses and releases of `window` on this connection as well.
+  void watch_keys(sf::WindowHandle window);
+  /// Waits until every event the server sent before now is queued here (one round trip). Call
+  /// it before next_key for the key events the toolkit has just reported.
+  void catch_up();
+  /// The unshifted keysym of the next queued key event of the watched window, a press when
+  /// `press` and a release otherwise; queued events before it are dropped (such as the release
+  /// that X sends between a held key's repeats, which the toolkit does not report). Nothing when
+  /// no such event is queued.
+  std::optional<unsigned long> next_key(bool press);
 
  private:
   struct Closer {
