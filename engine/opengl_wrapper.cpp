@@ -17,7 +17,6 @@
 #include "read_file.h"
 #include "screen_placement.h"
 #include "sheet_paths.h"
-#include "visible_cells.h"
 
 namespace durmalt {
 namespace {
@@ -25,12 +24,6 @@ namespace {
 bool ends_with(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() &&
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-/// The darkening tint for `occlusion`, shade_level as a grey.
-sf::Color shade(double occlusion) {
-  const std::uint8_t c = shade_level(occlusion);
-  return sf::Color(c, c, c);
 }
 
 }  // namespace
@@ -265,6 +258,7 @@ void OpenGLWrapper::quit() {
   window.exit_loop();
   if (!window.is_open()) return;
   // The images first: their textures belong to the window's context.
+  background_plan_.reset();
   background_.reset();
   images_ = gl::TargetImages();
   spritesheets.clear();
@@ -322,19 +316,19 @@ void OpenGLWrapper::render_sprite(const std::string& name, int x, int y) {
   if (image != nullptr) gl::draw_sprite(window.target(), *image, x, y);
 }
 
+void OpenGLWrapper::copy_sheet_rect(const sf::Texture& image, const SheetCopy& copy) {
+  const std::uint8_t m = copy.shade.value_or(255);
+  gl::draw_sprite(window.target(), image, copy.source, copy.dest, sf::Color(m, m, m));
+}
+
 int OpenGLWrapper::render_sprite(const std::string& name, int x, int y, int frame,
                                  double occlusion) {
   const auto frames = sprite_managers.find(name);
   const auto image = sprite_images.find(name);
   if (frames == sprite_managers.end() || image == sprite_images.end()) return frame;
-  const auto [square, count] = frames->second.get_frame_rect(frame);
-  if (count == 0) return frame;
-  // From the wrapped index, so that the largest frame number does not overflow.
-  const int next = floor_mod(floor_mod(frame, count) + 1, count);
-  if (frames->second.frame_is_empty(frame)) return next;
-  const sf::Color tint = occlusion != 0.0 ? shade(occlusion) : sf::Color::White;
-  gl::draw_sprite(window.target(), image->second, square, Rect{x, y, cell_size, cell_size}, tint);
-  return next;
+  const SpriteCopy step = sprite_copy(*this, frames->second, x, y, frame, occlusion);
+  if (step.copy) copy_sheet_rect(image->second, *step.copy);
+  return step.next;
 }
 
 void OpenGLWrapper::render_tile(const std::string& spritesheet_name, const std::string& tile_name,
@@ -350,98 +344,76 @@ void OpenGLWrapper::render_tile(const std::string& spritesheet_name, const std::
 
 void OpenGLWrapper::render_tile(const std::string& spritesheet_name, const MapCell& cell, int x,
                                 int y) {
-  if (!cell.tile) return;
   const auto atlas = tile_managers.find(spritesheet_name);
   const auto image = spritesheets.find(spritesheet_name);
   if (atlas == tile_managers.end() || image == spritesheets.end()) return;
-  const auto rect = atlas->second.get_tile_rect(*cell.tile);
-  if (!rect) return;
-  const std::optional<Rect> place = tile_destination(*this, *rect, x, y);
-  if (!place) return;
-  gl::draw_sprite(window.target(), image->second, *rect, *place,
-                  shade(cell.occlusion.value_or(0.0)));
+  if (const auto copy = tile_copy(*this, atlas->second, cell, x, y)) {
+    copy_sheet_rect(image->second, *copy);
+  }
 }
 
 void OpenGLWrapper::render_cell_tile(const std::string& spritesheet_name, const MapCell& cell,
                                      CellPos at) {
-  if (!cell.tile) return;
   const auto atlas = tile_managers.find(spritesheet_name);
   const auto image = spritesheets.find(spritesheet_name);
   if (atlas == tile_managers.end() || image == spritesheets.end()) return;
-  const auto rect = atlas->second.get_tile_rect(*cell.tile);
-  if (!rect) return;
-  const ScreenPos box = cell_to_screen(at);
-  gl::draw_sprite(window.target(), image->second, *rect,
-                  Rect{box.x + cell_size - rect->w, box.y + cell_size - rect->h, rect->w, rect->h},
-                  shade(cell.occlusion.value_or(0.0)));
+  if (const auto copy = cell_tile_copy(*this, atlas->second, cell, at)) {
+    copy_sheet_rect(image->second, *copy);
+  }
 }
 
 void OpenGLWrapper::create_background(const Map& map, const std::string& spritesheet_name) {
-  const auto atlas = tile_managers.find(spritesheet_name);
-  const auto image = spritesheets.find(spritesheet_name);
-  if (atlas == tile_managers.end() || image == spritesheets.end()) return;  // keeps the old one
-  const std::size_t columns = map.empty() ? 0 : map.front().size();
-  const int width = background_edge(cell_size, columns);
-  const int height = background_edge(floor_div(cell_size, 2), map.size());
-
-  auto background = std::make_unique<sf::RenderTexture>();
-  if (width > 0 && height > 0) {
-    // The background is only ever drawn unscaled at the window's top-left corner, so only the
-    // part that the window covers is made: a map of any size costs one window's worth of
-    // texture and blits, and never exceeds the largest texture the driver can make.
-    sf::Vector2u window_size = window.target().getSize();
-    if (resizable_) {
-      // The window may grow up to the desktop's size: keep that much.
-      const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
-      window_size.x = std::max(window_size.x, desktop.width);
-      window_size.y = std::max(window_size.y, desktop.height);
-    }
-    const int kept_w = std::min(width, static_cast<int>(window_size.x));
-    const int kept_h = std::min(height, static_cast<int>(window_size.y));
-    gl::ErrorCapture errors;
-    if (!background->create(static_cast<unsigned>(kept_w), static_cast<unsigned>(kept_h))) {
-      throw std::runtime_error("cannot create the background image of " + std::to_string(kept_w) +
-                               " x " + std::to_string(kept_h) + " pixels: " + errors.text());
-    }
-    background->clear(sf::Color::Black);
-    {
-      // Tiles are placed with their right edge at iso_x + cell_size and their bottom edge at
-      // iso_y + cell_size: the sheet's widest and tallest tile bound where a cell can draw.
-      TileReach reach{cell_size, cell_size, cell_size, cell_size};
-      for (const auto& [name, rect] : atlas->second.tile_positions) {
-        if (rect.w <= 0 || rect.h <= 0) continue;  // draws nothing
-        reach.left = std::min(reach.left, cell_size - rect.w);
-        reach.top = std::min(reach.top, cell_size - rect.h);
-      }
-      const VisibleCells visible(*this, reach, kept_w, kept_h);
-      // Rows first, then columns, both ascending; the cells left out cannot reach the kept part.
-      const auto [first_row, last_row] =
-          visible.rows(static_cast<int>(std::min<std::size_t>(map.size(), INT_MAX)));
-      for (int y = first_row; y <= last_row; ++y) {
-        const auto& row = map[static_cast<std::size_t>(y)];
-        const auto [first, last] =
-            visible.columns(y, static_cast<int>(std::min<std::size_t>(row.size(), INT_MAX)));
-        for (int x = first; x <= last; ++x) {
-          const MapCell& cell = row[static_cast<std::size_t>(x)];
-          if (!cell.tile) continue;
-          const auto rect = atlas->second.get_tile_rect(*cell.tile);
-          if (!rect || rect->w <= 0 || rect->h <= 0) continue;
-          const ScreenPos iso = iso_transform(x, y);
-          gl::blit_sprite(*background, image->second, *rect, iso.x + cell_size - rect->w,
-                          iso.y + cell_size - rect->h);
-        }
-      }
-    }
-    background->display();
-  } else {
-    background.reset();  // an empty map: there is nothing to show
+  if (tile_managers.find(spritesheet_name) == tile_managers.end() ||
+      spritesheets.find(spritesheet_name) == spritesheets.end()) {
+    return;  // keeps the old one
   }
+  background_plan_.emplace(map, spritesheet_name, *this);
+  surface_width = background_plan_->width();
+  surface_height = background_plan_->height();
+  sf::Vector2u area = window.target().getSize();
+  if (resizable_) {
+    // The window may grow up to the desktop's size: keep that much at once.
+    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+    area.x = std::max(area.x, desktop.width);
+    area.y = std::max(area.y, desktop.height);
+  }
+  build_background(static_cast<int>(area.x), static_cast<int>(area.y));
+}
+
+void OpenGLWrapper::build_background(int area_w, int area_h) {
+  const auto [kept_w, kept_h] = background_plan_->kept_size(area_w, area_h);
+  const auto atlas = tile_managers.find(background_plan_->sheet_name());
+  const auto image = spritesheets.find(background_plan_->sheet_name());
+  if (kept_w <= 0 || kept_h <= 0 || atlas == tile_managers.end() || image == spritesheets.end()) {
+    background_.reset();  // an empty map: there is nothing to show
+    return;
+  }
+  auto background = std::make_unique<sf::RenderTexture>();
+  gl::ErrorCapture errors;
+  if (!background->create(static_cast<unsigned>(kept_w), static_cast<unsigned>(kept_h))) {
+    throw std::runtime_error("cannot create the background image of " + std::to_string(kept_w) +
+                             " x " + std::to_string(kept_h) + " pixels: " + errors.text());
+  }
+  background->clear(sf::Color::Black);
+  background_plan_->for_each_tile(atlas->second, kept_w, kept_h,
+                                  [&](const Rect& tile, int left, int top) {
+                                    gl::blit_sprite(*background, image->second, tile, left, top);
+                                  });
+  background->display();
   background_ = std::move(background);
-  surface_width = width;
-  surface_height = height;
 }
 
 void OpenGLWrapper::render_background() {
+  if (!background_plan_) return;
+  // A window enlarged since the background was made (by the user or the window manager) gets
+  // the rest of it now, so that the background always covers the window as the whole would.
+  const sf::Vector2u area = window.target().getSize();
+  const sf::Vector2u kept = background_ ? background_->getSize() : sf::Vector2u(0, 0);
+  if (background_plan_->needs_more(static_cast<int>(kept.x), static_cast<int>(kept.y),
+                                   static_cast<int>(area.x), static_cast<int>(area.y))) {
+    build_background(static_cast<int>(std::max(area.x, kept.x)),
+                     static_cast<int>(std::max(area.y, kept.y)));
+  }
   if (!background_) return;
   gl::draw_sprite(window.target(), background_->getTexture(), 0, 0);
 }

@@ -13,12 +13,14 @@
 #include <unordered_map>
 #include <utility>
 
+#include "background.h"
 #include "errors.h"
 #include "graphics_backend.h"
 #include "opengl_utils/font_metrics.h"
 #include "opengl_utils/image_drawing.h"
 #include "opengl_utils/key_names.h"
 #include "opengl_utils/toolkit.h"
+#include "sheet_drawing.h"
 #include "spritemanager.h"
 #include "tilemanager.h"
 #include "window_options.h"
@@ -107,9 +109,11 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
 
   /// Pictures every cell's tile as the SDL2 backend does, on a black image of surface_width x
   /// surface_height, of which only the part that the window shows is made (from its top-left
-  /// corner) and only the cells whose tiles reach that part are drawn. Throws
-  /// std::runtime_error when the image cannot be made.
+  /// corner; see BackgroundPlan) and only the cells whose tiles reach that part are drawn. An
+  /// unknown sheet changes nothing. Throws std::runtime_error when the image cannot be made.
   void create_background(const Map& map, const std::string& spritesheet_name) override;
+  /// As the SDL2 backend's: a window that has grown beyond the part kept gets the part for its
+  /// new size first, so the background covers the window at any size.
   void render_background() override;
   CellPos draw_cursor() override;
   void update_status(const std::string& text) override;
@@ -187,6 +191,11 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
   std::array<bool, sf::Keyboard::KeyCount> keys_down_{};  // for the repeat flag
   ClickCounter clicks_;
 
+  // Copies the sheet rectangle of `copy` from `image`, modulated by its shade.
+  void copy_sheet_rect(const sf::Texture& image, const SheetCopy& copy);
+  // Makes the part of background_plan_ for an area of area_w x area_h the background image.
+  void build_background(int area_w, int area_h);
+  std::optional<BackgroundPlan> background_plan_;  // what create_background was given last
   std::unique_ptr<sf::RenderTexture> background_;
   gl::TargetImages images_;
   std::string font_bytes_;  // the font file; font_ reads from it while it lives, so declared first
