@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "gui.h"
 #include "opengl_utils/key_names.h"
 #include "opengl_utils/raster.h"
 #include "read_file.h"
@@ -440,10 +441,6 @@ CellPos OpenGLWrapper::draw_cursor() {
   return cell;
 }
 
-int OpenGLWrapper::text_width(const std::string& text) const {
-  return text_width(text, kStatusFontSize);
-}
-
 int OpenGLWrapper::text_width(const std::string& text, int point_size) const {
   const auto size = static_cast<unsigned>(point_size);
   const sf::String chars = sf::String::fromUtf8(text.begin(), text.end());
@@ -521,24 +518,10 @@ void OpenGLWrapper::draw_label(const std::string& text, int point_size, ScreenPo
 }
 
 Rect OpenGLWrapper::status_box(const std::string& text) const {
-  return Rect{3, 3, text_width(text) + 10, font_metrics_.height + 4};
+  return durmalt::status_box(*this, text);
 }
 
-void OpenGLWrapper::update_status(const std::string& text) {
-  const Rect box = status_box(text);
-  sf::RenderWindow& target = window.target();
-  sf::RectangleShape fill(sf::Vector2f(static_cast<float>(box.w), static_cast<float>(box.h)));
-  fill.setPosition(static_cast<float>(box.x), static_cast<float>(box.y));
-  fill.setFillColor(sf::Color::White);
-  target.draw(fill);
-
-  // SFML puts the baseline characterSize pixels below the text's position; the SDL2 backend's
-  // text image has it `ascent` pixels below its top at (8, 5).
-  sf::Text label(sf::String::fromUtf8(text.begin(), text.end()), font_, kStatusFontSize);
-  label.setFillColor(sf::Color::Black);
-  label.setPosition(8.0f, static_cast<float>(5 + font_metrics_.ascent - kStatusFontSize));
-  target.draw(label);
-}
+void OpenGLWrapper::update_status(const std::string& text) { draw_status(*this, text); }
 
 void OpenGLWrapper::save_screenshot(const std::string& path) {
   sf::RenderWindow& target = window.target();

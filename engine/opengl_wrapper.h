@@ -179,7 +179,6 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
 
  private:
   OpenGLWrapper(const WindowOptions& checked, int);
-  int text_width(const std::string& text) const;
   int text_width(const std::string& text, int point_size) const;
   const gl::FontMetrics& metrics(int point_size) const;
 
