@@ -130,9 +130,43 @@ void frame_small_sprites(GraphicsBackend& g, const fs::path& dir) {
   g.update_status(kStatus);
 }
 
+/// create_background with a sheet that was never loaded, after a good one: the first background
+/// stays.
+void frame_unknown_sheet(GraphicsBackend& g, const fs::path&) {
+  g.create_background(durmalt::builtin_map(), "tiles");
+  durmalt::Map other(2, std::vector<durmalt::MapCell>(3));
+  for (auto& row : other) {
+    for (durmalt::MapCell& cell : row) cell.tile = "landscapeTiles_067";
+  }
+  g.create_background(other, "no_such_sheet");
+  g.clear_screen(durmalt::Color{90, 90, 90, 255});
+  g.render_background();
+  g.update_status(kStatus);
+}
+
+/// render_cell_tile over the whole map where the background shows each cell, darkened by a
+/// pattern of occlusions, NaN among them; a knight with a NaN occlusion on top.
+void frame_cell_tiles(GraphicsBackend& g, const fs::path&) {
+  g.view_offset_x += 45;
+  g.clear_screen(durmalt::Color{20, 40, 60, 255});
+  durmalt::Map map = durmalt::builtin_map();
+  const double occlusions[] = {0.0, 0.3, std::nan(""), 0.8, 1.0};
+  for (std::size_t y = 0; y < map.size(); ++y) {
+    for (std::size_t x = 0; x < map[y].size(); ++x) {
+      map[y][x].occlusion = occlusions[(x + 2 * y) % std::size(occlusions)];
+      g.render_cell_tile("tiles", map[y][x], CellPos{static_cast<int>(x), static_cast<int>(y)});
+    }
+  }
+  const auto at = g.iso_transform(2, 1);
+  g.render_sprite("knight_idle_dir1", at.x, at.y, 5, std::nan(""));
+  g.update_status("");
+}
+
 const Scene kScenes[] = {{"background", frame_with_background, durmalt::builtin_map},
                          {"per_cell", frame_per_cell, nullptr},
-                         {"small_sprites", frame_small_sprites, nullptr}};
+                         {"small_sprites", frame_small_sprites, nullptr},
+                         {"unknown_sheet", frame_unknown_sheet, durmalt::builtin_map},
+                         {"cell_tiles", frame_cell_tiles, nullptr}};
 
 /// Draws every scene with a fresh backend and saves each as "<dir>/<prefix>_<scene>.png".
 /// Returns each scene's view (cell size and offsets) as it was when the scene was saved.
