@@ -29,6 +29,7 @@
 
 #include "graphics_backend.h"
 #include "opengl_wrapper.h"
+#include "picture_backend.h"
 #include "sdl2_wrapper.h"
 #include "tilemanager.h"
 
@@ -45,6 +46,7 @@ namespace fs = std::filesystem;
 using durmalt::CellPos;
 using durmalt::GraphicsBackend;
 using durmalt::Rect;
+using durmalt::testing::PictureBackend;
 
 namespace {
 
@@ -53,6 +55,25 @@ const std::string kTileSheet = "assets/tiles/landscapeTiles_sheet.png";
 const std::string kTileAtlas = "assets/tiles/landscapeTiles_sheet.xml";
 /// How far a software-blended background pixel may lie from the GPU's blend of it.
 constexpr int kSoftBlendLevels = 2;
+/// How far any pixel of the software driver may lie from SDL2's: ImageCanvas's rule rounds
+/// blends and tints in its own way (a picture shifted or left out differs by far more).
+constexpr int kReferenceLevels = 2;
+
+/// An image file as a PixelBuffer, for the software driver.
+durmalt::PixelBuffer read_picture(const std::string& path) {
+  sf::Image image;
+  if (!image.loadFromFile(path)) throw std::runtime_error("cannot read " + path);
+  return durmalt::premultiplied(image.getPixelsPtr(), static_cast<int>(image.getSize().x),
+                                static_cast<int>(image.getSize().y), std::nullopt);
+}
+
+void write_picture(const durmalt::PixelBuffer& picture, const std::string& path) {
+  const std::vector<std::uint8_t> rgba = picture.straight_rgba();
+  sf::Image image;
+  image.create(static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height),
+               rgba.data());
+  if (!image.saveToFile(path)) throw std::runtime_error("cannot write " + path);
+}
 
 /// A frame the engine could draw, with every drawing operation of the backend interface.
 struct Scene {
@@ -171,10 +192,13 @@ const Scene kScenes[] = {{"background", frame_with_background, durmalt::builtin_
 /// Draws every scene with a fresh backend and saves each as "<dir>/<prefix>_<scene>.png".
 /// Returns each scene's view (cell size and offsets) as it was when the scene was saved.
 template <typename Backend>
-std::vector<durmalt::IsometricGeometry> draw_all(const fs::path& dir, const std::string& prefix) {
+std::vector<durmalt::IsometricGeometry> draw_all(
+    const fs::path& dir, const std::string& prefix,
+    const std::function<void(Backend&)>& prepare = {}) {
   std::vector<durmalt::IsometricGeometry> views;
   for (const Scene& scene : kScenes) {
     Backend backend;
+    if (prepare) prepare(backend);
     load_demo_sheets(backend);
     scene.draw(backend, dir);
     backend.save_screenshot((dir / (prefix + "_" + scene.name + ".png")).string());
@@ -245,67 +269,84 @@ TEST_F(BackendsAgree, TheSameSceneGivesTheSamePixelsOutsideTheStatusText) {
     status_box = gl.status_box(kStatus);
   }
   draw_all<durmalt::OpenGLWrapper>(dir, "gl");
+  // The third driver: the core's decisions drawn in software by ImageCanvas's rule. It has no
+  // text rasteriser; it measures the status text as the OpenGL backend did.
+  draw_all<PictureBackend>(dir, "fake", [&](PictureBackend& fake) {
+    fake.read_image = read_picture;
+    fake.write_image = write_picture;
+    fake.measure = [&](const std::string&, int) {
+      return std::pair<int, int>{status_box.w - 10, status_box.h - 4};
+    };
+  });
 
-  for (std::size_t i = 0; i < std::size(kScenes); ++i) {
-    const Scene& scene = kScenes[i];
-    SCOPED_TRACE(scene.name);
-    sf::Image sdl;
-    sf::Image gl;
-    ASSERT_TRUE(sdl.loadFromFile((dir / ("sdl_" + std::string(scene.name) + ".png")).string()));
-    ASSERT_TRUE(gl.loadFromFile((dir / ("gl_" + std::string(scene.name) + ".png")).string()));
-    ASSERT_EQ(sdl.getSize(), gl.getSize());
+  struct Driver {
+    const char* prefix;
+    int levels;  // how far any pixel may lie from SDL2's
+  };
+  for (const Driver driver : {Driver{"gl", 0}, Driver{"fake", kReferenceLevels}}) {
+    for (std::size_t i = 0; i < std::size(kScenes); ++i) {
+      const Scene& scene = kScenes[i];
+      SCOPED_TRACE(std::string(driver.prefix) + " " + scene.name);
+      sf::Image sdl;
+      sf::Image gl;
+      ASSERT_TRUE(sdl.loadFromFile((dir / ("sdl_" + std::string(scene.name) + ".png")).string()));
+      ASSERT_TRUE(gl.loadFromFile(
+          (dir / (std::string(driver.prefix) + "_" + scene.name + ".png")).string()));
+      ASSERT_EQ(sdl.getSize(), gl.getSize());
 
-    const int width = static_cast<int>(sdl.getSize().x);
-    const int height = static_cast<int>(sdl.getSize().y);
-    const std::vector<bool> soft =
-        scene.background_map
-            ? soft_blended_pixels(sdl_views[i], scene.background_map(), width, height)
-            : std::vector<bool>(sdl.getSize().x * sdl.getSize().y);
+      const int width = static_cast<int>(sdl.getSize().x);
+      const int height = static_cast<int>(sdl.getSize().y);
+      const std::vector<bool> soft =
+          scene.background_map
+              ? soft_blended_pixels(sdl_views[i], scene.background_map(), width, height)
+              : std::vector<bool>(sdl.getSize().x * sdl.getSize().y);
 
-    long compared = 0;
-    long differing = 0;       // beyond what is allowed
-    long soft_rounded = 0;    // software blends 1 or 2 levels apart: reported only
-    long text_differing = 0;  // reported only
-    long lit = 0;             // pixels that are not black: the scene did draw something
-    const auto soft_count = static_cast<long>(std::count(soft.begin(), soft.end(), true));
-    std::string first_differences;
-    int listed = 0;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const sf::Color a = sdl.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
-        const sf::Color b = gl.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
-        const int diff = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-        if (x >= status_box.x + 5 && x < status_box.x + status_box.w - 5 && y >= status_box.y + 2 &&
-            y < status_box.y + status_box.h - 2) {
-          if (diff > 0) ++text_differing;
-          continue;  // the text itself, (8, 5, tw, th): not compared
-        }
-        ++compared;
-        if (a.r + a.g + a.b > 0) ++lit;
-        if (diff == 0) continue;
-        const bool is_soft = soft[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                  static_cast<std::size_t>(x)];
-        if (is_soft && diff <= kSoftBlendLevels) {
-          ++soft_rounded;
-          continue;
-        }
-        ++differing;
-        if (listed < 10) {
-          ++listed;
-          first_differences += " (" + std::to_string(x) + "," + std::to_string(y) + ": " +
-                               std::to_string(diff) + (is_soft ? " blended" : "") + ")";
+      long compared = 0;
+      long differing = 0;       // beyond what is allowed
+      long soft_rounded = 0;    // software blends 1 or 2 levels apart: reported only
+      long text_differing = 0;  // reported only
+      long lit = 0;             // pixels that are not black: the scene did draw something
+      const auto soft_count = static_cast<long>(std::count(soft.begin(), soft.end(), true));
+      std::string first_differences;
+      int listed = 0;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const sf::Color a = sdl.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+          const sf::Color b = gl.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+          const int diff =
+              std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+          if (x >= status_box.x + 5 && x < status_box.x + status_box.w - 5 &&
+              y >= status_box.y + 2 && y < status_box.y + status_box.h - 2) {
+            if (diff > 0) ++text_differing;
+            continue;  // the text itself, (8, 5, tw, th): not compared
+          }
+          ++compared;
+          if (a.r + a.g + a.b > 0) ++lit;
+          if (diff <= driver.levels) continue;
+          const bool is_soft = soft[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                    static_cast<std::size_t>(x)];
+          if (is_soft && diff <= kSoftBlendLevels) {
+            ++soft_rounded;
+            continue;
+          }
+          ++differing;
+          if (listed < 10) {
+            ++listed;
+            first_differences += " (" + std::to_string(x) + "," + std::to_string(y) + ": " +
+                                 std::to_string(diff) + (is_soft ? " blended" : "") + ")";
+          }
         }
       }
+      RecordProperty(std::string(scene.name) + "_differing", std::to_string(differing));
+      std::printf(
+          "%s %s: %ld of %ld pixels differ; %ld more are software blends (of %ld) within %d "
+          "levels; in the status text %ld\n",
+          driver.prefix, scene.name, differing, compared, soft_rounded, soft_count,
+          kSoftBlendLevels, text_differing);
+      EXPECT_GT(lit, compared / 20) << "the scene drew almost nothing";
+      EXPECT_EQ(differing, 0) << differing << " of " << compared
+                              << " pixels differ; first:" << first_differences;
     }
-    RecordProperty(std::string(scene.name) + "_differing", std::to_string(differing));
-    std::printf(
-        "%s: %ld of %ld pixels differ; %ld more are software blends (of %ld) within %d levels; "
-        "in the status text %ld\n",
-        scene.name, differing, compared, soft_rounded, soft_count, kSoftBlendLevels,
-        text_differing);
-    EXPECT_GT(lit, compared / 20) << "the scene drew almost nothing";
-    EXPECT_EQ(differing, 0) << differing << " of " << compared
-                            << " pixels differ; first:" << first_differences;
   }
 }
 
