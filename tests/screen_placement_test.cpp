@@ -7,8 +7,8 @@
 
 #include <climits>
 #include <cmath>
-#include <limits>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace durmalt {
