@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +19,7 @@
 #include "errors.h"
 #include "read_file.h"
 #include "screen_placement.h"
+#include "sdl2_utils/image_file.h"
 #include "sheet_drawing.h"
 #include "sheet_paths.h"
 
@@ -27,69 +29,10 @@ namespace {
 
 SDL_Rect to_sdl(const Rect& rect) { return SDL_Rect{rect.x, rect.y, rect.w, rect.h}; }
 
-/// While it lives, what C libraries write to stderr (libpng's own "libpng error: ..." lines, which
-/// SDL2_image lets through) is kept in memory instead, so that a broken image gives one line of
-/// ours. The program makes every SDL2_image call from one thread, so swapping the stream is safe.
-/// Where the C library's stderr is a constant (Emscripten's musl), nothing is captured and those
-/// lines pass through as they are.
-class StderrCapture {
- public:
-  StderrCapture() {
-#ifndef __EMSCRIPTEN__
-    std::fflush(stderr);
-    memory_ = open_memstream(&buffer_, &size_);
-    if (memory_ != nullptr) {
-      previous_ = stderr;
-      stderr = memory_;
-    }
-#endif
-  }
-  ~StderrCapture() {
-    restore();
-    // open_memstream's buffer, which is ours to free once the stream is closed.
-    std::free(buffer_);  // NOLINT(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
-  }
-  StderrCapture(const StderrCapture&) = delete;
-  StderrCapture& operator=(const StderrCapture&) = delete;
-
-  /// Ends the capture and gives what was written as one line: lines joined by "; ".
-  std::string text() {
-    restore();
-    std::string out;
-    std::string_view rest(buffer_ == nullptr ? "" : buffer_, buffer_ == nullptr ? 0 : size_);
-    while (!rest.empty()) {
-      const auto end = rest.find('\n');
-      std::string_view line = rest.substr(0, end);
-      rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
-      if (line.empty()) continue;
-      if (!out.empty()) out += "; ";
-      out += line;
-    }
-    return out;
-  }
-
- private:
-  void restore() {
-    if (memory_ == nullptr) return;
-#ifndef __EMSCRIPTEN__
-    stderr = previous_;
-#endif
-    // Closing also makes buffer_ and size_ final.
-    std::fclose(memory_);  // NOLINT(cppcoreguidelines-owning-memory): open_memstream's stream
-    memory_ = nullptr;
-  }
-
-  FILE* memory_ = nullptr;
-  [[maybe_unused]] FILE* previous_ = nullptr;  // (unused where nothing is captured)
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-};
-
 /// The largest texture `renderer` can make. A renderer that names no limit (the software one)
 /// gets the limit common to the accelerated ones, so that no image may cost more memory there.
 std::pair<int, int> texture_limit(SDL_Renderer* renderer) {
-  constexpr int kDefaultLimit = 16384;
+  constexpr int kDefaultLimit = kLargestImageSide;
   SDL_RendererInfo info{};
   if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0) {
     return {kDefaultLimit, kDefaultLimit};
@@ -99,37 +42,10 @@ std::pair<int, int> texture_limit(SDL_Renderer* renderer) {
 }
 
 /// Loads the image file at `path` into a surface no larger than `renderer` can take as a
-/// texture. The file is read by detail::read_file (a regular file of bounded size) and a PNG's
-/// size is checked from its header before it is decoded. LoadError naming the file when the
-/// image cannot be used, as one line: the decoder's own complaints are folded into it.
+/// texture (see decode_image_file).
 SurfacePtr load_image(const std::string& path, SDL_Renderer* renderer) {
-  const std::string bytes = detail::read_file(path);
   const auto [max_w, max_h] = texture_limit(renderer);
-  if (const auto size = detail::png_size(bytes);
-      size && (size->first > static_cast<std::uint32_t>(max_w) ||
-               size->second > static_cast<std::uint32_t>(max_h))) {
-    throw detail::image_too_large(path, size->first, size->second, max_w, max_h);
-  }
-  SDL_RWops* reader = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (reader == nullptr) {
-    throw LoadError(path, std::string("cannot load the image: ") + SDL_GetError());
-  }
-  SurfacePtr surface;
-  std::string decoder_says;
-  {
-    StderrCapture capture;
-    surface.reset(IMG_Load_RW(reader, 1));  // closes the reader
-    decoder_says = capture.text();
-  }
-  if (!surface) {
-    throw LoadError(path, std::string("cannot load the image: ") + IMG_GetError() +
-                              (decoder_says.empty() ? "" : " (" + decoder_says + ")"));
-  }
-  if (surface->w > max_w || surface->h > max_h) {
-    throw detail::image_too_large(path, static_cast<std::uint64_t>(surface->w),
-                                  static_cast<std::uint64_t>(surface->h), max_w, max_h);
-  }
-  return surface;
+  return decode_image_file(path, max_w, max_h);
 }
 
 /// A texture of `surface` made by `factory`; LoadError naming `path` when SDL cannot make it.
@@ -240,6 +156,21 @@ bool env_set(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
+#ifndef __EMSCRIPTEN__
+// Whether a Wayland display could be reached at all: through an inherited socket, an absolute
+// socket path, or a name in the runtime folder. When none can, SDL's Wayland probe only makes
+// the Wayland library print "XDG_RUNTIME_DIR is invalid or not set" on stderr.
+bool wayland_reachable() {
+  if (env_set("WAYLAND_SOCKET")) return true;
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (display != nullptr && display[0] == '/') return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat folder {};
+  return runtime != nullptr && runtime[0] == '/' && ::stat(runtime, &folder) == 0 &&
+         S_ISDIR(folder.st_mode);
+}
+#endif
+
 const char* const kNoDisplay =
     "cannot open the window: no display (set DISPLAY, or SDL_VIDEODRIVER to choose a video "
     "driver)";
@@ -255,6 +186,11 @@ SDL2Wrapper::SDL2Wrapper(const WindowOptions& options) {
   if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY") && !env_set("SDL_VIDEODRIVER")) {
     throw std::runtime_error(kNoDisplay);
   }
+  // Without a reachable Wayland display SDL is kept from probing for one, so that the start's
+  // one line is the only line. A hint of default priority: SDL_VIDEODRIVER, or a game's own
+  // hint, decides when set.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, wayland_reachable() ? nullptr : "x11,offscreen",
+                          SDL_HINT_DEFAULT);
 #endif
   // A click that gives the window focus is a click of the game's too (SDL drops it otherwise);
   // a game or the user's environment may still set the hint otherwise.

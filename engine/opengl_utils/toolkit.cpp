@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <SFML/OpenGL.hpp>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
@@ -151,19 +152,34 @@ sf::RenderWindow& GlWindow::target() {
   return *window_;
 }
 
-sf::Texture load_image(const std::string& path) {
+sf::Image read_image(const std::string& path, unsigned limit) {
   const std::string bytes = detail::read_file(path);
-  const int limit = static_cast<int>(sf::Texture::getMaximumSize());
-  if (const auto size = detail::png_size(bytes);
-      size && (size->first > static_cast<std::uint32_t>(limit) ||
-               size->second > static_cast<std::uint32_t>(limit))) {
-    throw detail::image_too_large(path, size->first, size->second, limit, limit);
+  const auto too_large = [limit](std::uint64_t w, std::uint64_t h) {
+    return w > limit || h > limit;
+  };
+  const auto max_side = static_cast<int>(std::min(limit, 1u << 30));
+  if (const auto size = detail::image_header_size(bytes);
+      size && too_large(size->first, size->second)) {
+    throw detail::image_too_large(path, size->first, size->second, max_side, max_side);
   }
+  sf::Image image;
   ErrorCapture errors;
-  sf::Texture texture;
-  if (!texture.loadFromMemory(bytes.data(), bytes.size())) {
+  if (!image.loadFromMemory(bytes.data(), bytes.size())) {
     const std::string why = errors.reason();
     throw LoadError(path, "cannot load the image" + (why.empty() ? "" : ": " + why));
+  }
+  if (too_large(image.getSize().x, image.getSize().y)) {
+    throw detail::image_too_large(path, image.getSize().x, image.getSize().y, max_side, max_side);
+  }
+  return image;
+}
+
+sf::Texture load_image(const std::string& path) {
+  const sf::Image image = read_image(path, sf::Texture::getMaximumSize());
+  ErrorCapture errors;
+  sf::Texture texture;
+  if (!texture.loadFromImage(image)) {
+    throw LoadError(path, "cannot make a texture: " + errors.text());
   }
   texture.setSmooth(false);
   texture.setRepeated(false);

@@ -131,10 +131,15 @@ class DURMALT_OPENGL_API GlWindow {
   bool exit_requested_ = false;
 };
 
-/// Loads the image file at `path` into a texture (nearest-pixel sampling, not repeated). The file
-/// is read by detail::read_file (a regular file of bounded size, else its LoadError), and a PNG
-/// larger than the largest texture is refused from its header, before it is decoded. Throws
-/// LoadError(path, "cannot load the image: <SFML's reason>") for an image SFML cannot use.
+/// Decodes the image file at `path` into pixels of at most `limit` x `limit`. The file is read by
+/// detail::read_file (a regular file of bounded size, else its LoadError), and an image whose
+/// header (PNG, BMP, GIF, JPEG) gives a larger size is refused from it, before it is decoded.
+/// Throws LoadError(path, "cannot load the image: <SFML's reason>") for an image SFML cannot
+/// decode, as one line (SFML's own complaints are folded into it).
+DURMALT_OPENGL_API sf::Image read_image(const std::string& path, unsigned limit);
+
+/// Loads the image file at `path` into a texture (nearest-pixel sampling, not repeated), with
+/// the checks of read_image for the largest texture. Throws LoadError naming `path`.
 DURMALT_OPENGL_API sf::Texture load_image(const std::string& path);
 
 /// The part (x, y, w, h) of an image, in the image's pixels from its top-left corner.

@@ -109,14 +109,15 @@ DURMALT_CORE_API std::optional<std::string> string_property(const Properties& pr
 // ---------------------------------------------------------------------------------------------
 // Tilesets
 
-/// An image file that a tileset or a tile uses. The loader checks that the file exists but never
-/// reads it.
+/// An image file that a tileset or a tile uses. The loader checks that the file exists; it reads
+/// only the header of an image whose size the map leaves out (as older Tiled files do), for the
+/// size, and never decodes it.
 struct DURMALT_CORE_API TileImage {
   /// The image file: the path written in the map or tileset, joined to the folder of the file
   /// that names it (the external tileset's folder for a TSX/TSJ tileset).
   std::filesystem::path source;
-  int width = 0;   ///< the image's width in pixels as the file states it; 0 when not stated
-  int height = 0;  ///< the image's height in pixels as the file states it; 0 when not stated
+  int width = 0;   ///< the image's width in pixels as the file states it, else its header's
+  int height = 0;  ///< the image's height in pixels as the file states it, else its header's
   /// The colour that is to be drawn transparent ("trans" in the file), alpha 255; none when unset.
   std::optional<Color> transparent;
 };
@@ -186,7 +187,8 @@ struct DURMALT_CORE_API Tileset {
   /// listed tile with an image for a collection.
   bool has_tile(int id) const;
   /// The source rectangle of local tile `id` in pixels: within `image` for an image tileset
-  /// (margin and spacing applied), Tile::rect for a collection. (0, 0, 0, 0) when !has_tile(id).
+  /// (margin and spacing applied), Tile::rect for a collection. (0, 0, 0, 0) when !has_tile(id),
+  /// and when margin and spacing put the tile beyond int's range (past every image).
   Rect tile_rect(int id) const;
   /// The local id shown for tile `id` at `time_ms` milliseconds after the animation started:
   /// the animation repeats from its first frame after the sum of its durations. `id` itself
