@@ -52,4 +52,11 @@ std::optional<Rect> tile_destination(const IsometricGeometry& view, const Rect& 
   return Rect{static_cast<int>(iso.x), static_cast<int>(top), tile.w, tile.h};
 }
 
+std::uint8_t shade_level(double occlusion) {
+  const double m = 255.0 * (1.0 - occlusion);
+  // Comparisons with NaN are false: NaN falls to 0 here.
+  if (!(m > 0.0)) return 0;
+  return static_cast<std::uint8_t>(m < 255.0 ? m : 255.0);
+}
+
 }  // namespace durmalt
