@@ -58,6 +58,31 @@ std::string ErrorCapture::reason() const {
 
 bool display_available() { return open_display() != nullptr; }
 
+DisplayGuard::DisplayGuard() : display_(open_display().release()) {
+  if (!display_) throw std::runtime_error("cannot open the OpenGL window: no display");
+}
+
+DisplayGuard::~DisplayGuard() = default;
+
+void DisplayGuard::watch_keys(sf::WindowHandle window) {
+  XSelectInput(display_.get(), window, KeyPressMask | KeyReleaseMask);
+  XFlush(display_.get());
+}
+
+void DisplayGuard::catch_up() { XSync(display_.get(), False); }
+
+std::optional<unsigned long> DisplayGuard::next_key(bool press) {
+  const int wanted = press ? KeyPress : KeyRelease;
+  while (XPending(display_.get()) > 0) {
+    XEvent event;
+    XNextEvent(display_.get(), &event);
+    if (event.type == wanted) return XLookupKeysym(&event.xkey, 0);
+  }
+  return std::nullopt;
+}
+
+void DisplayGuard::Closer::operator()(_XDisplay* display) const noexcept { XCloseDisplay(display); }
+
 GlWindow::GlWindow(unsigned width, unsigned height, const std::string& title)
     : GlWindow(width, height, title, false, false, false) {}
 
@@ -83,14 +108,13 @@ GlWindow::GlWindow(unsigned width, unsigned height, const std::string& title, bo
                              (why.empty() ? std::string("no OpenGL context") : why));
   }
   window_->setVerticalSyncEnabled(vsync);
+  size_ = window_->getSize();
 }
 
 void GlWindow::set_handlers(Handler on_draw, Handler on_close) {
   on_draw_ = std::move(on_draw);
   on_close_ = std::move(on_close);
 }
-
-void GlWindow::tick() { clock_.restart(); }
 
 void GlWindow::dispatch_events(const EventSink& sink) {
   sf::Event event;
@@ -99,8 +123,14 @@ void GlWindow::dispatch_events(const EventSink& sink) {
       case sf::Event::Closed:
         if (on_close_) on_close_();
         break;
+      case sf::Event::Resized: {
+        const sf::Vector2u size(event.size.width, event.size.height);
+        if (size == size_) continue;
+        size_ = size;
+        if (on_draw_) on_draw_();
+        break;
+      }
       case sf::Event::GainedFocus:
-      case sf::Event::Resized:
         if (on_draw_) on_draw_();
         break;
       default:
