@@ -302,15 +302,16 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
     }
     const SpriteAnimation* shown = c.animation();
     if (shown == nullptr || shown->frames.empty()) continue;
-    const Rect& source = shown->frames[static_cast<std::size_t>(c.frame())].source;
+    const SpriteFrame& frame = shown->frames[static_cast<std::size_t>(c.frame())];
+    const Rect& source = frame.source;
     const double s = c.scale * view.scale;
     if (source.w <= 0 || source.h <= 0 || !(s > 0) || !std::isfinite(s)) continue;
     const double opacity = c.alpha > 0 ? std::min(c.alpha, 1.0) : 0.0;  // NaN too gives 0
     if (opacity <= 0 || c.tint.a == 0) continue;
     // Mirrored, the anchor's column is counted from the frame's right edge, as Character::draw.
-    const double anchor_x = c.flip ? source.w - shown->anchor.x : shown->anchor.x;
-    const RectF dest{foot_x - anchor_x * s, foot_y - shown->anchor.y * s, source.w * s,
-                     source.h * s};
+    const ScreenPos anchor = shown->anchor_in(frame);
+    const double anchor_x = c.flip ? source.w - anchor.x : anchor.x;
+    const RectF dest{foot_x - anchor_x * s, foot_y - anchor.y * s, source.w * s, source.h * s};
     if (!std::isfinite(dest.x) || !std::isfinite(dest.y) || dest.x >= cw || dest.y >= ch ||
         dest.x + dest.w <= 0 || dest.y + dest.h <= 0) {
       continue;
