@@ -80,7 +80,10 @@ bool TargetImages::read(ImageId image, PixelBuffer& out) const {
 
 ImageId TargetImages::from_pixels(const PixelBuffer& pixels, ImageId reuse) {
   if (pixels.width <= 0 || pixels.height <= 0) return -1;
-  const std::vector<std::uint8_t> straight = pixels.straight_rgba();
+  // The straight pixels' memory is kept: a game remaking an image every frame (a scene's
+  // silhouettes) allocates nothing.
+  pixels.straight_rgba(straight_);
+  const std::vector<std::uint8_t>& straight = straight_;
   const auto w = static_cast<unsigned>(pixels.width);
   const auto h = static_cast<unsigned>(pixels.height);
   const bool reusable = reuse >= 0 && static_cast<std::size_t>(reuse) < images_.size() &&

@@ -62,6 +62,7 @@ class DURMALT_OPENGL_API TargetImages {
   Entry* target_entry(ImageId target);
 
   std::vector<Entry> images_;
+  std::vector<std::uint8_t> straight_;  ///< from_pixels's straight pixels, kept for the next
   std::map<std::pair<std::string, std::optional<std::uint32_t>>, ImageId> loaded_;
   ImageId drawing_into_ = -1;
 };

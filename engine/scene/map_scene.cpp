@@ -485,6 +485,7 @@ void MapScene::draw_silhouettes(int canvas_width, int canvas_height) {
   constexpr std::uint8_t kShows = 1;
   constexpr std::uint8_t kTakenBack = 2;
   std::vector<std::uint8_t> covered;
+  std::vector<std::uint8_t> mine_opaque;  // the character's box: 1 where it is opaque
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const Item& c = items_[i];
     if (c.kind != kCharacter) continue;
@@ -502,19 +503,27 @@ void MapScene::draw_silhouettes(int canvas_width, int canvas_height) {
       const PixelBox o = pixel_box(t.dest, canvas_width, canvas_height).within(box);
       if (o.empty()) continue;
       if (!sized) {
+        // Once per character: where its own pixels are opaque.
         covered.resize(first + static_cast<std::size_t>(bw) * (box.y1 - box.y0), 0);
+        const Alpha& a = alpha_of(c.tile.image);
+        const Sampler mine(c.tile, a.alpha, a.width, a.height, box.x0, box.y0, box.x1, box.y1);
+        mine_opaque.assign(covered.size() - first, 0);
+        for (int y = box.y0; y < box.y1; ++y) {
+          for (int x = box.x0; x < box.x1; ++x) {
+            mine_opaque[static_cast<std::size_t>((y - box.y0) * bw + x - box.x0)] =
+                mine.opaque(x, y) ? 1 : 0;
+          }
+        }
         sized = true;
       }
       const Sampler later(t, alpha_of(t.image).alpha, alpha_of(t.image).width,
                           alpha_of(t.image).height, o.x0, o.y0, o.x1, o.y1);
-      const Sampler mine(c.tile, alpha_of(c.tile.image).alpha, alpha_of(c.tile.image).width,
-                         alpha_of(c.tile.image).height, o.x0, o.y0, o.x1, o.y1);
       for (int y = o.y0; y < o.y1; ++y) {
         for (int x = o.x0; x < o.x1; ++x) {
-          std::uint8_t& state =
-              covered[first + static_cast<std::size_t>((y - box.y0) * bw + x - box.x0)];
+          const auto at = static_cast<std::size_t>((y - box.y0) * bw + x - box.x0);
+          std::uint8_t& state = covered[first + at];
           if (state == kTakenBack || (tile && state == kShows) || !later.opaque(x, y)) continue;
-          if (tile && !mine.opaque(x, y)) {
+          if (tile && mine_opaque[at] == 0) {
             state = kTakenBack;  // not the character's pixel: it never shows here
             continue;
           }
@@ -532,8 +541,8 @@ void MapScene::draw_silhouettes(int canvas_width, int canvas_height) {
   if (regions.empty()) return;
 
   // One image holds every silhouette of the frame, in rows; its size only grows, so that the
-  // canvas can mostly write the same image again.
-  int atlas_w = 256;
+  // canvas writes the same image again, and only the rows used are cleared.
+  int atlas_w = 512;
   for (const Region& r : regions) atlas_w = std::max(atlas_w, r.box.x1 - r.box.x0);
   std::vector<ScreenPos> places;
   int x = 0;
@@ -558,8 +567,11 @@ void MapScene::draw_silhouettes(int canvas_width, int canvas_height) {
   if (keep_w != silhouette_atlas_.width || keep_h != silhouette_atlas_.height) {
     silhouette_atlas_ = PixelBuffer(keep_w, keep_h);
   } else {
-    std::fill(silhouette_atlas_.rgba.begin(), silhouette_atlas_.rgba.end(), std::uint8_t{0});
+    std::fill_n(silhouette_atlas_.rgba.begin(),
+                static_cast<std::size_t>(silhouette_rows_) * static_cast<std::size_t>(keep_w) * 4,
+                std::uint8_t{0});
   }
+  silhouette_rows_ = atlas_h;
   const double alpha = std::clamp(options_.silhouette_alpha, 0.0, 1.0);
   const Color colour{options_.silhouette_color.r, options_.silhouette_color.g,
                      options_.silhouette_color.b,

@@ -206,6 +206,7 @@ class DURMALT_CORE_API MapScene {
   std::vector<Alpha> alphas_;           ///< by ImageId
   ImageId silhouette_image_ = -1;       ///< the image the silhouettes are drawn from
   PixelBuffer silhouette_atlas_;        ///< its pixels, kept from frame to frame
+  int silhouette_rows_ = 0;             ///< the rows of silhouette_atlas_ the last draw used
   PassCache pass_cache_;
   bool sharp_sorted_ = false;  ///< the sorted layers' images are opaque or clear everywhere
   bool animated_ = false;      ///< some tile of the map is animated

@@ -306,9 +306,11 @@ bool RendererImages::read(ImageId image, PixelBuffer& out) const {
 ImageId RendererImages::from_pixels(SDL_Renderer* renderer, const PixelBuffer& pixels,
                                     ImageId reuse) {
   if (pixels.width <= 0 || pixels.height <= 0) return -1;
-  std::vector<std::uint8_t> straight = pixels.straight_rgba();
+  // The straight pixels' memory is kept: a game remaking an image every frame (a scene's
+  // silhouettes) allocates nothing.
+  pixels.straight_rgba(straight_);
   const SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(
-      straight.data(), pixels.width, pixels.height, 32, pixels.width * 4, SDL_PIXELFORMAT_RGBA32));
+      straight_.data(), pixels.width, pixels.height, 32, pixels.width * 4, SDL_PIXELFORMAT_RGBA32));
   if (!surface) return -1;
   const bool reusable = reuse >= 0 && static_cast<std::size_t>(reuse) < images_.size() &&
                         images_[static_cast<std::size_t>(reuse)].made;
@@ -317,12 +319,19 @@ ImageId RendererImages::from_pixels(SDL_Renderer* renderer, const PixelBuffer& p
     Uint32 format = 0;
     if (e.width == pixels.width && e.height == pixels.height &&
         SDL_QueryTexture(e.texture.get(), &format, nullptr, nullptr, nullptr) == 0) {
-      // In the texture's own format; the border stays transparent: only the inside is written.
-      const SurfacePtr converted(SDL_ConvertSurfaceFormat(surface.get(), format, 0));
+      // The border stays transparent: only the inside is written, in the texture's own format
+      // (converted only when it is not the pixels' own).
       const SDL_Rect inside{1, 1, pixels.width, pixels.height};
-      if (converted &&
-          SDL_UpdateTexture(e.texture.get(), &inside, converted->pixels, converted->pitch) == 0) {
-        return reuse;
+      if (format == SDL_PIXELFORMAT_RGBA32) {
+        if (SDL_UpdateTexture(e.texture.get(), &inside, straight_.data(), pixels.width * 4) == 0) {
+          return reuse;
+        }
+      } else {
+        const SurfacePtr converted(SDL_ConvertSurfaceFormat(surface.get(), format, 0));
+        if (converted &&
+            SDL_UpdateTexture(e.texture.get(), &inside, converted->pixels, converted->pitch) == 0) {
+          return reuse;
+        }
       }
     }
   }

@@ -136,6 +136,7 @@ class DURMALT_SDL2_API RendererImages {
   const Entry* target_entry(ImageId target) const;
 
   std::vector<Entry> images_;
+  std::vector<std::uint8_t> straight_;   ///< from_pixels's straight pixels, kept for the next
   ImageId drawing_into_ = -1;            ///< the target being drawn into, or -1
   SDL_Texture* outer_target_ = nullptr;  ///< the renderer's target before drawing_into_ was set
   std::map<std::pair<std::string, std::optional<std::uint32_t>>, ImageId> loaded_;
