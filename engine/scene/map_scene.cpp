@@ -1,6 +1,7 @@
 #include "map_scene.h"
 
 #include "drawn_layers.h"
+#include "scroll_cache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,12 +28,10 @@ struct MapScene::Item {
   }
 };
 
-/// A tile or object layer that a draw draws, with what its groups give it.
-struct MapScene::Leaf {
-  const Layer* layer = nullptr;
-  double opacity = 1;
-  PointF offset;
-  int order = 0;  ///< its place among all of the map's leaves
+/// The cache of the layers below and the pass's tiles, and the layers it holds.
+struct MapScene::PassCache {
+  detail::ScrollCache cache;
+  std::vector<const Layer*> layers;  ///< below and sorted, when it was drawn
 };
 
 namespace {
@@ -120,16 +119,8 @@ class Sampler {
 
 }  // namespace
 
-std::vector<MapScene::Leaf> MapScene::drawn_leaves(const TiledMap& map, const LayerFilter& filter) {
-  std::vector<Leaf> out;
-  for (const detail::DrawnLayer& d : detail::drawn_layers(map, filter)) {
-    out.push_back(Leaf{d.layer, d.opacity, d.offset, d.order});
-  }
-  return out;
-}
-
 MapScene::MapScene(const TiledMap& map, ImageCanvas& canvas, SceneOptions options)
-    : map_(map), canvas_(canvas), options_(options) {
+    : map_(map), canvas_(canvas), options_(options), pass_cache_(std::make_unique<PassCache>()) {
   below_ = std::make_unique<MapRenderer>(map, canvas, options_.layers);
   above_ = std::make_unique<MapRenderer>(map, canvas, options_.layers);
   // Picking lists tiles through below_: its images are the ones whose pixels count.
@@ -171,7 +162,7 @@ MapScene::MapScene(const TiledMap& map, ImageCanvas& canvas, SceneOptions option
   }
 }
 
-MapScene::~MapScene() { canvas_.free_target(pass_cache_.target); }
+MapScene::~MapScene() { pass_cache_->cache.release(canvas_); }
 
 bool MapScene::is_sorted(const Layer& layer) {
   return bool_property(layer.properties, "sorted").value_or(false);
@@ -263,12 +254,12 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
   drawn_ = true;
   if (!(view.scale > 0) || !std::isfinite(view.scale)) return;
   const auto [cw, ch] = canvas_.canvas_size();
-  const std::vector<Leaf> leaves = drawn_leaves(map_, filter);
-  const auto first_sorted =
-      std::find_if(leaves.begin(), leaves.end(), [](const Leaf& l) { return is_sorted(*l.layer); });
+  const std::vector<DrawnLayer> leaves = detail::drawn_layers(map_, filter);
+  const auto first_sorted = std::find_if(leaves.begin(), leaves.end(),
+                                         [](const DrawnLayer& l) { return is_sorted(*l.layer); });
   std::vector<const Layer*> below;
   std::vector<const Layer*> above;
-  std::vector<Leaf> sorted;
+  std::vector<DrawnLayer> sorted;
   for (auto it = leaves.begin(); it != leaves.end(); ++it) {
     if (it < first_sorted) {
       below.push_back(it->layer);
@@ -368,10 +359,10 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
   if (!above.empty()) above_->draw_layers(view, above);
 }
 
-void MapScene::list_sorted(const std::vector<Leaf>& sorted, const MapView& view, const Rect& clip,
-                           std::vector<Item>& out) {
+void MapScene::list_sorted(const std::vector<DrawnLayer>& sorted, const MapView& view,
+                           const Rect& clip, std::vector<Item>& out) {
   std::vector<TileDraw> tiles;
-  for (const Leaf& leaf : sorted) {
+  for (const DrawnLayer& leaf : sorted) {
     tiles.clear();
     below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, clip, tiles);
     for (std::size_t i = 0; i < tiles.size(); ++i) {
@@ -404,74 +395,49 @@ void MapScene::draw_item(const Item& item) {
   canvas_.draw_tinted_image_rect(t.image, t.source, t.dest, t.flip, t.opacity, tint);
 }
 
-bool MapScene::use_pass_cache(const std::vector<Leaf>& sorted) const {
+bool MapScene::use_pass_cache(const std::vector<DrawnLayer>& sorted) const {
   if (!options_.layers.cache_layers || !sharp_sorted_ || animated_) return false;
-  return std::all_of(sorted.begin(), sorted.end(), [](const Leaf& l) { return l.opacity == 1; });
+  return std::all_of(sorted.begin(), sorted.end(),
+                     [](const DrawnLayer& l) { return l.opacity == 1; });
 }
 
-bool MapScene::draw_pass_cache(const MapView& view, const std::vector<Leaf>& sorted, int cw,
+bool MapScene::draw_pass_cache(const MapView& view, const std::vector<DrawnLayer>& sorted, int cw,
                                int ch) {
-  if (cw <= 0 || ch <= 0) return false;
-  const int margin = std::clamp(options_.layers.cache_margin, 0, 4096);
   std::vector<const Layer*> layers;
-  for (const Leaf& l : below_leaves_) layers.push_back(l.layer);
-  for (const Leaf& l : sorted) layers.push_back(l.layer);
-  PassCache& c = pass_cache_;
-  // The cache's pixel under the canvas's top-left one: a whole pixel, with the canvas inside.
-  const double dx = c.shift_x - view.origin_pixel.x + (view.origin.x - c.origin.x) * view.scale;
-  const double dy = c.shift_y - view.origin_pixel.y + (view.origin.y - c.origin.y) * view.scale;
-  const bool holds = c.filled && c.scale == view.scale && c.layers == layers &&
-                     dx == std::floor(dx) && dy == std::floor(dy) && dx >= 0 && dy >= 0 &&
-                     dx + cw <= c.width && dy + ch <= c.height;
-  int copy_x = static_cast<int>(dx);
-  int copy_y = static_cast<int>(dy);
-  if (!holds) {
-    const int w = cw + 2 * margin;
-    const int h = ch + 2 * margin;
-    if (c.target < 0 || c.width != w || c.height != h) {
-      canvas_.free_target(c.target);
-      c.filled = false;
-      c.target = c.failed && c.width == w && c.height == h ? -1 : canvas_.create_target(w, h);
-      c.width = w;
-      c.height = h;
-      c.failed = c.target < 0;
-    }
-    if (c.failed) return false;
-    // The picture of the layers below and the pass without characters, in their order, for
-    // the canvas and its margin.
-    const Rect clip{-margin, -margin, w, h};
-    std::vector<TileDraw> tiles;
-    std::vector<Item> pass;
-    list_sorted(sorted, view, clip, pass);
-    std::sort(pass.begin(), pass.end());
-    canvas_.draw_into(c.target);
-    canvas_.clear_target(c.target);
-    const auto shifted = [margin](RectF d) { return RectF{d.x + margin, d.y + margin, d.w, d.h}; };
-    for (const Leaf& leaf : below_leaves_) {
-      tiles.clear();
-      below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, clip, tiles);
-      for (const TileDraw& t : tiles) {
-        canvas_.draw_image_rect(t.image, t.source, shifted(t.dest), t.flip, t.opacity);
-      }
-    }
-    for (const Item& item : pass) {
-      const TileDraw& t = item.tile;
-      canvas_.draw_image_rect(t.image, t.source, shifted(t.dest), t.flip, t.opacity);
-    }
-    canvas_.draw_into(-1);
-    c.filled = true;
-    c.origin = view.origin;
-    c.scale = view.scale;
-    c.shift_x = margin + view.origin_pixel.x;
-    c.shift_y = margin + view.origin_pixel.y;
+  for (const DrawnLayer& l : below_leaves_) layers.push_back(l.layer);
+  for (const DrawnLayer& l : sorted) layers.push_back(l.layer);
+  PassCache& c = *pass_cache_;
+  const auto drawn = c.cache.draw(
+      canvas_, view, cw, ch, options_.layers.cache_margin, c.layers == layers,
+      [&](const detail::DrawArea& area) {
+        // The picture of the layers below and the pass without characters, in their order,
+        // listed for the cache's area as a clip of the canvas around it.
+        const Rect clip{view.origin_pixel.x - area.shift_x, view.origin_pixel.y - area.shift_y,
+                        area.width, area.height};
+        const auto draw = [&](const TileDraw& t) {
+          canvas_.draw_image_rect(t.image, t.source,
+                                  RectF{t.dest.x - clip.x, t.dest.y - clip.y, t.dest.w, t.dest.h},
+                                  t.flip, t.opacity);
+        };
+        std::vector<TileDraw> tiles;
+        bool any = false;
+        for (const DrawnLayer& leaf : below_leaves_) {
+          tiles.clear();
+          below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, clip, tiles);
+          for (const TileDraw& t : tiles) draw(t);
+          any = any || !tiles.empty();
+        }
+        std::vector<Item> pass;
+        list_sorted(sorted, view, clip, pass);
+        std::sort(pass.begin(), pass.end());
+        for (const Item& item : pass) draw(item.tile);
+        return any || !pass.empty();
+      });
+  if (drawn == detail::ScrollCache::Result::Redrawn) {
     c.layers = layers;
-    copy_x = margin;
-    copy_y = margin;
     ++pass_caches_drawn_;
   }
-  canvas_.draw_image_rect(c.target, Rect{copy_x, copy_y, cw, ch},
-                          RectF{0, 0, static_cast<double>(cw), static_cast<double>(ch)}, {}, 1.0);
-  return true;
+  return drawn != detail::ScrollCache::Result::NoTarget;
 }
 
 void MapScene::draw_silhouettes(int canvas_width, int canvas_height) {
@@ -608,7 +574,7 @@ PickResult MapScene::pick(ScreenPos pixel) const {
     const Rect clip{pixel.x, pixel.y, 1, 1};
     std::vector<TileDraw> tiles;
     // Front to back: the layers after the pass, the pass, the layers before it.
-    const auto in_layers = [&](const std::vector<Leaf>& leaves) -> std::optional<PickResult> {
+    const auto in_layers = [&](const std::vector<DrawnLayer>& leaves) -> std::optional<PickResult> {
       for (auto leaf = leaves.rbegin(); leaf != leaves.rend(); ++leaf) {
         tiles.clear();
         below_->list_tiles(*leaf->layer, view, leaf->opacity, leaf->offset, clip, tiles);
