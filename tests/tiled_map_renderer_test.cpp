@@ -768,6 +768,18 @@ TEST(MapRendererCache, LayersAndCachesThatHoldNothingAreNeitherKeptNorCopied) {
   plain.draw(view);
   EXPECT_GT(drawn_pixels(plain_fake.canvas), 600u);
   EXPECT_EQ(largest_difference(fake.canvas, plain_fake.canvas), 0);
+  EXPECT_TRUE(fake.calls_of("copy_image_rect").empty());  // the ground leaves gaps there
+
+  // In the map's middle the ground's cache is opaque over the whole canvas: copied, not
+  // blended, with the same picture.
+  const MapView middle{{44, 17}, 1, 0};
+  fake.canvas = PixelBuffer(40, 30);
+  cached.draw(middle);
+  EXPECT_EQ(fake.calls_of("copy_image_rect").size(), 1u);
+  plain_fake.canvas = PixelBuffer(40, 30);
+  plain.draw(middle);
+  EXPECT_EQ(drawn_pixels(plain_fake.canvas), 40u * 30u);
+  EXPECT_EQ(largest_difference(fake.canvas, plain_fake.canvas), 0);
 }
 
 }  // namespace

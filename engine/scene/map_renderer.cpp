@@ -384,13 +384,15 @@ void MapRenderer::draw_cached(const MapView& view, const LayerFilter& filter,
     for (const AnimatedTile& a : run.animated) {
       frames.push_back(a.set->animated_tile(a.id, view.time_ms));
     }
+    // The first cache lies over the canvas's background, where it is most often opaque.
+    const bool bottom = &run == &runs_.front();
+    const auto fill = [&](const detail::DrawArea& into) {
+      bool any = false;
+      for (const DrawnLayer& leaf : run.layers) any = draw_layer(leaf, view, into) || any;
+      return any;
+    };
     const auto drawn = run.cache.draw(canvas_, view, area.width, area.height, options_.cache_margin,
-                                      run.frames == frames, [&](const detail::DrawArea& into) {
-                                        bool any = false;
-                                        for (const DrawnLayer& leaf : run.layers)
-                                          any = draw_layer(leaf, view, into) || any;
-                                        return any;
-                                      });
+                                      run.frames == frames, bottom, fill);
     if (drawn == detail::ScrollCache::Result::Redrawn) {
       run.frames = frames;
       ++caches_redrawn_;

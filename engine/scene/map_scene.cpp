@@ -408,7 +408,7 @@ bool MapScene::draw_pass_cache(const MapView& view, const std::vector<DrawnLayer
   for (const DrawnLayer& l : sorted) layers.push_back(l.layer);
   PassCache& c = *pass_cache_;
   const auto drawn = c.cache.draw(
-      canvas_, view, cw, ch, options_.layers.cache_margin, c.layers == layers,
+      canvas_, view, cw, ch, options_.layers.cache_margin, c.layers == layers, true,
       [&](const detail::DrawArea& area) {
         // The picture of the layers below and the pass without characters, in their order,
         // listed for the cache's area as a clip of the canvas around it.

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "../image_canvas.h"
+#include "../pixel_buffer.h"
 #include "map_renderer.h"
 
 namespace durmalt::tiled::detail {
@@ -39,12 +42,23 @@ class ScrollCache {
   /// area it is given; `fill` answers whether it drew anything. A cache holding nothing is not
   /// copied. `margin` (clamped to 0 .. 4096) is how far the cache reaches beyond the canvas on
   /// every side.
+  ///
+  /// With `bottom` (the cache is the first thing drawn over the canvas, where it is most often
+  /// opaque), a cache drawn again is read back (ImageCanvas::read_target) to learn where it is
+  /// opaque, and a part that is opaque all over is copied without blending
+  /// (ImageCanvas::copy_image_rect): the same pixels for less work.
   Result draw(ImageCanvas& canvas, const MapView& view, int canvas_width, int canvas_height,
-              int margin, bool current, const std::function<bool(const DrawArea&)>& fill);
+              int margin, bool current, bool bottom,
+              const std::function<bool(const DrawArea&)>& fill);
   /// Frees the target image; the next draw makes a new one.
   void release(ImageCanvas& canvas);
 
  private:
+  /// Learns from the target's pixels where it is opaque (opaque_rows_).
+  void learn_opacity(ImageCanvas& canvas);
+  /// Whether the part of the cache with its top-left corner at (x, y), w x h, is opaque all over.
+  bool opaque(int x, int y, int w, int h) const;
+
   ImageId target_ = -1;  ///< -1 before it is made
   int width_ = 0;        ///< its size
   int height_ = 0;
@@ -55,6 +69,10 @@ class ScrollCache {
   double scale_ = 0;     ///< ... at this scale ...
   int shift_x_ = 0;      ///< ... with the origin at this pixel of the cache
   int shift_y_ = 0;
+  /// Per row of the cache, the longest run of opaque pixels [first, second); empty when not
+  /// known.
+  std::vector<std::pair<int, int>> opaque_rows_;
+  PixelBuffer pixels_;  ///< the pixels read back, kept for the next time
 };
 
 }  // namespace durmalt::tiled::detail

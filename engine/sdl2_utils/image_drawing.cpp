@@ -470,6 +470,35 @@ void RendererImages::free_target(SDL_Renderer* renderer, ImageId target) {
   e.height = 0;
 }
 
+bool RendererImages::read_target(SDL_Renderer* renderer, ImageId target, PixelBuffer& out) {
+  const Entry* e = target_entry(target);
+  if (e == nullptr) return false;
+  if (out.width != e->width || out.height != e->height) out = PixelBuffer(e->width, e->height);
+  SDL_Texture* const before = SDL_GetRenderTarget(renderer);
+  SDL_SetRenderTarget(renderer, e->texture.get());
+  // Inside the border; what blending left there is premultiplied, as PixelBuffer keeps it.
+  const SDL_Rect inside{1, 1, e->width, e->height};
+  const bool read = SDL_RenderReadPixels(renderer, &inside, SDL_PIXELFORMAT_RGBA32, out.rgba.data(),
+                                         e->width * 4) == 0;
+  SDL_SetRenderTarget(renderer, before);
+  if (const Entry* current = target_entry(drawing_into_)) {
+    const SDL_Rect viewport{1, 1, current->width, current->height};
+    SDL_RenderSetViewport(renderer, &viewport);
+  }
+  return read;
+}
+
+void RendererImages::copy(SDL_Renderer* renderer, ImageId image, const Rect& source,
+                          const RectF& dest) {
+  if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return;
+  SDL_Texture* const texture = images_[static_cast<std::size_t>(image)].texture.get();
+  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+  if (texture == nullptr || SDL_GetTextureBlendMode(texture, &mode) != 0) return;
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  draw(renderer, image, source, dest, ImageFlip{}, 1.0);
+  SDL_SetTextureBlendMode(texture, mode);
+}
+
 void RendererImages::clear() {
   images_.clear();
   loaded_.clear();

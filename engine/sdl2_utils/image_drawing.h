@@ -119,6 +119,12 @@ class DURMALT_SDL2_API RendererImages {
   void clear_target(SDL_Renderer* renderer, ImageId target);
   /// Releases the target `target`; nothing for another handle.
   void free_target(SDL_Renderer* renderer, ImageId target);
+  /// Reads the target `target` back (see ImageCanvas::read_target), into `out`'s memory when
+  /// it already has the size.
+  bool read_target(SDL_Renderer* renderer, ImageId target, PixelBuffer& out);
+  /// Draws as draw does at full opacity without flips, with blending off (see
+  /// ImageCanvas::copy_image_rect).
+  void copy(SDL_Renderer* renderer, ImageId image, const Rect& source, const RectF& dest);
   /// Releases every texture; the ids given out before mean nothing after.
   void clear();
 
