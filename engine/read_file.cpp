@@ -79,35 +79,44 @@ std::string read_file(const std::string& path, std::size_t limit) {
   return bytes;
 }
 
-std::string escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
+void check_json_depth(std::string_view text, const std::string& path) {
+  const std::size_t n = text.size();
+  int depth = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    switch (text[i]) {
+      case '"':
+        // To the closing quote: the first one after an even number of backslashes.
+        while (true) {
+          const void* quote = std::memchr(text.data() + i + 1, '"', n - i - 1);
+          if (quote == nullptr) return;  // an unclosed string: not JSON, no deeper bracket
+          const auto close =
+              static_cast<std::size_t>(static_cast<const char*>(quote) - text.data());
+          std::size_t backslashes = 0;
+          while (text[close - 1 - backslashes] == '\\') ++backslashes;
+          i = close;
+          if (backslashes % 2 == 0) break;
+        }
         break;
-      case '\n':
-        out += "\\n";
+      case '[':
+      case '{':
+        if (++depth > kMaxJsonDepth) {
+          const std::size_t line_start = text.rfind('\n', i);
+          const std::size_t line =
+              1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + i, '\n'));
+          const std::size_t column = line_start == std::string_view::npos ? i + 1 : i - line_start;
+          throw LoadError(path, "JSON nested more than " + std::to_string(kMaxJsonDepth) +
+                                    " deep (at line " + std::to_string(line) + ", column " +
+                                    std::to_string(column) + ")");
+        }
         break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
+      case ']':
+      case '}':
+        --depth;
         break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02x",
-                        static_cast<unsigned>(static_cast<unsigned char>(c)));
-          out += hex;
-        } else {
-          out += c;
-        }
+        break;
     }
   }
-  return out;
 }
 
 }  // namespace durmalt::detail

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -240,6 +241,21 @@ bool env_set(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
+#ifndef __EMSCRIPTEN__
+// Whether a Wayland display could be reached at all: through an inherited socket, an absolute
+// socket path, or a name in the runtime folder. When none can, SDL's Wayland probe only makes
+// the Wayland library print "XDG_RUNTIME_DIR is invalid or not set" on stderr.
+bool wayland_reachable() {
+  if (env_set("WAYLAND_SOCKET")) return true;
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (display != nullptr && display[0] == '/') return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat folder {};
+  return runtime != nullptr && runtime[0] == '/' && ::stat(runtime, &folder) == 0 &&
+         S_ISDIR(folder.st_mode);
+}
+#endif
+
 const char* const kNoDisplay =
     "cannot open the window: no display (set DISPLAY, or SDL_VIDEODRIVER to choose a video "
     "driver)";
@@ -255,6 +271,11 @@ SDL2Wrapper::SDL2Wrapper(const WindowOptions& options) {
   if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY") && !env_set("SDL_VIDEODRIVER")) {
     throw std::runtime_error(kNoDisplay);
   }
+  // Without a reachable Wayland display SDL is kept from probing for one, so that the start's
+  // one line is the only line. A hint of default priority: SDL_VIDEODRIVER, or a game's own
+  // hint, decides when set.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, wayland_reachable() ? nullptr : "x11,offscreen",
+                          SDL_HINT_DEFAULT);
 #endif
   // A click that gives the window focus is a click of the game's too (SDL drops it otherwise);
   // a game or the user's environment may still set the hint otherwise.

@@ -31,6 +31,7 @@ namespace detail {
 
 std::vector<FrameListEntry> read_frame_list(std::string_view text, const std::string& path,
                                             bool with_durations) {
+  check_json_depth(text, path);
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(text);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,8 +13,8 @@
 #include <string>
 
 #include "pixel_buffer.h"
-#include "sdl2_utils/image_drawing.h"
 #include "scene/map_renderer.h"
+#include "sdl2_utils/image_drawing.h"
 #include "tiled/tiled_map.h"
 
 namespace fs = std::filesystem;
@@ -218,6 +219,10 @@ TEST_F(DurmaltRenderTest, BadCommandLinesExitTwoAndBadFilesOneWithOneLine) {
        file("no/such/folder/out.png") + ": cannot write the picture"},
       {"picture too large", "--scale 1e9 " + file("map.tmx") + " " + file("out.png"), 1,
        file("map.tmx") + ": the picture would be"},
+      {"picture empty", "--scale 1e-320 " + file("map.tmx") + " " + file("out.png"), 1,
+       file("map.tmx") + ": the picture would be empty at scale 1e-320\n"},
+      {"picture less than a pixel high", "--scale 0.05 " + file("map.tmx") + " " + file("out.png"),
+       1, file("map.tmx") + ": the picture would be empty at scale 0.05\n"},
       {"pick without a pixel", "--pick", 2, "durmalt_render: --pick needs a pixel X,Y after it"},
       {"pick without a comma", "--pick 12 a b", 2,
        "durmalt_render: --pick needs a pixel X,Y of whole numbers >= 0, not \"12\""},
@@ -244,6 +249,40 @@ TEST_F(DurmaltRenderTest, BadCommandLinesExitTwoAndBadFilesOneWithOneLine) {
     const Outcome r = run(file(map) + " " + file("out.png"));
     EXPECT_EQ(r.status, 1) << map;
     EXPECT_EQ(r.err.rfind(file(map) + ": ", 0), 0u) << r.err;
+  }
+}
+
+// A name with terminal commands or bytes that are not UTF-8, given on the command line or named
+// inside a map, reaches the terminal escaped: nothing in the line is a control character.
+TEST_F(DurmaltRenderTest, NamesWithControlCharactersArePrintedEscaped) {
+  write("escape.tmx",
+        "<map orientation=\"isometric\" width=\"1\" height=\"1\" tilewidth=\"8\" "
+        "tileheight=\"4\">\n <tileset firstgid=\"1\" source=\"\x1b[31mred\x1b]0;t\x07.tsx\"/>\n"
+        "</map>\n");
+  write("c1.tmj", R"({"orientation": "isometric", "width": 1, "height": 1, "tilewidth": 8,
+ "tileheight": 4, "tilesets": [{"firstgid": 1, "name": "t", "tilewidth": 8, "tileheight": 8,
+ "image": "\u009b2J\u0007.png", "imagewidth": 8, "imageheight": 8}]})");
+  const struct {
+    std::string args;
+    std::string line;
+  } rows[] = {
+      {file("escape.tmx") + " " + file("out.png"),
+       file("escape.tmx") + ": tileset \"\\x1b[31mred\\x1b]0;t\\x07.tsx\": file \"" + file("") +
+           "\\x1b[31mred\\x1b]0;t\\x07.tsx\" not found\n"},
+      {file("c1.tmj") + " " + file("out.png"), file("c1.tmj") + ": tileset \"t\": image \"" +
+                                                   file("") +
+                                                   "\\xc2\\x9b2J\\x07.png\" not found\n"},
+      {"'" + file("\x1b[2J\xff.tmx") + "' " + file("out.png"),
+       file("") + "\\x1b[2J\\xff.tmx: no such file\n"},
+  };
+  for (const auto& row : rows) {
+    const Outcome r = run(row.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, row.line);
+    EXPECT_EQ(std::count_if(r.err.begin(), r.err.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+              1)
+        << "only the line's end is a control character: " << r.err;
   }
 }
 

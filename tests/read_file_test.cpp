@@ -97,15 +97,6 @@ TEST_F(ReadFileTest, RefusesAFilePastTheLimitBeforeReadingIt) {
   EXPECT_THROW(read_file(path("four"), 3), LoadError);
 }
 
-TEST(Escaped, KeepsPlainTextAndEscapesWhatCouldBreakALine) {
-  using durmalt::detail::escaped;
-  using durmalt::detail::quoted;
-  EXPECT_EQ(escaped("conf/keymap_game.json"), "conf/keymap_game.json");
-  EXPECT_EQ(escaped("conf/a\nb.json"), "conf/a\\nb.json");
-  EXPECT_EQ(escaped(std::string("t\tr\r\x01\x7f\\ \"ä\"", 12)), "t\\tr\\r\\x01\\x7f\\\\ \"ä\"");
-  EXPECT_EQ(quoted("a\"b\\c\nd"), "\"a\\\"b\\\\c\\nd\"");
-}
-
 TEST(PngSize, ReadsTheHeaderOnlyOfAPngFile) {
   using durmalt::detail::png_size;
   const std::string signature("\x89PNG\r\n\x1a\n", 8);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,6 +144,11 @@ TEST_F(TiledMapTest, ProjectsObjectSpaceToCellsAndScreen) {
   EXPECT_EQ(map.cell_to_screen({1, 0}), (PointF{128, 16}));
   EXPECT_EQ(map.cell_to_screen({0, 1}), (PointF{64, 16}));
   EXPECT_EQ(map.projected_to_screen({32, 32}), (PointF{96, 32}));
+  TiledMap huge = map;  // an infinite map's height is not checked against its tile width
+  huge.height = std::numeric_limits<int>::max();
+  huge.tile_width = std::numeric_limits<int>::max();
+  EXPECT_EQ(huge.cell_to_screen({0, 0}).x, 0.5 * huge.height * huge.tile_width)
+      << "the product of two ints, beyond int";
   MapObject object;
   object.x = 80;
   object.y = 40;
@@ -241,6 +248,19 @@ TEST(TiledModel, CutsTilesWithMarginAndSpacingAndPlaysAnimations) {
   EXPECT_EQ(set.tile_rect(5), (Rect{2 + 65, 2 + 33, 64, 32}));
   EXPECT_EQ(set.tile_rect(8), (Rect{})) << "beyond tile_count";
   EXPECT_EQ(set.tile_rect(-1), (Rect{}));
+  {
+    // A margin and spacing near int's limit: a tile that still fits is cut, one beyond it is
+    // empty (the sums overflowed int).
+    constexpr int kMax = std::numeric_limits<int>::max();
+    Tileset far = set;
+    far.margin = kMax - 200;
+    EXPECT_EQ(far.tile_rect(6), (Rect{kMax - 200 + 128 + 2, kMax - 200 + 33, 64, 32}));
+    EXPECT_EQ(far.tile_rect(7), (Rect{})) << "its right edge is beyond int";
+    far.spacing = kMax;
+    EXPECT_EQ(far.tile_rect(0), (Rect{kMax - 200, kMax - 200, 64, 32}));
+    EXPECT_EQ(far.tile_rect(1), (Rect{}));
+    EXPECT_EQ(far.tile_rect(4), (Rect{}));
+  }
 
   Tile tile;
   tile.id = 2;
@@ -912,7 +932,7 @@ std::vector<BadMap> bad_tmx_maps() {
        map_with(replaced(kTileset, "</tileset>", "<tile id=\"3\"/><tile id=\"3\"/></tileset>")),
        "tileset \"ground\": tile 3 is listed twice"},
       {"GroupsTooDeep", map_with(nested_groups(100)),
-       "group \"g63\": groups nested more than 64 deep"},
+       "group \"g64\": groups nested more than 64 deep"},
       {"OpacityOutOfRange", map_with(R"(<objectgroup name="o" opacity="1.5"/>)"),
        "object layer \"o\": opacity 1.5 is not within 0 to 1"},
       {"BadPoint",
@@ -1097,8 +1117,10 @@ std::vector<BadMap> bad_tmj_maps() {
                 "\"duration\": 10}]}]"),
        "tileset \"ground\": tile 0: animation frame 1 names tile 7, which the tileset does not "
        "have"},
+      {"FirstGidZero", replaced(good, "{\"firstgid\": 1,", "{\"firstgid\": 0,"),
+       "tileset \"ground\": \"firstgid\" is not a GID from 1 to 268435455: 0"},
       {"GroupsTooDeep", tmj_with(tmj_nested_groups(100)),
-       "group \"g63\": groups nested more than 64 deep"},
+       "group \"g64\": groups nested more than 64 deep"},
       {"VisibleNotBool",
        tmj_with(replaced(layer, "\"width\": 2,", "\"visible\": 1, \"width\": 2,")),
        "tile layer \"Ground\": \"visible\" is not true or false: \"1\""},
@@ -1116,6 +1138,94 @@ TEST_P(BadTmjTest, FailsWithOneLineNamingTheFileAndElement) {
 
 INSTANTIATE_TEST_SUITE_P(Maps, BadTmjTest, testing::ValuesIn(bad_tmj_maps()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The limit is "more than 64": groups nested exactly 64 deep load, in both formats, with the
+// innermost group where it was written (the rows of the tables above refuse 65).
+TEST_F(TiledMapTest, GroupsNestedExactly64DeepLoad) {
+  for (const auto& [text, file] : {std::pair{map_with(nested_groups(64)), "map.tmx"},
+                                   std::pair{tmj_with(tmj_nested_groups(64)), "map.tmj"}}) {
+    const TiledMap map = load(text, file);
+    const Layer* group = &map.layers.back();
+    for (int depth = 1; depth < 64; ++depth) {
+      ASSERT_EQ(group->group()->layers.size(), 1u) << file << " at depth " << depth;
+      group = &group->group()->layers[0];
+    }
+    EXPECT_EQ(group->name, "g63") << file;
+    EXPECT_TRUE(group->group()->layers.empty()) << file;
+  }
+}
+
+// JSON nested a million deep, in a member, a string property's value or a tileset file, is
+// refused with one line before it is read: describing or copying such a value exhausted the
+// stack. The place given is the bracket one level too deep; a value exactly at the limit loads.
+TEST_F(TiledMapTest, RefusesJsonNestedBeyondTheLimitAndReadsItUpToIt) {
+  const std::string layer =
+      R"({"type": "tilelayer", "name": "Ground", "width": 2, "height": 2, "data": [1, 2, 3, 4]})";
+  const auto nested = [](int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
+  };
+  const auto string_property = [&](int depth) {
+    return R"("properties": [{"name": "p", "type": "string", "value": )" + nested(depth) + "}],";
+  };
+  EXPECT_EQ(error_of_map(tmj_with(layer, R"("deep": )" + nested(1000000) + ","), "map.tmj"),
+            "DIR/map.tmj: JSON nested more than 512 deep (at line 2, column 575)");
+  EXPECT_EQ(error_of_map(tmj_with(layer, string_property(1000000)), "map.tmj"),
+            "DIR/map.tmj: JSON nested more than 512 deep (at line 2, column 621)");
+  write("deep.tsj", R"({"name": "d", "tilewidth": 64, "tileheight": 32, "tiles": [{"id": 0,
+ "properties": [{"name": "p", "type": "class", "value": {"m": )" +
+                        nested(1000000) + "}}]}]}");
+  EXPECT_EQ(error_of_map(map_with(R"(<tileset firstgid="20" source="deep.tsj"/>)")),
+            "DIR/deep.tsj: JSON nested more than 512 deep (at line 2, column 569)");
+
+  // The root object, the property list and the property: 509 more levels make 512.
+  const TiledMap map = load(tmj_with(layer, string_property(509)), "map.tmj");
+  const PropertyValue* value = find_property(map.properties, "p");
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->text, nested(509)) << "a string property of another kind keeps its JSON text";
+}
+
+// Tiled's fourth flag bit (0x10000000, a hexagonal map's rotation) means nothing on an isometric
+// map: a GID written as an attribute or a JSON number loses it and keeps the other three flags,
+// as GIDs in layer data do.
+TEST_F(TiledMapTest, GidsOfEveryFormDropTheFourthFlagBitAndKeepTheOthers) {
+  constexpr std::uint32_t kFourthBit = 0x10000000u;
+  constexpr std::uint32_t kGid = kFourthBit | kFlipVertical | kFlipDiagonal | 3;
+  constexpr std::uint32_t kKept = kFlipVertical | kFlipDiagonal | 3;
+  const std::string gid = std::to_string(kGid);
+  const auto first_cell = [](const TiledMap& map) {
+    return map.layers.at(0).tile_layer()->chunks.at(0).gids.at(0);
+  };
+  const auto first_object = [](const TiledMap& map) {
+    return map.layers.at(0).object_layer()->objects.at(0).gid;
+  };
+  std::string empty_tiles;
+  for (int i = 1; i < 12; ++i) empty_tiles += "<tile/>";
+  const std::string tmj_objects =
+      R"({"type": "objectgroup", "name": "o", "objects": [{"id": 1, "gid": )" + gid + "}]}";
+  const std::string tmj_cells =
+      R"({"type": "tilelayer", "name": "l", "width": 2, "height": 2, "data": [)" + gid +
+      ", 0, 0, 0]}";
+  const struct {
+    const char* name;
+    std::string file;
+    std::string text;
+    std::function<std::uint32_t(const TiledMap&)> gid_of;
+  } rows[] = {
+      {"TMX <tile gid> in layer data", "map.tmx",
+       map_with(R"(<layer name="l" width="4" height="3"><data><tile gid=")" + gid + "\"/>" +
+                empty_tiles + "</data></layer>"),
+       first_cell},
+      {"TMX tile object", "map.tmx",
+       map_with(R"(<objectgroup name="o"><object id="1" gid=")" + gid + "\"/></objectgroup>"),
+       first_object},
+      {"TMJ layer data", "map.tmj", tmj_with(tmj_cells), first_cell},
+      {"TMJ tile object", "map.tmj", tmj_with(tmj_objects), first_object},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.gid_of(load(row.text, row.file)), kKept) << row.name;
+  }
+}
 
 TEST_F(TiledMapTest, NamesTheTilesetFileForItsOwnFaults) {
   write("sets/bad.tsx", R"(<tileset name="bad" tilewidth="64" tileheight="32" tilecount="1"

@@ -64,9 +64,13 @@ bool Tileset::has_tile(int id) const {
 Rect Tileset::tile_rect(int id) const {
   if (!has_tile(id)) return {};
   if (!image) return tile(id)->rect;
-  const int per_row = std::max(columns, 1);
-  return {margin + (id % per_row) * (tile_width + spacing),
-          margin + (id / per_row) * (tile_height + spacing), tile_width, tile_height};
+  // In 64 bits: a huge margin or spacing puts a tile beyond int, and then beyond every image.
+  const std::int64_t per_row = std::max(columns, 1);
+  const std::int64_t x = margin + (id % per_row) * (std::int64_t{tile_width} + spacing);
+  const std::int64_t y = margin + (id / per_row) * (std::int64_t{tile_height} + spacing);
+  constexpr std::int64_t kMax = std::numeric_limits<int>::max();
+  if (x < 0 || y < 0 || x > kMax - tile_width || y > kMax - tile_height) return {};
+  return {static_cast<int>(x), static_cast<int>(y), tile_width, tile_height};
 }
 
 int Tileset::animated_tile(int id, std::int64_t time_ms) const {
@@ -148,7 +152,8 @@ PointF TiledMap::projected_to_cell(PointF projected) const {
 }
 
 PointF TiledMap::cell_to_screen(PointF cell) const {
-  const double origin_x = height * tile_width / 2.0;
+  // In double: the product of the map's height and tile width can pass int's range.
+  const double origin_x = static_cast<double>(height) * tile_width / 2.0;
   return {(cell.x - cell.y) * tile_width / 2.0 + origin_x, (cell.x + cell.y) * tile_height / 2.0};
 }
 

@@ -186,7 +186,8 @@ struct DURMALT_CORE_API Tileset {
   /// listed tile with an image for a collection.
   bool has_tile(int id) const;
   /// The source rectangle of local tile `id` in pixels: within `image` for an image tileset
-  /// (margin and spacing applied), Tile::rect for a collection. (0, 0, 0, 0) when !has_tile(id).
+  /// (margin and spacing applied), Tile::rect for a collection. (0, 0, 0, 0) when !has_tile(id),
+  /// and when margin and spacing put the tile beyond int's range (past every image).
   Rect tile_rect(int id) const;
   /// The local id shown for tile `id` at `time_ms` milliseconds after the animation started:
   /// the animation repeats from its first frame after the sum of its durations. `id` itself

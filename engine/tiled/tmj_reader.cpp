@@ -182,6 +182,7 @@ class TmjReader {
   }
 
   json parse(std::string_view text, const char* what) {
+    durmalt::detail::check_json_depth(text, path_);
     json root;
     try {
       CutData cut = cut_layer_data(text);
@@ -516,7 +517,7 @@ class TmjReader {
       } else if (type == "group") {
         layers.push_back(read_layer_common(node, "group"));
         const std::string where = describe("group", layers.back().name, layers.back().id);
-        if (depth >= kMaxGroupDepth) {
+        if (depth > kMaxGroupDepth) {
           fail(where, "groups nested more than " + std::to_string(kMaxGroupDepth) + " deep");
         }
         layers.back().content = GroupLayer{read_layers(node, where, depth + 1)};

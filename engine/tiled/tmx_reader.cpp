@@ -314,7 +314,7 @@ class TmxReader {
         read_object_layer(child, layers.back());
       } else if (named(child, "group")) {
         layers.push_back(read_layer_common(child, "group"));
-        if (depth >= kMaxGroupDepth) {
+        if (depth > kMaxGroupDepth) {
           fail(describe("group", layers.back().name, layers.back().id),
                "groups nested more than " + std::to_string(kMaxGroupDepth) + " deep");
         }
