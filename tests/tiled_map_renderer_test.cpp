@@ -721,4 +721,68 @@ TEST(MapRendererCache, ACanvasThatCannotMakeTheTargetsGetsEveryTileDrawn) {
   EXPECT_EQ(fake.calls_of("create_target").size(), 4u);
 }
 
+TEST(MapRendererCache, LayersAndCachesThatHoldNothingAreNeitherKeptNorCopied) {
+  // Ground over the whole map; a layer of no tiles; an object layer of only a point; an
+  // animated layer (a cache of its own) whose one tile lies far below the view.
+  TiledMap map = test_map(16, 16, 8, 8);
+  Tile animated;
+  animated.id = 1;
+  animated.animation = {{0, 100}, {1, 100}};
+  map.tilesets[0].tiles.push_back(animated);
+  std::vector<Cell> ground;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) ground.push_back({x, y, 1});
+  }
+  map.layers.push_back(tiles_layer("ground", 16, 16, ground));
+  map.layers.push_back(tiles_layer("nothing", 16, 16, {}));
+  Layer markers;
+  markers.name = "markers";
+  ObjectLayer points;
+  MapObject start;
+  start.id = 1;
+  start.shape = ObjectShape::Point;
+  start.x = 20;
+  start.y = 20;
+  points.objects = {start};
+  markers.content = points;
+  map.layers.push_back(markers);
+  map.layers.push_back(tiles_layer("far fire", 16, 16, {{15, 15, 2}}));
+
+  FakeBackend fake = fake_for(map, 8, 8);
+  MapRenderer cached(map, fake, MapRendererOptions{true, 8});
+  FakeBackend plain_fake = fake_for(map, 8, 8);
+  MapRenderer plain(map, plain_fake);
+  const MapView view{{30, 4}, 1, 0};
+  for (int frame = 0; frame < 2; ++frame) {
+    fake.canvas = PixelBuffer(40, 30);
+    fake.calls.clear();
+    cached.draw(view);
+    std::size_t copies = 0;
+    for (const auto& call : fake.calls_of("draw_image_rect")) {
+      copies += std::any_of(fake.targets.begin(), fake.targets.end(),
+                            [&](int t) { return call.args[0] == std::to_string(t); });
+    }
+    // The ground's cache only: the far layer's drew nothing and is not copied.
+    EXPECT_EQ(copies, 1u) << "frame " << frame;
+  }
+  // Caches for the ground and the far layer; none for the layers without a tile.
+  EXPECT_EQ(fake.targets.size(), 2u);
+  plain_fake.canvas = PixelBuffer(40, 30);
+  plain.draw(view);
+  EXPECT_GT(drawn_pixels(plain_fake.canvas), 600u);
+  EXPECT_EQ(largest_difference(fake.canvas, plain_fake.canvas), 0);
+  EXPECT_TRUE(fake.calls_of("copy_image_rect").empty());  // the ground leaves gaps there
+
+  // In the map's middle the ground's cache is opaque over the whole canvas: copied, not
+  // blended, with the same picture.
+  const MapView middle{{44, 17}, 1, 0};
+  fake.canvas = PixelBuffer(40, 30);
+  cached.draw(middle);
+  EXPECT_EQ(fake.calls_of("copy_image_rect").size(), 1u);
+  plain_fake.canvas = PixelBuffer(40, 30);
+  plain.draw(middle);
+  EXPECT_EQ(drawn_pixels(plain_fake.canvas), 40u * 30u);
+  EXPECT_EQ(largest_difference(fake.canvas, plain_fake.canvas), 0);
+}
+
 }  // namespace
