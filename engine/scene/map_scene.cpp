@@ -305,7 +305,7 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
     const Rect& source = shown->frames[static_cast<std::size_t>(c.frame())].source;
     const double s = c.scale * view.scale;
     if (source.w <= 0 || source.h <= 0 || !(s > 0) || !std::isfinite(s)) continue;
-    const double opacity = c.alpha > 0 ? std::min(c.alpha, 1.0) : 0.0;  // NaN too gives 0
+    const double opacity = c.opacity();
     if (opacity <= 0 || c.tint.a == 0) continue;
     // Mirrored, the anchor's column is counted from the frame's right edge, as Character::draw.
     const double anchor_x = c.flip ? source.w - shown->anchor.x : shown->anchor.x;

@@ -12,15 +12,15 @@
 
 #include "../image_canvas.h"
 #include "../pixel_buffer.h"
-#include "character.h"
-#include "../types.h"
-#include "map_renderer.h"
 #include "../tiled/tiled_map.h"
+#include "../types.h"
+#include "character.h"
+#include "map_renderer.h"
 
 namespace durmalt::tiled {
 
 /// How a MapScene draws.
-struct DURMALT_CORE_API SceneOptions {
+struct DURMALT_SCENE_API SceneOptions {
   /// How the layers are drawn (see MapRendererOptions): with `cache_layers` the layers outside
   /// the sorted pass cost about a copy each per frame, which is what a window game wants; off
   /// (the default) they are drawn tile by tile, the exact picture MapRenderer draws.
@@ -41,7 +41,7 @@ struct DURMALT_CORE_API SceneOptions {
 };
 
 /// What pick() found at a canvas pixel.
-struct DURMALT_CORE_API PickResult {
+struct DURMALT_SCENE_API PickResult {
   /// The kinds of things a pixel can show.
   enum class Kind {
     Ground,     ///< nothing opaque: `cell` is the cell under the point
@@ -91,7 +91,7 @@ struct DURMALT_CORE_API PickResult {
 /// library can); others draw none.
 ///
 /// The map and the canvas must outlive the scene, and the map must not change meanwhile.
-class DURMALT_CORE_API MapScene {
+class DURMALT_SCENE_API MapScene {
  public:
   /// Loads every tileset image into `canvas` (see MapRenderer) and reads back their pixels for
   /// picking and silhouettes. Throws the canvas's LoadError naming an image that cannot be

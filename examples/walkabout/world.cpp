@@ -38,6 +38,10 @@ Options parse_options(const std::vector<std::string>& args) {
   Options options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
+    if (flag == "--help" || flag == "--version") {
+      (flag == "--help" ? options.help : options.version) = true;
+      return options;
+    }
     const bool known = flag == "--map" || flag == "--frames" || flag == "--screenshot" ||
                        flag == "--click" || flag == "--zoom";
     if (!known) throw UsageError("walkabout: unknown argument \"" + flag + "\"");
@@ -76,6 +80,19 @@ Options parse_options(const std::vector<std::string>& args) {
 std::string usage() {
   return "usage: walkabout [--map FILE] [--zoom Z] [--click CX,CY]... [--frames N "
          "[--screenshot FILE]]";
+}
+
+std::string help() {
+  return usage() +
+         "\n"
+         "A knight walks to the cell you click on a Tiled map; the wheel, + and - zoom.\n"
+         "  --map FILE         the map played (examples/walkabout/walkabout.tmx)\n"
+         "  --zoom Z           the zoom to start at (0.25 to 4; 1)\n"
+         "  --click CX,CY      a move of a script, played once the knight stands (repeatable)\n"
+         "  --frames N         ends after N frames of 20 ms of game time each\n"
+         "  --screenshot FILE  saves the last frame as a PNG image (with --frames)\n"
+         "  --help             prints this help and ends\n"
+         "  --version          prints the program's and durmalt's version and ends\n";
 }
 
 World load_world(const std::string& path) {

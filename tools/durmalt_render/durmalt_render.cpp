@@ -6,6 +6,7 @@
 //   durmalt_render [--scale S] [--advance-animations MS] [--hide-layer NAME]...
 //                  [--show-layer NAME]... [--ignore-visibility] [--opengl] [--pick X,Y]
 //                  MAP IMAGE
+//   durmalt_render --help | --version
 //
 // By default the map is drawn in software into memory (no display needed); --opengl draws it
 // with OpenGL (needs a display), in parts when the picture is larger than a texture.
@@ -15,9 +16,14 @@
 // and the cell), "object ID" (a tile object's id) or "ground CX CY" (the cell under the pixel,
 // negative or beyond the map's size outside it).
 //
-// Exit status: 0 when the image was written; 1 when the map, one of its files or the image
-// cannot be used (one line on stderr naming the file and the problem); 2 for a command line that
-// cannot be used, a --pick pixel outside the picture too (one line on stderr with the usage).
+// --help prints every option on a line of its own, --version the version; both on standard output.
+//
+// Exit status: 0 when the image was written (or the help or the version printed); 1 when the map,
+// one of its files or the image cannot be used (one line on stderr naming the file and the
+// problem); 2 for a command line that cannot be used, a --pick pixel outside the picture too (one
+// line on stderr with the usage).
+#include <durmalt/config.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -153,6 +159,14 @@ int main(int argc, char** argv) {
     } catch (const durmalt_render::UsageError& error) {
       print_line(std::string(error.what()) + " (" + durmalt_render::usage_line() + ")");
       return 2;
+    }
+    if (options.help) {
+      std::cout << durmalt_render::help_text() << std::flush;
+      return 0;
+    }
+    if (options.version) {
+      std::cout << "durmalt_render (durmalt) " DURMALT_VERSION_STRING << std::endl;
+      return 0;
     }
     try {
       render(options);
