@@ -71,15 +71,19 @@ std::vector<std::uint8_t> PixelBuffer::straight_rgba() const {
 
 PixelBuffer premultiplied(const std::uint8_t* rgba, int w, int h, std::optional<Color> trans) {
   PixelBuffer out(w, h);
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-      Color c{p[0], p[1], p[2], p[3]};
-      if (trans && c.r == trans->r && c.g == trans->g && c.b == trans->b) c.a = 0;
-      out.set(x, y, c);
-    }
-  }
+  std::copy_n(rgba, out.rgba.size(), out.rgba.begin());
+  premultiply(out, trans);
   return out;
+}
+
+void premultiply(PixelBuffer& image, std::optional<Color> trans) {
+  for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+    std::uint8_t* p = &image.rgba[i];
+    if (trans && p[0] == trans->r && p[1] == trans->g && p[2] == trans->b) p[3] = 0;
+    p[0] = mul255(p[0], p[3]);
+    p[1] = mul255(p[1], p[3]);
+    p[2] = mul255(p[2], p[3]);
+  }
 }
 
 QuadCorners texture_corners(const Rect& source, const RectF& dest, ImageFlip flip, float shift) {
@@ -110,8 +114,11 @@ QuadCorners texture_corners(const Rect& source, const RectF& dest, ImageFlip fli
 
 std::pair<int, int> covered_pixels(double lo, double hi, int limit) {
   // Centre p + 0.5 in (lo, hi]  <=>  floor(lo - 0.5) < p <= floor(hi - 0.5).
+  // NaN covers nothing: it gives 0 for both ends.
   const auto clamped = [limit](double v) {
-    return static_cast<int>(std::clamp(std::floor(v - 0.5) + 1.0, 0.0, static_cast<double>(limit)));
+    const double first = std::floor(v - 0.5) + 1.0;
+    if (!(first > 0)) return 0;
+    return first < limit ? static_cast<int>(first) : limit;
   };
   return {clamped(lo), clamped(hi)};
 }

@@ -71,6 +71,19 @@ inline std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(std::stri
   return std::pair{big_endian(16), big_endian(20)};
 }
 
+/// The width and height in pixels that an image file's header gives, read without decoding the
+/// image: PNG (its IHDR chunk), BMP, GIF (the logical screen) and JPEG (its first frame header,
+/// which may follow other segments). Nothing when `bytes` do not begin with one of these
+/// headers, or end before the size. Lets a loader refuse an image too large for the renderer
+/// before it spends time and memory on it, and gives a tileset's image size where the map
+/// leaves it out.
+DURMALT_CORE_API std::optional<std::pair<std::uint32_t, std::uint32_t>> image_header_size(
+    std::string_view bytes);
+
+/// The first bytes of the regular file at `path`, at most `count` of them: as much of a file's
+/// header as a caller needs, with the checks and messages of read_file (no limit on the size).
+DURMALT_CORE_API std::string read_file_start(const std::string& path, std::size_t count);
+
 /// The refusal of an image of `width` x `height` pixels that the renderer cannot take as a
 /// texture, its largest being `max_width` x `max_height`.
 inline LoadError image_too_large(const std::string& path, std::uint64_t width, std::uint64_t height,

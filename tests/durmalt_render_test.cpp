@@ -16,6 +16,7 @@
 #include "scene/map_renderer.h"
 #include "sdl2_utils/image_drawing.h"
 #include "tiled/tiled_map.h"
+#include "tiled_fixtures.h"
 
 namespace fs = std::filesystem;
 using durmalt::Color;
@@ -133,6 +134,13 @@ TEST_F(DurmaltRenderTest, ScaleLayersAndAnimationTimeAsAsked) {
        tile_pixel(0, 2, 6)},
       {"the animation's second frame after 100 ms", "--advance-animations 150", 16, 8, 4, 0,
        tile_pixel(1, 0, 4)},
+      {"the first frame still at the end of its 100 ms, as Tiled shows it",
+       "--advance-animations 100", 16, 8, 4, 0, tile_pixel(0, 0, 4)},
+      {"the second frame 1 ms later", "--advance-animations 101", 16, 8, 4, 0, tile_pixel(1, 0, 4)},
+      {"the second frame at the end of the round", "--advance-animations 200", 16, 8, 4, 0,
+       tile_pixel(1, 0, 4)},
+      {"the first frame 1 ms into the next round", "--advance-animations 201", 16, 8, 4, 0,
+       tile_pixel(0, 0, 4)},
       {"a hidden layer stays hidden", "", 16, 8, 14, 5, none},
       {"--ignore-visibility draws it", "--ignore-visibility", 16, 8, 14, 5, tile_pixel(1, 6, 7)},
       {"--hide-layer", "--hide-layer ground", 16, 8, 4, 0, none},
@@ -289,6 +297,77 @@ TEST_F(DurmaltRenderTest, NamesWithControlCharactersArePrintedEscaped) {
                             [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
               1)
         << "only the line's end is a control character: " << r.err;
+  }
+}
+
+TEST_F(DurmaltRenderTest, BadTilesetImagesAreRefusedWithOneLineOfOurs) {
+  // Each image as a tileset's image and as an image collection's tile (durmalt_render_window_test
+  // runs the rows with --opengl).
+  for (const tiled_fixtures::BadImage& row : tiled_fixtures::bad_images()) {
+    write("bad.png", row.bytes);
+    write("set.tmx", tiled_fixtures::one_image_map("bad.png", false));
+    write("tile.tmx", tiled_fixtures::one_image_map("bad.png", true));
+    for (const char* map : {"set.tmx", "tile.tmx"}) {
+      const Outcome r = run(file(map) + " " + file("out.png"));
+      const std::string what = row.name + std::string(" in ") + map;
+      EXPECT_EQ(r.status, 1) << what;
+      EXPECT_EQ(r.err.rfind(file("bad.png") + ": " + row.line, 0), 0u) << what << ": " << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << what << ": not one line: " << r.err;
+    }
+  }
+}
+
+TEST_F(DurmaltRenderTest, ATilesetWithoutImageSizeOrCountDrawsAsWithThem) {
+  // Two 8 x 8 tiles at a margin of 2 with spacing 1 in a 19 x 10 image (no margin at the right
+  // and bottom, as Tiled cuts it).
+  PixelBuffer image(19, 10);
+  for (int t = 0; t < 2; ++t) {
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) image.set(2 + 9 * t + x, 2 + y, tile_pixel(t, x, y));
+    }
+  }
+  durmalt::write_png(image, file("spaced.png"));
+  const std::string full_tmx = R"(<map orientation="isometric" width="2" height="2"
+ tilewidth="8" tileheight="4"><tileset firstgid="1" name="t" tilewidth="8" tileheight="8"
+ margin="2" spacing="1" tilecount="2" columns="2"><image source="spaced.png" width="19"
+ height="10"/></tileset><layer id="1" name="g" width="2" height="2"><data encoding="csv">
+1,2,2,1</data></layer></map>)";
+  const std::string full_tmj = R"({"orientation": "isometric", "width": 2, "height": 2,
+ "tilewidth": 8, "tileheight": 4, "tilesets": [{"firstgid": 1, "name": "t", "tilewidth": 8,
+ "tileheight": 8, "margin": 2, "spacing": 1, "tilecount": 2, "columns": 2,
+ "image": "spaced.png", "imagewidth": 19, "imageheight": 10}], "layers": [{"type": "tilelayer",
+ "id": 1, "name": "g", "width": 2, "height": 2, "data": [1, 2, 2, 1]}]})";
+  const auto without = [](std::string text, std::initializer_list<const char*> parts) {
+    for (const std::string part : parts) text.erase(text.find(part), part.size());
+    return text;
+  };
+  write("full.tmx", full_tmx);
+  write("full.tmj", full_tmj);
+  write("old.tmx", without(full_tmx, {R"( width="19")", "\n height=\"10\"", R"( tilecount="2")",
+                                      R"( columns="2")"}));
+  write("old.tmj", without(full_tmj, {R"(, "imagewidth": 19, "imageheight": 10)",
+                                      R"( "tilecount": 2, "columns": 2,)"}));
+  ASSERT_EQ(run(file("full.tmx") + " " + file("full.png")).status, 0);
+  const PixelBuffer expected = picture("full.png");
+  ASSERT_EQ(expected.width, 16);
+  ASSERT_EQ(expected.height, 8);
+  // Both tiles are drawn (tile_pixel's blue tells them): neither blank nor one tile twice.
+  int of_tile[2] = {0, 0};
+  for (int y = 0; y < expected.height; ++y) {
+    for (int x = 0; x < expected.width; ++x) {
+      const Color c = expected.at(x, y);
+      if (c.a == 255) ++of_tile[c.b == 100 ? 0 : 1];
+    }
+  }
+  EXPECT_GT(of_tile[0], 10);
+  EXPECT_GT(of_tile[1], 10);
+  for (const char* map : {"full.tmj", "old.tmx", "old.tmj"}) {
+    const Outcome r = run(file(map) + " " + file("out.png"));
+    ASSERT_EQ(r.status, 0) << map << ": " << r.err;
+    const PixelBuffer p = picture("out.png");
+    ASSERT_EQ(p.width, expected.width) << map;
+    ASSERT_EQ(p.height, expected.height) << map;
+    EXPECT_EQ(p.rgba, expected.rgba) << map;
   }
 }
 

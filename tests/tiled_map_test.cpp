@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "tiled/tiled_readers.h"
 #include "tiled_fixtures.h"
 
 namespace durmalt::tiled {
@@ -159,6 +161,52 @@ TEST_F(TiledMapTest, ProjectsObjectSpaceToCellsAndScreen) {
   EXPECT_EQ(map.object_cell(object), (CellPos{-1, -2})) << "cells round towards -infinity";
 }
 
+// The cell an object stands on. A tile object's (x, y) is where its image stands (the bottom
+// middle): snapped to the grid it is a diamond's bottom corner, and the object stands on that
+// diamond's cell, not on the cell whose top corner the point also is. Any other object's (x, y)
+// is its top corner, on the cell it covers from there.
+TEST_F(TiledMapTest, PutsObjectsOnTheCellTheyStandOn) {
+  // Objects count from cell (0, 0)'s anchor whatever the map's size: rows move only the picture.
+  TiledMap map;
+  map.tile_width = 64;
+  map.tile_height = 32;
+  map.width = map.height = 5;
+  struct Case {
+    const char* name;
+    bool tile;
+    double x, y;
+    CellPos cell;
+  };
+  const Case cases[] = {
+      {"tile object snapped to cell (0, 0)", true, 32, 32, {0, 0}},
+      {"tile object snapped to cell (2, 1)", true, 96, 64, {2, 1}},
+      {"tile object snapped above the map", true, 0, 0, {-1, -1}},
+      {"tile object on its cell's centre", true, 80, 48, {2, 1}},
+      {"tile object on the lower right edge of (1, 0)", true, 64, 16, {1, 0}},
+      {"tile object on the lower left edge of (1, 0)", true, 48, 32, {1, 0}},
+      {"tile object snapped, with rounding noise", true, 64.0001, 31.9999, {1, 0}},
+      {"tile object a pixel into the cell below", true, 65, 33, {2, 1}},
+      {"tile object off the grid, left of the map", true, -40, 10, {-2, 0}},
+      {"rectangle from a cell's top corner", false, 32, 16, {1, 0}},
+      {"point on a cell's centre", false, 48, 16, {1, 0}},
+      {"point on the lower right edge of (1, 0)", false, 64, 16, {2, 0}},
+      {"point above and left of the map", false, -1, -33, {-1, -2}},
+  };
+  for (const Case& c : cases) {
+    MapObject object;
+    object.gid = c.tile ? 1 : 0;
+    object.x = c.x;
+    object.y = c.y;
+    EXPECT_EQ(map.object_cell(object), c.cell) << c.name;
+    if (c.tile && c.x == std::floor(c.x / 32) * 32 && c.y == std::floor(c.y / 32) * 32) {
+      // Snapped: the image stands on the bottom corner of the cell's diamond.
+      EXPECT_EQ(map.object_screen_position(object),
+                map.cell_to_screen({c.cell.x + 1.0, c.cell.y + 1.0}))
+          << c.name;
+    }
+  }
+}
+
 // A GID belongs to the tileset with the highest first GID not above it, even when that set
 // lacks the tile: between two sets' tiles, or an id a collection does not list. Such GIDs are
 // kept (Tiled keeps them too); only a GID below every tileset or beyond the last set's last
@@ -262,19 +310,65 @@ TEST(TiledModel, CutsTilesWithMarginAndSpacingAndPlaysAnimations) {
     EXPECT_EQ(far.tile_rect(4), (Rect{}));
   }
 
-  Tile tile;
-  tile.id = 2;
-  tile.animation = {{2, 100}, {3, 250}, {5, 50}};
-  set.tiles = {tile};
-  struct Case {
-    std::int64_t time;
-    int shown;
-  };
-  for (const Case c : {Case{-5, 2}, Case{0, 2}, Case{99, 2}, Case{100, 3}, Case{349, 3},
-                       Case{350, 5}, Case{399, 5}, Case{400, 2}, Case{400 * 1000 + 120, 3}}) {
-    EXPECT_EQ(set.animated_tile(2, c.time), c.shown) << "at " << c.time << " ms";
-  }
   EXPECT_EQ(set.animated_tile(1, 120), 1) << "a still tile";
+}
+
+// The frame shown at a time, as Tiled's rasterizer shows it (`tmxrasterizer
+// --advance-animations`, checked at each of these times): a frame still shows at the very end of
+// its duration, the animation repeats after the sum of its durations, and stays for good on the
+// first frame of duration 0 it reaches. Each row runs on the tile as the loader leaves it (frame
+// times filled: a binary search) and on one made by hand (the frames walked).
+TEST(TiledModel, AnimationsShowTheFrameTiledShowsAtEachTime) {
+  struct Row {
+    const char* name;
+    std::vector<Frame> frames;
+    std::vector<std::pair<std::int64_t, int>> shown;  // time, tile shown
+  };
+  // ...807: 7 ms into a round of 100; 7 ms before it, the end of a round.
+  constexpr std::int64_t kLatest = std::numeric_limits<std::int64_t>::max();
+  const Row rows[] = {
+      {"two frames of 50 ms",
+       {{1, 50}, {2, 50}},
+       {{-5, 1},
+        {0, 1},
+        {49, 1},
+        {50, 1},
+        {51, 2},
+        {100, 2},
+        {101, 1},
+        {150, 1},
+        {151, 2},
+        {250, 1},
+        {1000, 2},
+        {1001, 1}}},
+      {"a first frame of 100 ms", {{1, 100}, {2, 100}}, {{99, 1}, {100, 1}, {101, 2}, {250, 1}}},
+      {"three frames",
+       {{2, 100}, {3, 250}, {5, 50}},
+       {{100, 2}, {101, 3}, {350, 3}, {351, 5}, {400, 5}, {401, 2}, {400 * 1000 + 120, 3}}},
+      {"a frame of 0 ms stops the animation once reached",
+       {{1, 50}, {2, 0}, {3, 50}},
+       {{50, 1}, {51, 2}, {100, 2}, {250, 2}, {10000, 2}}},
+      {"a first frame of 0 ms is shown for good", {{1, 0}, {2, 50}}, {{0, 1}, {51, 1}, {10000, 1}}},
+      {"a last frame of 0 ms", {{1, 50}, {2, 50}, {3, 0}}, {{100, 2}, {101, 3}, {10000, 3}}},
+      {"times near the largest", {{1, 50}, {2, 50}}, {{kLatest, 1}, {kLatest - 7, 2}}},
+  };
+  for (const Row& row : rows) {
+    for (const bool indexed : {true, false}) {
+      Tileset set;
+      set.tile_width = set.tile_height = 8;
+      set.tile_count = 6;
+      set.image = TileImage{};
+      Tile tile;
+      tile.id = 1;
+      tile.animation = row.frames;
+      if (indexed) tile.frame_times = frame_times(tile.animation);
+      set.tiles = {tile};
+      for (const auto& [time, shown] : row.shown) {
+        EXPECT_EQ(set.animated_tile(1, time), shown)
+            << row.name << ", at " << time << " ms, " << (indexed ? "indexed" : "made by hand");
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -476,6 +570,8 @@ TEST_F(RichMapTest, ReadsTheMapAndItsTilesets) {
   EXPECT_EQ(ground.tile(2)->animation[1].tile_id, 3);
   EXPECT_EQ(ground.tile(2)->animation[1].duration_ms, 250);
   EXPECT_EQ(ground.animated_tile(2, 120), 3);
+  EXPECT_EQ(ground.tile(2)->frame_times.ends, (std::vector<std::int64_t>{100, 350}))
+      << "the loader indexes the frames";
 
   const Tileset& props = map.tilesets[1];
   EXPECT_EQ(props.first_gid, 9u);
@@ -1031,6 +1127,35 @@ TEST_F(LongTmjDataTest, ReadsLongDataOfLayersGroupsAndChunks) {
   EXPECT_EQ(chunks[1].gids, cells(6));
 }
 
+TEST_F(LongTmjDataTest, ReadsLongPropertyValuesAndTextsAndQuotesThemInMessages) {
+  // Long strings of "value" and "text" go around the JSON parser (see the reader): they must
+  // come out whole, in classes too, and be quoted as written when they are wrong.
+  const std::string long_text(10000, 'q');
+  const std::string other = std::string(5000, 'w') + "end";
+  const std::string properties =
+      R"([{"name": "long", "type": "string", "value": ")" + long_text +
+      R"("}, {"name": "c", "type": "class", "value": {"value": ")" + other +
+      R"(", "text": "short"}}, {"name": "f", "type": "file", "value": ")" + other + R"("}])";
+  const std::string objects = R"({"type": "objectgroup", "name": "o", "objects": [
+ {"id": 1, "text": {"text": ")" +
+                              other + R"("}}]})";
+  std::string text = map(objects);
+  text.insert(text.find("\"tilesets\""), "\"properties\": " + properties + ",\n");
+  const TiledMap loaded = load(text, "map.tmj");
+  ASSERT_EQ(loaded.properties.size(), 3u);
+  EXPECT_EQ(loaded.properties[0].value.text, long_text);
+  ASSERT_EQ(loaded.properties[1].value.members.size(), 2u);
+  EXPECT_EQ(loaded.properties[1].value.members[1].name, "value");
+  EXPECT_EQ(loaded.properties[1].value.members[1].value.text, other);
+  EXPECT_EQ(loaded.properties[2].value.file, dir() / other);
+  EXPECT_EQ(loaded.layers.at(0).object_layer()->objects.at(0).text, other);
+
+  std::string bad = text;
+  bad.replace(bad.find(R"("type": "string")"), 16, R"("type": "int")");
+  EXPECT_EQ(error_of_map(bad, "map.tmj"), "DIR/map.tmj: map: property \"long\": \"\\\"" +
+                                              std::string(36, 'q') + "...\" is not an int");
+}
+
 TEST_F(LongTmjDataTest, FaultsNearLongDataAreReportedWhereTheFileHasThem) {
   // A syntax error after long data, on its line: the column is the file's.
   const std::string text = map(tile_layer("first", data(1)) + ", }");
@@ -1244,6 +1369,88 @@ TEST_F(TiledMapTest, NamesTheTilesetFileForItsOwnFaults) {
             "DIR/sets/bad.tsj: tileset \"bad\": \"tileheight\" is not an integer: \"\\\"32\\\"\"");
   EXPECT_EQ(error_of_map(map_with("<tileset firstgid=\"20\" source=\"sets/gone_image.tsx\"/>")),
             "DIR/sets/gone_image.tsx: tileset \"g\": image \"DIR/sets/gone.png\" not found");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tilesets that leave out their image's size and tile count (older Tiled files): the loader
+// takes the size from the image file's header and cuts the image as Tiled does.
+
+TEST_F(TiledMapTest, SizesATilesetFromItsImageWhereTheFileLeavesItOut) {
+  // 19 x 10 pixels with a margin of 2 and spacing 1: two 8 x 8 tiles side by side. Tiled keeps
+  // no margin at the right and bottom edges; keeping one would leave no tile at all here.
+  write("old.bmp", tiled_fixtures::bmp(19, 10));
+  write("piece.bmp", tiled_fixtures::bmp(5, 7));
+  const std::string tmx_set = R"(
+ <tileset firstgid="1" name="old" tilewidth="8" tileheight="8" margin="2" spacing="1">
+  <image source="old.bmp"/>
+ </tileset>
+ <tileset firstgid="10" name="pieces" tilewidth="8" tileheight="8">
+  <tile id="3"><image source="piece.bmp"/></tile>
+ </tileset>)";
+  const std::string tmx = R"(<map orientation="isometric" width="2" height="1" tilewidth="8"
+ tileheight="4">)" + tmx_set +
+                          R"(<layer id="1" name="g" width="2" height="1">
+ <data encoding="csv">2,13</data></layer></map>)";
+  const std::string tmj = R"({"orientation": "isometric", "width": 2, "height": 1,
+ "tilewidth": 8, "tileheight": 4, "tilesets": [
+  {"firstgid": 1, "name": "old", "tilewidth": 8, "tileheight": 8, "margin": 2, "spacing": 1,
+   "image": "old.bmp"},
+  {"firstgid": 10, "name": "pieces", "tilewidth": 8, "tileheight": 8,
+   "tiles": [{"id": 3, "image": "piece.bmp"}]}],
+ "layers": [{"type": "tilelayer", "id": 1, "name": "g", "width": 2, "height": 1,
+  "data": [2, 13]}]})";
+  for (const auto& [name, text] : {std::pair{"map.tmx", tmx}, std::pair{"map.tmj", tmj}}) {
+    const TiledMap map = load(text, name);
+    ASSERT_EQ(map.tilesets.size(), 2u) << name;
+    const Tileset& old = map.tilesets[0];
+    ASSERT_TRUE(old.image) << name;
+    EXPECT_EQ(old.image->width, 19) << name;
+    EXPECT_EQ(old.image->height, 10) << name;
+    EXPECT_EQ(old.columns, 2) << name;
+    EXPECT_EQ(old.tile_count, 2) << name;
+    EXPECT_EQ(old.tile_rect(1), (Rect{11, 2, 8, 8})) << name;
+    const Tile* piece = map.tilesets[1].tile(3);
+    ASSERT_NE(piece, nullptr) << name;
+    EXPECT_EQ(piece->rect, (Rect{0, 0, 5, 7})) << name;
+  }
+}
+
+TEST_F(TiledMapTest, AnImageWithoutSizeWhoseHeaderGivesNoneIsRefused) {
+  write("picture.tga", "not an image format whose header the loader reads");
+  EXPECT_EQ(error_of_map(R"(<map orientation="isometric" width="1" height="1" tilewidth="8"
+ tileheight="4"><tileset firstgid="1" name="t" tilewidth="8" tileheight="8">
+ <image source="picture.tga"/></tileset></map>)"),
+            "DIR/map.tmx: tileset \"t\": image \"DIR/picture.tga\" has no width and height, and "
+            "its header gives none (a PNG, BMP, GIF or JPEG file's does)");
+}
+
+TEST_F(TiledMapTest, ATilesetFileNamedManyTimesIsReadOnce) {
+  // The image's size comes from its header: read once too.
+  write("sets/shared.tsx", R"(<tileset name="s" tilewidth="8" tileheight="8">
+ <image source="../old.bmp"/></tileset>)");
+  write("old.bmp", tiled_fixtures::bmp(16, 8));
+  constexpr int kTimes = 1000;
+  std::string text = R"(<map orientation="isometric" width="1" height="1" tilewidth="8"
+ tileheight="4">)";
+  for (int i = 0; i < kTimes; ++i) {
+    // Spelt two ways: the same file either way.
+    text += "<tileset firstgid=\"" + std::to_string(1 + 2 * i) + "\" source=\"" +
+            (i % 2 ? "sets/shared.tsx" : "sets/../sets/shared.tsx") + "\"/>";
+  }
+  text += R"(<layer id="1" name="g" width="1" height="1"><data encoding="csv">1999</data>
+ </layer></map>)";
+  const fs::path path = write("many.tmx", text);
+  detail::SharedFiles shared;
+  const TiledMap map = detail::parse_tmx_text(text, path, &shared);
+  EXPECT_EQ(shared.files_read(), 2) << "the tileset and its image's header, once each";
+  ASSERT_EQ(map.tilesets.size(), static_cast<std::size_t>(kTimes));
+  for (int i = 0; i < kTimes; i += 333) {
+    const Tileset& set = map.tilesets[static_cast<std::size_t>(i)];
+    EXPECT_EQ(set.first_gid, static_cast<std::uint32_t>(1 + 2 * i));
+    EXPECT_EQ(set.tile_count, 2);
+    EXPECT_EQ(set.name, "s");
+  }
+  EXPECT_EQ(map.tile(1999).tileset, &map.tilesets.back());
 }
 
 }  // namespace
