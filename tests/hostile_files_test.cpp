@@ -252,6 +252,21 @@ const std::vector<Row>& rows() {
                            repeated("<group>", 1000000) + repeated("</group>", 1000000) + "</map>");
        },
        "group: groups nested more than 64 deep"},
+      // Describing or copying such a value recursed through it: a crash (SIGSEGV).
+      {"a TMJ member nested 10^6 deep",
+       [](T t) {
+         return t.file(
+             "deep.tmj",
+             tmj("2", "2", R"(,"deep":)" + repeated("[", 1000000) + repeated("]", 1000000)));
+       },
+       "JSON nested more than 512 deep (at line 1, column 652)"},
+      {"a TMJ string property's value nested 10^6 deep",
+       [](T t) {
+         return t.file("deep.tmj", tmj("2", "2",
+                                       R"(,"properties":[{"name":"p","type":"string","value":)" +
+                                           repeated("[", 1000000) + repeated("]", 1000000) + "}]"));
+       },
+       "JSON nested more than 512 deep (at line 1, column 693)"},
       // --- drawn as the plain map
       {"billion laughs: entities are not expanded",
        [](T t) {
