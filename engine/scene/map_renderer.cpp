@@ -487,8 +487,8 @@ std::size_t MapRenderer::walk_cells(const TileLayer& layer, const MapView& view,
     for (const Chunk* c : active) {
       // x - y = d and x + y = s give x = (s + d) / 2.
       const long long lo = std::max<long long>({static_cast<long long>(c->x),
-                                     s - (static_cast<long long>(c->y) + c->height - 1),
-                                     floor_div64(s + d_lo + 1, 2)});
+                                                s - (static_cast<long long>(c->y) + c->height - 1),
+                                                floor_div64(s + d_lo + 1, 2)});
       const long long hi = std::min<long long>(
           {static_cast<long long>(c->x) + c->width - 1, s - c->y, floor_div64(s + d_hi, 2)});
       if (lo <= hi) spans.push_back(Span{lo, hi, c});
