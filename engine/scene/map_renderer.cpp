@@ -30,13 +30,14 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-/// `v` rounded down (up) and clamped into int's range, so that huge views stay defined.
-int floor_int(double v) {
-  return static_cast<int>(std::clamp(std::floor(v), -2147483647.0, 2147483647.0));
+/// `v` rounded down (up) and held within +-2^62, so that views and cells anywhere stay defined
+/// (every cell of an int position has its x + y and x - y well inside) and sums of two of them
+/// do not overflow; NaN gives 0.
+long long floor_ll(double v) {
+  constexpr double kLimit = 4611686018427387904.0;
+  return v == v ? static_cast<long long>(std::clamp(std::floor(v), -kLimit, kLimit)) : 0;
 }
-int ceil_int(double v) {
-  return static_cast<int>(std::clamp(std::ceil(v), -2147483647.0, 2147483647.0));
-}
+long long ceil_ll(double v) { return -floor_ll(-v); }
 
 /// The visible part of screen space for a layer shifted by `offset`.
 struct ScreenWindow {
@@ -134,10 +135,13 @@ MapBounds map_bounds(const TiledMap& map) {
       if (tiles == nullptr) continue;
       for (const Chunk& c : tiles->chunks) {
         if (c.width <= 0 || c.height <= 0) continue;
-        const double l = origin_x + (c.x - (c.y + c.height)) * half_w;
-        const double r = origin_x + (c.x + c.width - c.y) * half_w;
-        const double t = (c.x + c.y) * half_h;
-        const double b = (c.x + c.width + c.y + c.height) * half_h;
+        // In doubles: the sums of positions and sizes near int's limits pass them.
+        const double x = c.x;
+        const double y = c.y;
+        const double l = origin_x + (x - (y + c.height)) * half_w;
+        const double r = origin_x + (x + c.width - y) * half_w;
+        const double t = (x + y) * half_h;
+        const double b = (x + c.width + y + c.height) * half_h;
         if (!any) {
           base = {l, t, r, b};
           any = true;
@@ -439,10 +443,10 @@ void MapRenderer::draw_tiles(const TileLayer& layer, const MapView& view, double
   // A cell whose diamond's top corner is (sx, sy) draws within [sx - reach_left, sx + half_w
   // + reach_right] x [sy - reach_up, sy + reach_down]; sx and sy follow from d = x - y and
   // s = x + y.
-  const int s_lo = floor_int((win.top - reach_down) / half_h);
-  const int s_hi = ceil_int((win.bottom + reach_up) / half_h);
-  const int d_lo = floor_int((win.left - reach_right - half_w - origin_x) / half_w);
-  const int d_hi = ceil_int((win.right + reach_left - origin_x) / half_w);
+  const long long s_lo = floor_ll((win.top - reach_down) / half_h);
+  const long long s_hi = ceil_ll((win.bottom + reach_up) / half_h);
+  const long long d_lo = floor_ll((win.left - reach_right - half_w - origin_x) / half_w);
+  const long long d_hi = ceil_ll((win.right + reach_left - origin_x) / half_w);
   if (s_lo > s_hi || d_lo > d_hi) return;
 
   struct Span {
@@ -472,12 +476,12 @@ void MapRenderer::draw_tiles(const TileLayer& layer, const MapView& view, double
             [&first_row](const Chunk* a, const Chunk* b) { return first_row(a) < first_row(b); });
   long long last_s = s_lo;
   for (const Chunk* c : chunks) last_s = std::max(last_s, last_row(c));
-  last_s = std::min<long long>(last_s, s_hi);
+  last_s = std::min(last_s, s_hi);
 
   std::vector<const Chunk*> active;
   std::size_t next = 0;
   std::vector<Span> spans;
-  for (long long s = std::max<long long>(first_row(chunks.front()), s_lo); s <= last_s; ++s) {
+  for (long long s = std::max(first_row(chunks.front()), s_lo); s <= last_s; ++s) {
     if (active.empty() && next < chunks.size()) s = std::max(s, first_row(chunks[next]));
     while (next < chunks.size() && first_row(chunks[next]) <= s) active.push_back(chunks[next++]);
     std::erase_if(active, [&](const Chunk* c) { return last_row(c) < s; });
