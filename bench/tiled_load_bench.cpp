@@ -6,65 +6,23 @@
 //
 // No display needed. Run: build-bench/bench/tiled_load_bench (scripts/bench.sh runs it too).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 #include <zlib.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "heap_counter.h"
 #include "tiled/tiled_map.h"
 #include "tiled_encoding.h"
-
-// --- Heap accounting: every operator new and every pugixml allocation is counted, so that the
-// peak of the heap during a load can be reported.
-
-namespace {
-
-std::atomic<std::int64_t> g_heap{0};
-std::atomic<std::int64_t> g_peak{0};
-
-void* counted_alloc(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) return nullptr;
-  const std::int64_t now = g_heap.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p))) +
-                           static_cast<std::int64_t>(malloc_usable_size(p));
-  std::int64_t peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-  return p;
-}
-
-void counted_free(void* p) {
-  if (p == nullptr) return;
-  g_heap.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
-  std::free(p);  // NOLINT(cppcoreguidelines-no-malloc): this is the allocator
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = counted_alloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* p = counted_alloc(size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { counted_free(p); }
-void operator delete[](void* p) noexcept { counted_free(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
 
 namespace {
 
@@ -197,14 +155,16 @@ std::size_t inflate_and_copy(const std::vector<std::string>& streams) {
 
 void load_vs_floor(benchmark::State& state, const fs::path& path) {
   const MapFiles& map_files = files();
-  pugi::set_memory_management_functions(counted_alloc, counted_free);
+  // Every operator new and every pugixml allocation is counted (heap_counter.h), so that the
+  // peak of the heap during a load can be reported.
+  pugi::set_memory_management_functions(heap_counter::counted_alloc, heap_counter::counted_free);
   std::vector<double> loads;
   std::vector<double> floors;
   double model_bytes_per_cell = 0;
   double peak_bytes_per_cell = 0;
   for (auto _ : state) {
-    const std::int64_t before = g_heap.load();
-    g_peak.store(before);
+    const std::int64_t before = heap_counter::heap_bytes();
+    heap_counter::reset_peak();
     auto start = Clock::now();
     std::size_t cells = 0;
     std::size_t cell_bytes = 0;
@@ -218,7 +178,7 @@ void load_vs_floor(benchmark::State& state, const fs::path& path) {
         cell_bytes += layer.tile_layer()->cell_bytes();
       }
     }
-    const auto peak = static_cast<double>(g_peak.load() - before);
+    const auto peak = static_cast<double>(heap_counter::peak_bytes() - before);
     model_bytes_per_cell = static_cast<double>(cell_bytes) / static_cast<double>(cells);
     peak_bytes_per_cell = std::max(peak_bytes_per_cell, peak / static_cast<double>(cells));
 

@@ -42,6 +42,7 @@ std::optional<int> parse_int(std::string_view text) {
 }  // namespace
 
 BindingSet parse_binding_text(std::string_view text, const std::string& path) {
+  detail::check_json_depth(text, path);
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(text);
@@ -172,8 +173,8 @@ int UserControls::report_unknown_actions(std::ostream& err) const {
     std::sort(sorted.begin(), sorted.end());
     for (const auto& [event, action] : sorted) {
       if (!is_known_event_string(event)) {
-        err << binding_file_path(conf_dir_, set_name + std::string(kJsonSuffix)) << ": "
-            << detail::quoted(event) << " names no key, mouse button or wheel direction; "
+        err << detail::escaped(binding_file_path(conf_dir_, set_name + std::string(kJsonSuffix)))
+            << ": " << detail::quoted(event) << " names no key, mouse button or wheel direction; "
             << "it does nothing\n";
         ++reported;
         continue;

@@ -1,7 +1,10 @@
 // Reading the frame lists of sprite sheets ({"frames": [{"frame": {"x", "y", "w", "h"},
-// "duration"}, ...]}), shared by the sprite manager and the sprite animations. Internal to the
-// library.
+// "duration"}, ...]}), shared by the sprite manager (core) and the sprite animations (scene).
+// Internal to the library: not installed, but exported from the core's shared library for the
+// scene component.
 #pragma once
+
+#include <durmalt/config.h>
 
 #include <cstdint>
 #include <optional>
@@ -26,7 +29,8 @@ struct FrameListEntry {
 /// `with_durations` is true; otherwise it is ignored. Throws LoadError for text that is not JSON,
 /// a missing or empty "frames" array, an element without a "frame" object or one of its members,
 /// and a value that is not an integer or does not fit in 32 bits.
-std::vector<FrameListEntry> read_frame_list(std::string_view text, const std::string& path,
-                                            bool with_durations);
+DURMALT_CORE_API std::vector<FrameListEntry> read_frame_list(std::string_view text,
+                                                             const std::string& path,
+                                                             bool with_durations);
 
 }  // namespace durmalt::detail

@@ -100,44 +100,28 @@ class DURMALT_CORE_API GraphicsBackend : public IsometricGeometry, public ImageC
   /// Draws the tile of `cell` from the named tile sheet where the background shows cell `at`:
   /// the tile's bottom-right corner on the bottom-right corner of the cell's box (see
   /// IsometricGeometry), darkened by the cell's occlusion. Draws nothing for an unknown sheet or
-  /// tile. Both backends of the library draw it; the default (for test doubles) draws nothing.
+  /// tile.
   virtual void render_cell_tile(const std::string& spritesheet_name, const MapCell& cell,
-                                CellPos at) {
-    (void)spritesheet_name;
-    (void)cell;
-    (void)at;
-  }
+                                CellPos at) = 0;
 
   // GUI primitives, from which gui.h composes texts, dialogs and buttons with the same layout in
-  // both backends. The defaults (for test doubles) draw nothing and measure nothing.
+  // both backends.
 
   /// The size (width, height) in pixels of the area texts and dialogs are laid out in: the
   /// window's drawable area, following resizes.
-  virtual std::pair<int, int> window_size() const { return {0, 0}; }
+  virtual std::pair<int, int> window_size() const = 0;
   /// Fills `area` with `fill` when one is given, then outlines it one pixel wide (its outermost
   /// pixels) with `outline` when one is given.
-  virtual void draw_box(const Rect& area, std::optional<Color> outline, std::optional<Color> fill) {
-    (void)area;
-    (void)outline;
-    (void)fill;
-  }
+  virtual void draw_box(const Rect& area, std::optional<Color> outline,
+                        std::optional<Color> fill) = 0;
   /// The size in pixels of `text` (UTF-8) drawn at `point_size` with the backend's font: its
   /// width, and the font's line height. (0, 0) for an empty text or a size the backend cannot
   /// draw (the SDL2 backend has sizes 10..69).
-  virtual std::pair<int, int> text_size(const std::string& text, int point_size) const {
-    (void)text;
-    (void)point_size;
-    return {0, 0};
-  }
+  virtual std::pair<int, int> text_size(const std::string& text, int point_size) const = 0;
   /// Draws `text` at `point_size` in `color` with its top-left corner at `top_left`. Nothing for
   /// an empty text or a size the backend cannot draw.
   virtual void draw_label(const std::string& text, int point_size, ScreenPos top_left,
-                          Color color) {
-    (void)text;
-    (void)point_size;
-    (void)top_left;
-    (void)color;
-  }
+                          Color color) = 0;
 
   /// render_sprite without darkening.
   int render_sprite(const std::string& name, int x, int y, int frame) {

@@ -24,6 +24,17 @@ void draw_text_at(GraphicsBackend& backend, const std::string& text, int point_s
   backend.draw_label(text, point_size, ScreenPos{x, y}, color);
 }
 
+Rect status_box(const GraphicsBackend& backend, const std::string& text) {
+  // The line height is the font's, whatever the text; " " measures it for an empty text.
+  const auto [tw, th] = backend.text_size(text.empty() ? " " : text, kStatusPointSize);
+  return Rect{3, 3, text.empty() ? 10 : tw + 10, th + 4};
+}
+
+void draw_status(GraphicsBackend& backend, const std::string& text) {
+  backend.draw_box(status_box(backend, text), std::nullopt, kGuiWhite);
+  backend.draw_label(text, kStatusPointSize, ScreenPos{8, 5}, kGuiBlack);
+}
+
 void draw_dialog(GraphicsBackend& backend, const std::string& title, const DialogText& text) {
   const auto [w, h] = backend.window_size();
   const int half_w = floor_div(w, 2);

@@ -26,6 +26,18 @@ struct DURMALT_CORE_API TextPlace {
 DURMALT_CORE_API void draw_text_at(GraphicsBackend& backend, const std::string& text,
                                    int point_size, TextPlace place, Color color);
 
+/// The point size of the status line.
+inline constexpr int kStatusPointSize = 20;
+
+/// Where draw_status puts its box for `text`: (3, 3, tw + 10, th + 4), 5 pixels wider than the
+/// text on each side and 2 pixels taller on top and bottom, where tw x th is the text's size at
+/// kStatusPointSize (text_size); an empty text gets the font's line height and no width.
+DURMALT_CORE_API Rect status_box(const GraphicsBackend& backend, const std::string& text);
+
+/// GraphicsBackend::update_status, the same in every backend: status_box filled white, `text`
+/// in black at kStatusPointSize with its top-left corner at (8, 5).
+DURMALT_CORE_API void draw_status(GraphicsBackend& backend, const std::string& text);
+
 /// What a dialog shows below its title; an empty text or list is not drawn.
 struct DURMALT_CORE_API DialogText {
   std::string subtitle;            ///< one line below the window's centre

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "errors.h"
+#include "gui.h"
 #include "opengl_utils/key_names.h"
 #include "opengl_utils/raster.h"
 #include "read_file.h"
 #include "screen_placement.h"
 #include "sheet_paths.h"
-#include "visible_cells.h"
 
 namespace durmalt {
 namespace {
@@ -25,14 +25,6 @@ namespace {
 bool ends_with(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() &&
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-/// The darkening tint for `occlusion`: 255 * (1 - occlusion), truncated, as a grey; the same
-/// value the SDL2 backend sets as its texture colour modulation (0.8 gives 50).
-sf::Color shade(double occlusion) {
-  const double m = 255.0 * (1.0 - occlusion);
-  const auto c = static_cast<sf::Uint8>(m > 0.0 ? std::min(m, 255.0) : 0.0);  // NaN gives 0
-  return sf::Color(c, c, c);
 }
 
 }  // namespace
@@ -45,25 +37,40 @@ WindowOptions default_window() {
   return options;
 }
 
-/// The options as the window is opened: checked, the size clamped to the desktop, the font
-/// chosen, and Mesa told to draw in software when asked (before the window's context exists).
+/// The options as the window is opened: the size clamped to the desktop, the font chosen, and
+/// Mesa told to draw in software when asked (before the window's context exists). Asks the
+/// display: only while a DisplayGuard holds it.
 WindowOptions prepared(WindowOptions options) {
-  check_window_options(options);
-  if (gl::display_available()) {
-    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
-    if (desktop.width > 0 && desktop.height > 0) {
-      options.width = std::min(options.width, static_cast<int>(desktop.width));
-      options.height = std::min(options.height, static_cast<int>(desktop.height));
-    }
+  const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+  if (desktop.width > 0 && desktop.height > 0) {
+    options.width = std::min(options.width, static_cast<int>(desktop.width));
+    options.height = std::min(options.height, static_cast<int>(desktop.height));
   }
   if (options.font_file.empty()) options.font_file = default_font_file();
   if (options.software_rendering) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   return options;
 }
 
-KeyEvent key_event(const sf::Event::KeyEvent& key, bool down, bool repeat) {
-  return KeyEvent{down, gl::sdl_key_name(key.code), gl::hid_scancode(key.code),
+KeyEvent key_event(const sf::Event::KeyEvent& key, const gl::SdlKey& sdl, bool down, bool repeat) {
+  return KeyEvent{down, sdl.name, sdl.scancode,
                   KeyModifiers{key.shift, key.control, key.alt, key.system}, repeat};
+}
+
+/// The key SDL reports for a key event of SFML whose X keysym is `keysym` (when it is known):
+/// the keysym's key for the keys SFML lacks or confuses, else SFML's key code's, else (for a key
+/// SFML does not know) the character of a printable keysym, as SDL names such keys.
+gl::SdlKey sdl_key(sf::Keyboard::Key code, std::optional<unsigned long> keysym) {
+  if (keysym) {
+    if (auto known = gl::sdl_key_of_keysym(*keysym)) return *known;
+  }
+  if (code != sf::Keyboard::Unknown || !keysym) {
+    return gl::SdlKey{gl::sdl_key_name(code), gl::hid_scancode(code)};
+  }
+  // Latin-1 keysyms are their characters; SDL names a key by its lower-case character.
+  if (*keysym > 0x20 && *keysym < 0x7F) {
+    return gl::SdlKey{to_lower_utf8(std::string(1, static_cast<char>(*keysym))), 0};
+  }
+  return gl::SdlKey{};
 }
 
 MouseButton button_of(sf::Mouse::Button button) {
@@ -93,14 +100,19 @@ std::uint64_t now_ms() {
 
 OpenGLWrapper::OpenGLWrapper() : OpenGLWrapper(default_window()) {}
 
-OpenGLWrapper::OpenGLWrapper(const WindowOptions& options) : OpenGLWrapper(prepared(options), 0) {}
+OpenGLWrapper::OpenGLWrapper(const WindowOptions& options)
+    : OpenGLWrapper((check_window_options(options), options), 0) {}
 
-OpenGLWrapper::OpenGLWrapper(const WindowOptions& options, int /*prepared*/)
-    : window(static_cast<unsigned>(options.width), static_cast<unsigned>(options.height),
-             options.title, options.resizable, options.fullscreen, options.vsync),
-      resizable_(options.resizable || options.fullscreen) {
+// The display is held (display_) before anything asks it, so that the X server cannot reset
+// between the toolkit's connections; the options are prepared with it held.
+OpenGLWrapper::OpenGLWrapper(const WindowOptions& checked, int /*checked*/)
+    : options_(prepared(checked)),
+      window(static_cast<unsigned>(options_.width), static_cast<unsigned>(options_.height),
+             options_.title, options_.resizable, options_.fullscreen, options_.vsync),
+      resizable_(options_.resizable || options_.fullscreen) {
   window.set_handlers([this] { on_draw(); }, [this] { on_close(); });
-  const std::string& font_file = options.font_file;
+  display_.watch_keys(window.system_handle());
+  const std::string& font_file = options_.font_file;
   // Read once, checked like every data file; the font reads from these bytes while it lives.
   font_bytes_ = detail::read_file(font_file);
   {
@@ -115,13 +127,13 @@ OpenGLWrapper::OpenGLWrapper(const WindowOptions& options, int /*prepared*/)
   metrics_[kStatusFontSize] = font_metrics_;
 }
 
-OpenGLWrapper::~OpenGLWrapper() = default;
+OpenGLWrapper::~OpenGLWrapper() { quit(); }
 
 void OpenGLWrapper::on_draw() { window.clear(); }
 
 void OpenGLWrapper::on_close() { running = false; }
 
-void OpenGLWrapper::keep_typed(const sf::Event& event) {
+void OpenGLWrapper::keep_typed(const sf::Event& event, const gl::SdlKey& key) {
   switch (event.type) {
     case sf::Event::Closed:
       input_events_.emplace_back(CloseRequestEvent{});
@@ -138,7 +150,7 @@ void OpenGLWrapper::keep_typed(const sf::Event& event) {
         repeat = down && keys_down_[index];
         keys_down_[index] = down;
       }
-      input_events_.emplace_back(key_event(event.key, down, repeat));
+      input_events_.emplace_back(key_event(event.key, key, down, repeat));
       break;
     }
     case sf::Event::TextEntered: {
@@ -193,18 +205,33 @@ void OpenGLWrapper::keep_typed(const sf::Event& event) {
 }
 
 std::optional<std::string> OpenGLWrapper::handle_events() {
-  window.tick();
   input_events_.clear();
   std::optional<std::string> first;
-  window.dispatch_events([this, &first](const sf::Event& event) {
-    keep_typed(event);
+  bool caught_up = false;  // with the X connection that tells the keys' keysyms
+  window.dispatch_events([this, &first, &caught_up](const sf::Event& delivered) {
+    sf::Event event = delivered;
+    if (delivered.type == sf::Event::MouseEntered) {
+      // SDL reports the pointer entering the window as a motion to where it is: so does this
+      // backend, so that both report the same events (at start, the pointer inside the window).
+      const sf::Vector2i at = sf::Mouse::getPosition(window.target());
+      event.type = sf::Event::MouseMoved;
+      event.mouseMove.x = at.x;
+      event.mouseMove.y = at.y;
+    }
+    gl::SdlKey key;
+    if (event.type == sf::Event::KeyPressed || event.type == sf::Event::KeyReleased) {
+      if (!caught_up) display_.catch_up();
+      caught_up = true;
+      key = sdl_key(event.key.code, display_.next_key(event.type == sf::Event::KeyPressed));
+    }
+    keep_typed(event, key);
     if (first) return;  // only the first input event of a batch counts
     switch (event.type) {
       case sf::Event::KeyPressed:
-        first = "keydown:" + gl::sdl_key_name(event.key.code);
+        first = "keydown:" + key.name;
         break;
       case sf::Event::KeyReleased:
-        first = "keyup:" + gl::sdl_key_name(event.key.code);
+        first = "keyup:" + key.name;
         break;
       case sf::Event::MouseMoved:
         first = "MOUSEMOTION:" + std::to_string(event.mouseMove.x) + ":" +
@@ -228,7 +255,22 @@ void OpenGLWrapper::clear_screen(Color color) {
 
 void OpenGLWrapper::present_renderer() { window.swap(); }
 
-void OpenGLWrapper::quit() { window.exit_loop(); }
+void OpenGLWrapper::quit() {
+  window.exit_loop();
+  if (!window.is_open()) return;
+  // The images first: their textures belong to the window's context.
+  background_plan_.reset();
+  background_.reset();
+  images_ = gl::TargetImages();
+  spritesheets.clear();
+  sprite_images.clear();
+  tile_managers.clear();
+  sprite_managers.clear();
+  font_ = sf::Font();
+  metrics_.clear();
+  font_bytes_.clear();
+  window.close();
+}
 
 std::string OpenGLWrapper::atlas_path(const std::string& image_path) {
   return durmalt::atlas_path(image_path);
@@ -275,19 +317,19 @@ void OpenGLWrapper::render_sprite(const std::string& name, int x, int y) {
   if (image != nullptr) gl::draw_sprite(window.target(), *image, x, y);
 }
 
+void OpenGLWrapper::copy_sheet_rect(const sf::Texture& image, const SheetCopy& copy) {
+  const std::uint8_t m = copy.shade.value_or(255);
+  gl::draw_sprite(window.target(), image, copy.source, copy.dest, sf::Color(m, m, m));
+}
+
 int OpenGLWrapper::render_sprite(const std::string& name, int x, int y, int frame,
                                  double occlusion) {
   const auto frames = sprite_managers.find(name);
   const auto image = sprite_images.find(name);
   if (frames == sprite_managers.end() || image == sprite_images.end()) return frame;
-  const auto [square, count] = frames->second.get_frame_rect(frame);
-  if (count == 0) return frame;
-  // From the wrapped index, so that the largest frame number does not overflow.
-  const int next = floor_mod(floor_mod(frame, count) + 1, count);
-  if (frames->second.frame_is_empty(frame)) return next;
-  const sf::Color tint = occlusion != 0.0 ? shade(occlusion) : sf::Color::White;
-  gl::draw_sprite(window.target(), image->second, square, Rect{x, y, cell_size, cell_size}, tint);
-  return next;
+  const SpriteCopy step = sprite_copy(*this, frames->second, x, y, frame, occlusion);
+  if (step.copy) copy_sheet_rect(image->second, *step.copy);
+  return step.next;
 }
 
 void OpenGLWrapper::render_tile(const std::string& spritesheet_name, const std::string& tile_name,
@@ -303,97 +345,76 @@ void OpenGLWrapper::render_tile(const std::string& spritesheet_name, const std::
 
 void OpenGLWrapper::render_tile(const std::string& spritesheet_name, const MapCell& cell, int x,
                                 int y) {
-  if (!cell.tile) return;
   const auto atlas = tile_managers.find(spritesheet_name);
   const auto image = spritesheets.find(spritesheet_name);
   if (atlas == tile_managers.end() || image == spritesheets.end()) return;
-  const auto rect = atlas->second.get_tile_rect(*cell.tile);
-  if (!rect) return;
-  const std::optional<Rect> place = tile_destination(*this, *rect, x, y);
-  if (!place) return;
-  gl::draw_sprite(window.target(), image->second, *rect, *place,
-                  shade(cell.occlusion.value_or(0.0)));
+  if (const auto copy = tile_copy(*this, atlas->second, cell, x, y)) {
+    copy_sheet_rect(image->second, *copy);
+  }
 }
 
 void OpenGLWrapper::render_cell_tile(const std::string& spritesheet_name, const MapCell& cell,
                                      CellPos at) {
-  if (!cell.tile) return;
   const auto atlas = tile_managers.find(spritesheet_name);
   const auto image = spritesheets.find(spritesheet_name);
   if (atlas == tile_managers.end() || image == spritesheets.end()) return;
-  const auto rect = atlas->second.get_tile_rect(*cell.tile);
-  if (!rect) return;
-  const ScreenPos box = cell_to_screen(at);
-  gl::draw_sprite(window.target(), image->second, *rect,
-                  Rect{box.x + cell_size - rect->w, box.y + cell_size - rect->h, rect->w, rect->h},
-                  shade(cell.occlusion.value_or(0.0)));
+  if (const auto copy = cell_tile_copy(*this, atlas->second, cell, at)) {
+    copy_sheet_rect(image->second, *copy);
+  }
 }
 
 void OpenGLWrapper::create_background(const Map& map, const std::string& spritesheet_name) {
-  const std::size_t columns = map.empty() ? 0 : map.front().size();
-  const int width = background_edge(cell_size, columns);
-  const int height = background_edge(floor_div(cell_size, 2), map.size());
-
-  auto background = std::make_unique<sf::RenderTexture>();
-  if (width > 0 && height > 0) {
-    // The background is only ever drawn unscaled at the window's top-left corner, so only the
-    // part that the window covers is made: a map of any size costs one window's worth of
-    // texture and blits, and never exceeds the largest texture the driver can make.
-    sf::Vector2u window_size = window.target().getSize();
-    if (resizable_) {
-      // The window may grow up to the desktop's size: keep that much.
-      const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
-      window_size.x = std::max(window_size.x, desktop.width);
-      window_size.y = std::max(window_size.y, desktop.height);
-    }
-    const int kept_w = std::min(width, static_cast<int>(window_size.x));
-    const int kept_h = std::min(height, static_cast<int>(window_size.y));
-    gl::ErrorCapture errors;
-    if (!background->create(static_cast<unsigned>(kept_w), static_cast<unsigned>(kept_h))) {
-      throw std::runtime_error("cannot create the background image of " + std::to_string(kept_w) +
-                               " x " + std::to_string(kept_h) + " pixels: " + errors.text());
-    }
-    background->clear(sf::Color::Black);
-    const auto atlas = tile_managers.find(spritesheet_name);
-    const auto image = spritesheets.find(spritesheet_name);
-    if (atlas != tile_managers.end() && image != spritesheets.end()) {
-      // Tiles are placed with their right edge at iso_x + cell_size and their bottom edge at
-      // iso_y + cell_size: the sheet's widest and tallest tile bound where a cell can draw.
-      TileReach reach{cell_size, cell_size, cell_size, cell_size};
-      for (const auto& [name, rect] : atlas->second.tile_positions) {
-        if (rect.w <= 0 || rect.h <= 0) continue;  // draws nothing
-        reach.left = std::min(reach.left, cell_size - rect.w);
-        reach.top = std::min(reach.top, cell_size - rect.h);
-      }
-      const VisibleCells visible(*this, reach, kept_w, kept_h);
-      // Rows first, then columns, both ascending; the cells left out cannot reach the kept part.
-      const auto [first_row, last_row] =
-          visible.rows(static_cast<int>(std::min<std::size_t>(map.size(), INT_MAX)));
-      for (int y = first_row; y <= last_row; ++y) {
-        const auto& row = map[static_cast<std::size_t>(y)];
-        const auto [first, last] =
-            visible.columns(y, static_cast<int>(std::min<std::size_t>(row.size(), INT_MAX)));
-        for (int x = first; x <= last; ++x) {
-          const MapCell& cell = row[static_cast<std::size_t>(x)];
-          if (!cell.tile) continue;
-          const auto rect = atlas->second.get_tile_rect(*cell.tile);
-          if (!rect || rect->w <= 0 || rect->h <= 0) continue;
-          const ScreenPos iso = iso_transform(x, y);
-          gl::blit_sprite(*background, image->second, *rect, iso.x + cell_size - rect->w,
-                          iso.y + cell_size - rect->h);
-        }
-      }
-    }
-    background->display();
-  } else {
-    background.reset();  // an empty map: there is nothing to show
+  if (tile_managers.find(spritesheet_name) == tile_managers.end() ||
+      spritesheets.find(spritesheet_name) == spritesheets.end()) {
+    return;  // keeps the old one
   }
+  background_plan_.emplace(map, spritesheet_name, *this);
+  surface_width = background_plan_->width();
+  surface_height = background_plan_->height();
+  sf::Vector2u area = window.target().getSize();
+  if (resizable_) {
+    // The window may grow up to the desktop's size: keep that much at once.
+    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+    area.x = std::max(area.x, desktop.width);
+    area.y = std::max(area.y, desktop.height);
+  }
+  build_background(static_cast<int>(area.x), static_cast<int>(area.y));
+}
+
+void OpenGLWrapper::build_background(int area_w, int area_h) {
+  const auto [kept_w, kept_h] = background_plan_->kept_size(area_w, area_h);
+  const auto atlas = tile_managers.find(background_plan_->sheet_name());
+  const auto image = spritesheets.find(background_plan_->sheet_name());
+  if (kept_w <= 0 || kept_h <= 0 || atlas == tile_managers.end() || image == spritesheets.end()) {
+    background_.reset();  // an empty map: there is nothing to show
+    return;
+  }
+  auto background = std::make_unique<sf::RenderTexture>();
+  gl::ErrorCapture errors;
+  if (!background->create(static_cast<unsigned>(kept_w), static_cast<unsigned>(kept_h))) {
+    throw std::runtime_error("cannot create the background image of " + std::to_string(kept_w) +
+                             " x " + std::to_string(kept_h) + " pixels: " + errors.text());
+  }
+  background->clear(sf::Color::Black);
+  background_plan_->for_each_tile(atlas->second, kept_w, kept_h,
+                                  [&](const Rect& tile, int left, int top) {
+                                    gl::blit_sprite(*background, image->second, tile, left, top);
+                                  });
+  background->display();
   background_ = std::move(background);
-  surface_width = width;
-  surface_height = height;
 }
 
 void OpenGLWrapper::render_background() {
+  if (!background_plan_) return;
+  // A window enlarged since the background was made (by the user or the window manager) gets
+  // the rest of it now, so that the background always covers the window as the whole would.
+  const sf::Vector2u area = window.target().getSize();
+  const sf::Vector2u kept = background_ ? background_->getSize() : sf::Vector2u(0, 0);
+  if (background_plan_->needs_more(static_cast<int>(kept.x), static_cast<int>(kept.y),
+                                   static_cast<int>(area.x), static_cast<int>(area.y))) {
+    build_background(static_cast<int>(std::max(area.x, kept.x)),
+                     static_cast<int>(std::max(area.y, kept.y)));
+  }
   if (!background_) return;
   gl::draw_sprite(window.target(), background_->getTexture(), 0, 0);
 }
@@ -418,10 +439,6 @@ CellPos OpenGLWrapper::draw_cursor() {
   }
   window.target().draw(points);
   return cell;
-}
-
-int OpenGLWrapper::text_width(const std::string& text) const {
-  return text_width(text, kStatusFontSize);
 }
 
 int OpenGLWrapper::text_width(const std::string& text, int point_size) const {
@@ -501,24 +518,10 @@ void OpenGLWrapper::draw_label(const std::string& text, int point_size, ScreenPo
 }
 
 Rect OpenGLWrapper::status_box(const std::string& text) const {
-  return Rect{3, 3, text_width(text) + 10, font_metrics_.height + 4};
+  return durmalt::status_box(*this, text);
 }
 
-void OpenGLWrapper::update_status(const std::string& text) {
-  const Rect box = status_box(text);
-  sf::RenderWindow& target = window.target();
-  sf::RectangleShape fill(sf::Vector2f(static_cast<float>(box.w), static_cast<float>(box.h)));
-  fill.setPosition(static_cast<float>(box.x), static_cast<float>(box.y));
-  fill.setFillColor(sf::Color::White);
-  target.draw(fill);
-
-  // SFML puts the baseline characterSize pixels below the text's position; the SDL2 backend's
-  // text image has it `ascent` pixels below its top at (8, 5).
-  sf::Text label(sf::String::fromUtf8(text.begin(), text.end()), font_, kStatusFontSize);
-  label.setFillColor(sf::Color::Black);
-  label.setPosition(8.0f, static_cast<float>(5 + font_metrics_.ascent - kStatusFontSize));
-  target.draw(label);
-}
+void OpenGLWrapper::update_status(const std::string& text) { draw_status(*this, text); }
 
 void OpenGLWrapper::save_screenshot(const std::string& path) {
   sf::RenderWindow& target = window.target();

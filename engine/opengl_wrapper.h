@@ -13,11 +13,14 @@
 #include <unordered_map>
 #include <utility>
 
+#include "background.h"
 #include "errors.h"
 #include "graphics_backend.h"
 #include "opengl_utils/font_metrics.h"
 #include "opengl_utils/image_drawing.h"
+#include "opengl_utils/key_names.h"
 #include "opengl_utils/toolkit.h"
+#include "sheet_drawing.h"
 #include "spritemanager.h"
 #include "tilemanager.h"
 #include "window_options.h"
@@ -30,15 +33,15 @@ namespace durmalt {
 /// handlers, the `running` flag, drawing a whole sheet image and drawing a named tile at a pixel
 /// position.
 ///
-/// Ownership: the window (opened by the constructor, closed when the backend is destroyed), the
-/// sheet images, their atlases and frame lists, the background image and the font all belong to
-/// the backend. quit() only asks the loop to end; everything is released by the destructor, the
-/// images before the window.
+/// Ownership: the window (opened by the constructor), the sheet images, their atlases and frame
+/// lists, the background image and the font all belong to the backend. quit() (or the
+/// destructor) releases them, the images before the window, and closes the window.
 class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
+  // First: held from before the display is first asked until after the window has closed.
+  gl::DisplayGuard display_;
+  WindowOptions options_;  // as the window was opened
+
  public:
-  static constexpr unsigned kWidth = 800;                         ///< the window's width, pixels
-  static constexpr unsigned kHeight = 600;                        ///< the window's height, pixels
-  static constexpr const char* kTitle = "My Game";                ///< the window's title
   static constexpr const char* kFontPath = "assets/decterm.ttf";  ///< the font, from the cwd
   static constexpr int kStatusFontSize = 20;                      ///< the status line's point size
 
@@ -68,7 +71,9 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
   /// release or mouse motion of the batch as "keydown:<key>", "keyup:<key>" (the key's SDL name,
   /// lower-cased; "" for a key SDL has no name for) or "MOUSEMOTION:<x>:<y>"; otherwise nothing.
   /// The rest of the batch gets no string, but every key, text, mouse, wheel, resize, focus and
-  /// close event of it is kept in input_events(), in arrival order.
+  /// close event of it is kept in input_events(), in arrival order. As in the SDL2 backend, the
+  /// pointer entering the window is a motion to where it entered, and a resize is reported only
+  /// when the size changes (none at start).
   std::optional<std::string> handle_events() override;
 
   using GraphicsBackend::clear_screen;
@@ -76,7 +81,9 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
   void clear_screen(Color color) override;
   /// Swaps the window's buffers.
   void present_renderer() override;
-  /// Asks the toolkit loop to exit. Makes no other call; the window closes with the backend.
+  /// Releases the background, the images, the sheets and the font, in this order, then closes
+  /// the window (window.exit_requested() becomes true). A second call does nothing; nothing but
+  /// the destructor may follow it.
   void quit() override;
 
   /// A path ending in ".json" is an animated sheet: its frame list, the image being the path with
@@ -102,9 +109,11 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
 
   /// Pictures every cell's tile as the SDL2 backend does, on a black image of surface_width x
   /// surface_height, of which only the part that the window shows is made (from its top-left
-  /// corner) and only the cells whose tiles reach that part are drawn. Throws
-  /// std::runtime_error when the image cannot be made.
+  /// corner; see BackgroundPlan) and only the cells whose tiles reach that part are drawn. An
+  /// unknown sheet changes nothing. Throws std::runtime_error when the image cannot be made.
   void create_background(const Map& map, const std::string& spritesheet_name) override;
+  /// As the SDL2 backend's: a window that has grown beyond the part kept gets the part for its
+  /// new size first, so the background covers the window at any size.
   void render_background() override;
   CellPos draw_cursor() override;
   void update_status(const std::string& text) override;
@@ -169,19 +178,23 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
   int surface_height = 0;  ///< height of the background image, as surface_width
 
  private:
-  OpenGLWrapper(const WindowOptions& options, int prepared);
-  int text_width(const std::string& text) const;
+  OpenGLWrapper(const WindowOptions& checked, int);
   int text_width(const std::string& text, int point_size) const;
   const gl::FontMetrics& metrics(int point_size) const;
 
   std::string font_file_;
   mutable std::unordered_map<int, gl::FontMetrics> metrics_;  // by point size, read once
-  void keep_typed(const sf::Event& event);
+  void keep_typed(const sf::Event& event, const gl::SdlKey& key);
 
   bool resizable_ = false;  // the window may change its size (resizable or fullscreen)
   std::array<bool, sf::Keyboard::KeyCount> keys_down_{};  // for the repeat flag
   ClickCounter clicks_;
 
+  // Copies the sheet rectangle of `copy` from `image`, modulated by its shade.
+  void copy_sheet_rect(const sf::Texture& image, const SheetCopy& copy);
+  // Makes the part of background_plan_ for an area of area_w x area_h the background image.
+  void build_background(int area_w, int area_h);
+  std::optional<BackgroundPlan> background_plan_;  // what create_background was given last
   std::unique_ptr<sf::RenderTexture> background_;
   gl::TargetImages images_;
   std::string font_bytes_;  // the font file; font_ reads from it while it lives, so declared first

@@ -71,15 +71,19 @@ std::vector<std::uint8_t> PixelBuffer::straight_rgba() const {
 
 PixelBuffer premultiplied(const std::uint8_t* rgba, int w, int h, std::optional<Color> trans) {
   PixelBuffer out(w, h);
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-      Color c{p[0], p[1], p[2], p[3]};
-      if (trans && c.r == trans->r && c.g == trans->g && c.b == trans->b) c.a = 0;
-      out.set(x, y, c);
-    }
-  }
+  std::copy_n(rgba, out.rgba.size(), out.rgba.begin());
+  premultiply(out, trans);
   return out;
+}
+
+void premultiply(PixelBuffer& image, std::optional<Color> trans) {
+  for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+    std::uint8_t* p = &image.rgba[i];
+    if (trans && p[0] == trans->r && p[1] == trans->g && p[2] == trans->b) p[3] = 0;
+    p[0] = mul255(p[0], p[3]);
+    p[1] = mul255(p[1], p[3]);
+    p[2] = mul255(p[2], p[3]);
+  }
 }
 
 QuadCorners texture_corners(const Rect& source, const RectF& dest, ImageFlip flip, float shift) {

@@ -36,6 +36,9 @@ struct DURMALT_CORE_API PixelBuffer {
 /// not compared) become transparent. `rgba` must hold w * h * 4 bytes.
 DURMALT_CORE_API PixelBuffer premultiplied(const std::uint8_t* rgba, int w, int h,
                                            std::optional<Color> trans);
+/// Turns `image`, whose bytes hold straight RGBA, into premultiplied form in place; with
+/// `trans`, as premultiplied() does. Needs no second copy of the pixels.
+DURMALT_CORE_API void premultiply(PixelBuffer& image, std::optional<Color> trans);
 
 /// Draws `source` of `image` onto `target` by ImageCanvas's drawing rule (see draw_image_rect).
 /// Nothing when `source` is empty or not wholly inside `image`, or `dest` is empty or NaN.

@@ -25,6 +25,18 @@ inline std::string json_error_text(std::string_view what) {
   return std::string(what);
 }
 
+/// The deepest nesting of arrays and objects that the JSON readers take. Files of the library's
+/// formats (Tiled maps with their deepest groups and class properties included) stay far below
+/// it; beyond it, the recursion of a JSON library that copies, compares or prints a value could
+/// exhaust the stack.
+inline constexpr int kMaxJsonDepth = 512;
+
+/// Refuses JSON text nested more than kMaxJsonDepth deep before it is parsed: throws
+/// LoadError(path, "JSON nested more than 512 deep (at line L, column C)"), the place being the
+/// bracket that goes too deep. Text that is not JSON passes unless its brackets go that deep;
+/// the parser judges it then. One pass over the text, no allocation.
+DURMALT_CORE_API void check_json_depth(std::string_view text, const std::string& path);
+
 /// The largest data file that the loaders read: binding files, atlases, frame lists, sheet
 /// images and the font. A bigger file is refused before any of it is read, so that a file of any
 /// size costs at most this much memory.
@@ -59,6 +71,19 @@ inline std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(std::stri
   return std::pair{big_endian(16), big_endian(20)};
 }
 
+/// The width and height in pixels that an image file's header gives, read without decoding the
+/// image: PNG (its IHDR chunk), BMP, GIF (the logical screen) and JPEG (its first frame header,
+/// which may follow other segments). Nothing when `bytes` do not begin with one of these
+/// headers, or end before the size. Lets a loader refuse an image too large for the renderer
+/// before it spends time and memory on it, and gives a tileset's image size where the map
+/// leaves it out.
+DURMALT_CORE_API std::optional<std::pair<std::uint32_t, std::uint32_t>> image_header_size(
+    std::string_view bytes);
+
+/// The first bytes of the regular file at `path`, at most `count` of them: as much of a file's
+/// header as a caller needs, with the checks and messages of read_file (no limit on the size).
+DURMALT_CORE_API std::string read_file_start(const std::string& path, std::size_t count);
+
 /// The refusal of an image of `width` x `height` pixels that the renderer cannot take as a
 /// texture, its largest being `max_width` x `max_height`.
 inline LoadError image_too_large(const std::string& path, std::uint64_t width, std::uint64_t height,
@@ -68,23 +93,18 @@ inline LoadError image_too_large(const std::string& path, std::uint64_t width, s
                              std::to_string(max_width) + " x " + std::to_string(max_height));
 }
 
-/// `text` with '\\' and control bytes escaped as quoted() escapes them, without the quotes: for
-/// a file name in a one-line message, which stays as it is unless it holds such a byte.
-DURMALT_CORE_API std::string escaped(std::string_view text);
-
-/// `text` in double quotes for a one-line message: '"' and '\\' get a backslash, line breaks and
-/// tabs are written \\n, \\r, \\t and other control bytes \\xNN, so that text from a data file
-/// can never break the message's line. Other bytes (UTF-8 included) are kept.
+/// `text` in double quotes for a one-line message, escaped as escaped() does, and '"' gets a
+/// backslash: text from a data file can neither break the message's line nor send the terminal
+/// a command.
 inline std::string quoted(std::string_view text) {
   std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"') {
-      out += "\\\"";
-    } else {
-      out += escaped(std::string_view(&c, 1));
-    }
+  std::size_t start = 0;
+  for (std::size_t quote = text.find('"'); quote != std::string_view::npos;
+       quote = text.find('"', start)) {
+    out += escaped(text.substr(start, quote - start)) + "\\\"";
+    start = quote + 1;
   }
-  return out + "\"";
+  return out + escaped(text.substr(start)) + "\"";
 }
 
 }  // namespace durmalt::detail

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #include <durmalt/config.h>
@@ -34,5 +35,10 @@ DURMALT_CORE_API std::optional<std::array<ScreenPos, 5>> cursor_outline(
 /// lies wholly outside any window.
 DURMALT_CORE_API std::optional<Rect> tile_destination(const IsometricGeometry& view,
                                                       const Rect& tile, int x, int y);
+
+/// The grey that darkens a picture by `occlusion` (0 = none, 1 = black) as a colour modulation:
+/// 255 * (1 - occlusion) truncated in double precision (0.8 gives 50, as 1 - 0.8 lies just
+/// below 0.2), clamped to 0..255. A NaN occlusion gives 0, as an occlusion of 1 does.
+DURMALT_CORE_API std::uint8_t shade_level(double occlusion);
 
 }  // namespace durmalt

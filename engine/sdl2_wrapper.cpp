@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -18,8 +19,9 @@
 #include "errors.h"
 #include "read_file.h"
 #include "screen_placement.h"
+#include "sdl2_utils/image_file.h"
+#include "sheet_drawing.h"
 #include "sheet_paths.h"
-#include "visible_cells.h"
 
 namespace durmalt {
 
@@ -27,69 +29,10 @@ namespace {
 
 SDL_Rect to_sdl(const Rect& rect) { return SDL_Rect{rect.x, rect.y, rect.w, rect.h}; }
 
-/// While it lives, what C libraries write to stderr (libpng's own "libpng error: ..." lines, which
-/// SDL2_image lets through) is kept in memory instead, so that a broken image gives one line of
-/// ours. The program makes every SDL2_image call from one thread, so swapping the stream is safe.
-/// Where the C library's stderr is a constant (Emscripten's musl), nothing is captured and those
-/// lines pass through as they are.
-class StderrCapture {
- public:
-  StderrCapture() {
-#ifndef __EMSCRIPTEN__
-    std::fflush(stderr);
-    memory_ = open_memstream(&buffer_, &size_);
-    if (memory_ != nullptr) {
-      previous_ = stderr;
-      stderr = memory_;
-    }
-#endif
-  }
-  ~StderrCapture() {
-    restore();
-    // open_memstream's buffer, which is ours to free once the stream is closed.
-    std::free(buffer_);  // NOLINT(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
-  }
-  StderrCapture(const StderrCapture&) = delete;
-  StderrCapture& operator=(const StderrCapture&) = delete;
-
-  /// Ends the capture and gives what was written as one line: lines joined by "; ".
-  std::string text() {
-    restore();
-    std::string out;
-    std::string_view rest(buffer_ == nullptr ? "" : buffer_, buffer_ == nullptr ? 0 : size_);
-    while (!rest.empty()) {
-      const auto end = rest.find('\n');
-      std::string_view line = rest.substr(0, end);
-      rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
-      if (line.empty()) continue;
-      if (!out.empty()) out += "; ";
-      out += line;
-    }
-    return out;
-  }
-
- private:
-  void restore() {
-    if (memory_ == nullptr) return;
-#ifndef __EMSCRIPTEN__
-    stderr = previous_;
-#endif
-    // Closing also makes buffer_ and size_ final.
-    std::fclose(memory_);  // NOLINT(cppcoreguidelines-owning-memory): open_memstream's stream
-    memory_ = nullptr;
-  }
-
-  FILE* memory_ = nullptr;
-  [[maybe_unused]] FILE* previous_ = nullptr;  // (unused where nothing is captured)
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-};
-
 /// The largest texture `renderer` can make. A renderer that names no limit (the software one)
 /// gets the limit common to the accelerated ones, so that no image may cost more memory there.
 std::pair<int, int> texture_limit(SDL_Renderer* renderer) {
-  constexpr int kDefaultLimit = 16384;
+  constexpr int kDefaultLimit = kLargestImageSide;
   SDL_RendererInfo info{};
   if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0) {
     return {kDefaultLimit, kDefaultLimit};
@@ -99,37 +42,10 @@ std::pair<int, int> texture_limit(SDL_Renderer* renderer) {
 }
 
 /// Loads the image file at `path` into a surface no larger than `renderer` can take as a
-/// texture. The file is read by detail::read_file (a regular file of bounded size) and a PNG's
-/// size is checked from its header before it is decoded. LoadError naming the file when the
-/// image cannot be used, as one line: the decoder's own complaints are folded into it.
+/// texture (see decode_image_file).
 SurfacePtr load_image(const std::string& path, SDL_Renderer* renderer) {
-  const std::string bytes = detail::read_file(path);
   const auto [max_w, max_h] = texture_limit(renderer);
-  if (const auto size = detail::png_size(bytes);
-      size && (size->first > static_cast<std::uint32_t>(max_w) ||
-               size->second > static_cast<std::uint32_t>(max_h))) {
-    throw detail::image_too_large(path, size->first, size->second, max_w, max_h);
-  }
-  SDL_RWops* reader = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (reader == nullptr) {
-    throw LoadError(path, std::string("cannot load the image: ") + SDL_GetError());
-  }
-  SurfacePtr surface;
-  std::string decoder_says;
-  {
-    StderrCapture capture;
-    surface.reset(IMG_Load_RW(reader, 1));  // closes the reader
-    decoder_says = capture.text();
-  }
-  if (!surface) {
-    throw LoadError(path, std::string("cannot load the image: ") + IMG_GetError() +
-                              (decoder_says.empty() ? "" : " (" + decoder_says + ")"));
-  }
-  if (surface->w > max_w || surface->h > max_h) {
-    throw detail::image_too_large(path, static_cast<std::uint64_t>(surface->w),
-                                  static_cast<std::uint64_t>(surface->h), max_w, max_h);
-  }
-  return surface;
+  return decode_image_file(path, max_w, max_h);
 }
 
 /// A texture of `surface` made by `factory`; LoadError naming `path` when SDL cannot make it.
@@ -240,6 +156,21 @@ bool env_set(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
+#ifndef __EMSCRIPTEN__
+// Whether a Wayland display could be reached at all: through an inherited socket, an absolute
+// socket path, or a name in the runtime folder. When none can, SDL's Wayland probe only makes
+// the Wayland library print "XDG_RUNTIME_DIR is invalid or not set" on stderr.
+bool wayland_reachable() {
+  if (env_set("WAYLAND_SOCKET")) return true;
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (display != nullptr && display[0] == '/') return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat folder {};
+  return runtime != nullptr && runtime[0] == '/' && ::stat(runtime, &folder) == 0 &&
+         S_ISDIR(folder.st_mode);
+}
+#endif
+
 const char* const kNoDisplay =
     "cannot open the window: no display (set DISPLAY, or SDL_VIDEODRIVER to choose a video "
     "driver)";
@@ -255,6 +186,11 @@ SDL2Wrapper::SDL2Wrapper(const WindowOptions& options) {
   if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY") && !env_set("SDL_VIDEODRIVER")) {
     throw std::runtime_error(kNoDisplay);
   }
+  // Without a reachable Wayland display SDL is kept from probing for one, so that the start's
+  // one line is the only line. A hint of default priority: SDL_VIDEODRIVER, or a game's own
+  // hint, decides when set.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, wayland_reachable() ? nullptr : "x11,offscreen",
+                          SDL_HINT_DEFAULT);
 #endif
   // A click that gives the window focus is a click of the game's too (SDL drops it otherwise);
   // a game or the user's environment may still set the hint otherwise.
@@ -323,6 +259,7 @@ SDL2Wrapper::SDL2Wrapper(const WindowOptions& options) {
 SDL2Wrapper::~SDL2Wrapper() { quit(); }
 
 void SDL2Wrapper::quit() {
+  background_plan_.reset();
   background_texture.reset();
   images.clear();
   tile_managers.clear();
@@ -425,103 +362,86 @@ std::optional<Rect> SDL2Wrapper::load_sprite(const std::string& spritesheet,
 }
 
 ColorMod SDL2Wrapper::apply_texture_color_mdod(SDL_Texture* texture, double occlusion) {
-  // Truncated in double precision: 0.8 gives 50, as 1 - 0.8 lies just below 0.2.
-  const double scaled = std::clamp(255.0 * (1.0 - occlusion), 0.0, 255.0);
-  const auto m = static_cast<Uint8>(static_cast<int>(scaled));
+  const Uint8 m = shade_level(occlusion);
   ColorMod previous;
   SDL_GetTextureColorMod(texture, &previous.r, &previous.g, &previous.b);
   SDL_SetTextureColorMod(texture, m, m, m);
   return previous;
 }
 
+void SDL2Wrapper::copy_sheet_rect(SDL_Texture* texture, const SheetCopy& copy) {
+  const SDL_Rect src = to_sdl(copy.source);
+  const SDL_Rect dst = to_sdl(copy.dest);
+  if (!copy.shade) {
+    SDL_RenderCopy(renderer.get(), texture, &src, &dst);
+    return;
+  }
+  // The texture's modulation is put back after the one copy.
+  ColorMod saved;
+  SDL_GetTextureColorMod(texture, &saved.r, &saved.g, &saved.b);
+  SDL_SetTextureColorMod(texture, *copy.shade, *copy.shade, *copy.shade);
+  SDL_RenderCopy(renderer.get(), texture, &src, &dst);
+  SDL_SetTextureColorMod(texture, saved.r, saved.g, saved.b);
+}
+
 int SDL2Wrapper::render_sprite(const std::string& name, int x, int y, int frame, double occlusion) {
   const auto sheet = sprite_managers.find(name);
   if (sheet == sprite_managers.end()) return frame;
-  const SpriteManager& manager = sheet->second;
-  const auto [frame_rect, count] = manager.get_frame_rect(frame);
-  if (count == 0) return frame;
-  // From the wrapped index, so that the largest frame number does not overflow.
-  const int next = floor_mod(floor_mod(frame, count) + 1, count);
-  if (manager.frame_is_empty(frame)) return next;
-  SDL_Texture* texture = manager.spritesheet_texture.get();
-  const SDL_Rect src = to_sdl(frame_rect);
-  const SDL_Rect dst{x, y, cell_size, cell_size};
-  if (occlusion != 0.0) {
-    const ColorMod saved = apply_texture_color_mdod(texture, occlusion);
-    SDL_RenderCopy(renderer.get(), texture, &src, &dst);
-    SDL_SetTextureColorMod(texture, saved.r, saved.g, saved.b);
-  } else {
-    SDL_RenderCopy(renderer.get(), texture, &src, &dst);
-  }
-  return next;
+  const SpriteCopy step = sprite_copy(*this, sheet->second, x, y, frame, occlusion);
+  if (step.copy) copy_sheet_rect(sheet->second.spritesheet_texture.get(), *step.copy);
+  return step.next;
 }
 
 void SDL2Wrapper::render_tile(const std::string& spritesheet_name, const MapCell& cell, int x,
                               int y) {
-  if (!cell.tile) return;
   const auto sheet = tile_managers.find(spritesheet_name);
   if (sheet == tile_managers.end()) return;
-  const std::optional<Rect> tile = sheet->second.get_tile_rect(*cell.tile);
-  if (!tile) return;
-  const std::optional<Rect> place = tile_destination(*this, *tile, x, y);
-  if (!place) return;
-  SDL_Texture* texture = sheet->second.get_tilesheet_texture();
-  const SDL_Rect src = to_sdl(*tile);
-  const SDL_Rect dst = to_sdl(*place);
-  const ColorMod saved = apply_texture_color_mdod(texture, cell.occlusion.value_or(0.0));
-  SDL_RenderCopy(renderer.get(), texture, &src, &dst);
-  SDL_SetTextureColorMod(texture, saved.r, saved.g, saved.b);
+  if (const auto copy = tile_copy(*this, sheet->second, cell, x, y)) {
+    copy_sheet_rect(sheet->second.get_tilesheet_texture(), *copy);
+  }
 }
 
 void SDL2Wrapper::render_cell_tile(const std::string& spritesheet_name, const MapCell& cell,
                                    CellPos at) {
-  if (!cell.tile) return;
   const auto sheet = tile_managers.find(spritesheet_name);
   if (sheet == tile_managers.end()) return;
-  const std::optional<Rect> tile = sheet->second.get_tile_rect(*cell.tile);
-  if (!tile) return;
-  SDL_Texture* texture = sheet->second.get_tilesheet_texture();
-  const ScreenPos box = cell_to_screen(at);
-  const SDL_Rect src = to_sdl(*tile);
-  const SDL_Rect dst{box.x + cell_size - tile->w, box.y + cell_size - tile->h, tile->w, tile->h};
-  const ColorMod saved = apply_texture_color_mdod(texture, cell.occlusion.value_or(0.0));
-  SDL_RenderCopy(renderer.get(), texture, &src, &dst);
-  SDL_SetTextureColorMod(texture, saved.r, saved.g, saved.b);
+  if (const auto copy = cell_tile_copy(*this, sheet->second, cell, at)) {
+    copy_sheet_rect(sheet->second.get_tilesheet_texture(), *copy);
+  }
 }
 
 void SDL2Wrapper::create_background(const Map& map, const std::string& spritesheet_name) {
-  const auto sheet = tile_managers.find(spritesheet_name);
-  if (sheet == tile_managers.end()) return;
-  const TileManager& tiles = sheet->second;
-
-  const std::size_t columns = map.empty() ? 0 : map.front().size();
-  const int rows = static_cast<int>(std::min<std::size_t>(map.size(), INT_MAX));
-  surface_width = background_edge(cell_size, columns);
-  surface_height = background_edge(floor_div(cell_size, 2), map.size());
-  background_texture.reset();
-  background_width = 0;
-  background_height = 0;
-  if (surface_width <= 0 || surface_height <= 0) return;
-
-  // The background is only ever copied unscaled to the window's top-left corner, so only the
-  // part that the window covers is kept. A map of any size thus costs a window's worth of
-  // memory and blits, and never exceeds the renderer's largest texture.
-  int output_w = 0;
-  int output_h = 0;
-  if (SDL_GetRendererOutputSize(renderer.get(), &output_w, &output_h) != 0) {
-    std::tie(output_w, output_h) = view_size;
-  }
-  // A window that can change its size may grow to the display's size: keep that much.
+  if (tile_managers.find(spritesheet_name) == tile_managers.end()) return;  // keeps the old one
+  background_plan_.emplace(map, spritesheet_name, *this);
+  surface_width = background_plan_->width();
+  surface_height = background_plan_->height();
+  // A window that can change its size may grow to the display's size: keep that much at once.
+  auto [area_w, area_h] = output_size();
   if (resizable_) {
     SDL_Rect display{0, 0, 0, 0};
     const int index = SDL_GetWindowDisplayIndex(window.get());
     if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) == 0) {
-      output_w = std::max(output_w, display.w);
-      output_h = std::max(output_h, display.h);
+      area_w = std::max(area_w, display.w);
+      area_h = std::max(area_h, display.h);
     }
   }
-  const int kept_w = std::min(surface_width, std::max(output_w, view_size.first));
-  const int kept_h = std::min(surface_height, std::max(output_h, view_size.second));
+  build_background(area_w, area_h);
+}
+
+std::pair<int, int> SDL2Wrapper::output_size() const {
+  int w = 0;
+  int h = 0;
+  if (SDL_GetRendererOutputSize(renderer.get(), &w, &h) != 0) return view_size;
+  return {std::max(w, view_size.first), std::max(h, view_size.second)};
+}
+
+void SDL2Wrapper::build_background(int area_w, int area_h) {
+  background_texture.reset();
+  background_width = 0;
+  background_height = 0;
+  const auto sheet = tile_managers.find(background_plan_->sheet_name());
+  const auto [kept_w, kept_h] = background_plan_->kept_size(area_w, area_h);
+  if (sheet == tile_managers.end() || kept_w <= 0 || kept_h <= 0) return;
 
   // The surface is made and released at every rebuild; its pixels are the backend's, reused.
   // Cleared to black at every rebuild, as a new surface is.
@@ -532,37 +452,15 @@ void SDL2Wrapper::create_background(const Map& map, const std::string& spriteshe
     throw std::runtime_error(std::string("cannot make the background image (SDL: ") +
                              SDL_GetError() + ")");
   }
-  // Every tile is blitted with its right edge at iso_x + cell_size and its bottom edge at
-  // iso_y + cell_size, so the widest and tallest tile of the sheet bound where a cell can draw.
-  TileReach reach{cell_size, cell_size, cell_size, cell_size};
-  for (const auto& [name, rect] : tiles.tile_positions) {
-    if (rect.w <= 0 || rect.h <= 0) continue;  // draws nothing
-    reach.left = std::min(reach.left, cell_size - rect.w);
-    reach.top = std::min(reach.top, cell_size - rect.h);
-  }
-  const VisibleCells visible(*this, reach, kept_w, kept_h);
-
-  // Rows first, then columns, both ascending: later cells cover earlier ones where they overlap.
-  // The cells left out cannot reach the kept area, so the picture is the same as if every cell
-  // had been blitted onto the full surface_width x surface_height image.
-  SDL_Surface* sheet_surface = tiles.get_tilesheet_surface();
-  const auto [first_row, last_row] = visible.rows(rows);
-  for (int y = first_row; y <= last_row; ++y) {
-    const auto& row = map[static_cast<std::size_t>(y)];
-    const auto [first, last] =
-        visible.columns(y, static_cast<int>(std::min<std::size_t>(row.size(), INT_MAX)));
-    for (int x = first; x <= last; ++x) {
-      const MapCell& cell = row[static_cast<std::size_t>(x)];
-      if (!cell.tile) continue;
-      const std::optional<Rect> tile = tiles.get_tile_rect(*cell.tile);
-      if (!tile || tile->w <= 0 || tile->h <= 0) continue;
-      const ScreenPos iso = iso_transform(x, y);
-      SDL_Rect src = to_sdl(*tile);
-      // SDL_BlitSurface clips and writes the clipped rectangle back into dst.
-      SDL_Rect dst{iso.x + cell_size - tile->w, iso.y + cell_size - tile->h, tile->w, tile->h};
-      SDL_BlitSurface(sheet_surface, &src, surface.get(), &dst);
-    }
-  }
+  SDL_Surface* sheet_surface = sheet->second.get_tilesheet_surface();
+  background_plan_->for_each_tile(sheet->second, kept_w, kept_h,
+                                  [&](const Rect& tile, int left, int top) {
+                                    SDL_Rect src = to_sdl(tile);
+                                    // SDL_BlitSurface clips and writes the clipped rectangle
+                                    // back into dst.
+                                    SDL_Rect dst{left, top, tile.w, tile.h};
+                                    SDL_BlitSurface(sheet_surface, &src, surface.get(), &dst);
+                                  });
   background_texture = factory.from_surface(surface.get());
   if (!background_texture) {
     throw std::runtime_error(std::string("cannot make the background texture (SDL: ") +
@@ -573,6 +471,15 @@ void SDL2Wrapper::create_background(const Map& map, const std::string& spriteshe
 }
 
 void SDL2Wrapper::render_background() {
+  if (!background_plan_) return;
+  // A window enlarged since the background was made (by the user or the window manager) gets
+  // the rest of it now, so that the background always covers the window as the whole would.
+  if (SDL_GetRenderTarget(renderer.get()) == nullptr) {
+    const auto [area_w, area_h] = output_size();
+    if (background_plan_->needs_more(background_width, background_height, area_w, area_h)) {
+      build_background(std::max(area_w, background_width), std::max(area_h, background_height));
+    }
+  }
   if (!background_texture) return;
   const SDL_Rect rect{0, 0, background_width, background_height};
   SDL_RenderCopy(renderer.get(), background_texture.get(), &rect, &rect);

@@ -10,12 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "background.h"
 #include "errors.h"
 #include "graphics_backend.h"
 #include "sdl2_utils/gui.h"
 #include "sdl2_utils/image_drawing.h"
 #include "sdl2_utils/sdl_ptr.h"
 #include "sdl2_utils/texture_factory.h"
+#include "sheet_drawing.h"
 #include "spritemanager.h"
 #include "tilemanager.h"
 #include "window_options.h"
@@ -114,9 +116,9 @@ class DURMALT_SDL2_API SDL2Wrapper final : public GraphicsBackend, public SDL2Gu
   /// The rectangle of tile `name` in the tile sheet `spritesheet`; nothing when the sheet or the
   /// tile is unknown.
   std::optional<Rect> load_sprite(const std::string& spritesheet, const std::string& name) const;
-  /// Sets the texture's colour modulation to (m, m, m) with m = 255 * (1 - occlusion) truncated
-  /// (clamped to 0..255), and returns the modulation it had. The caller puts it back after its
-  /// one copy.
+  /// Sets the texture's colour modulation to (m, m, m) with m = shade_level(occlusion): 255 *
+  /// (1 - occlusion) truncated, clamped to 0..255, 0 for NaN. Returns the modulation it had. The
+  /// caller puts it back after its one copy.
   ColorMod apply_texture_color_mdod(SDL_Texture* texture, double occlusion);
   int render_sprite(const std::string& name, int x, int y, int frame, double occlusion) override;
   void render_tile(const std::string& spritesheet_name, const MapCell& cell, int x, int y) override;
@@ -126,12 +128,16 @@ class DURMALT_SDL2_API SDL2Wrapper final : public GraphicsBackend, public SDL2Gu
   /// surface_width x surface_height = round(cell_size * columns * sqrt 2) x
   /// round(cell_size / 2 * rows * sqrt 2) pixels (columns of the first row), makes it the
   /// background texture and releases the old one. Only the part of it that the window can show
-  /// is made (background_width x background_height, from its top-left corner), and only the
-  /// cells whose tiles reach that part are blitted, so the cost stays that of one window
-  /// whatever the map's size. A map without rows or columns leaves no background. An unknown
-  /// sheet changes nothing. Throws std::runtime_error when SDL cannot make the image.
+  /// is made (background_width x background_height, from its top-left corner; see
+  /// BackgroundPlan), and only the cells whose tiles reach that part are blitted, so the cost
+  /// stays that of one window whatever the map's size. A map without rows or columns leaves no
+  /// background. An unknown sheet changes nothing. Throws std::runtime_error when SDL cannot
+  /// make the image.
   void create_background(const Map& map, const std::string& spritesheet_name) override;
   /// Copies the background unscaled to the window's top-left corner; nothing when there is none.
+  /// When the window has grown beyond the part kept, the part for its new size is made first
+  /// (from the map, sheet and view that create_background was given), so that the background
+  /// covers the window at any size as the whole background would.
   void render_background() override;
   /// Outlines in red the cell under `cursor`, found from the pointer shifted by the view
   /// offsets (x + view_offset_x, y - view_offset_y) through inv_iso_transform, and returns it.
@@ -207,6 +213,13 @@ class DURMALT_SDL2_API SDL2Wrapper final : public GraphicsBackend, public SDL2Gu
 
  private:
   static WindowOptions font_options(const std::string& font_file);
+  // Copies the sheet rectangle of `copy` from `texture`, modulated by its shade.
+  void copy_sheet_rect(SDL_Texture* texture, const SheetCopy& copy);
+  // The renderer's output size, at least view_size.
+  std::pair<int, int> output_size() const;
+  // Makes the part of background_plan_ for an area of area_w x area_h the background texture.
+  void build_background(int area_w, int area_h);
+  std::optional<BackgroundPlan> background_plan_;  // what create_background was given last
   bool resizable_ = false;  // the window may change its size (resizable or fullscreen)
   // The pixels of the surface that create_background assembles the background on, kept from one
   // rebuild to the next: a new window-sized allocation at every rebuild is fresh memory from the

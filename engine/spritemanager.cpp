@@ -8,16 +8,10 @@
 
 #include "errors.h"
 #include "frame_list.h"
-#include "int_math.h"
 #include "read_file.h"
+#include "types.h"
 
 namespace durmalt {
-
-namespace {
-
-using detail::floor_div64;
-
-}  // namespace
 
 SpriteManager::SpriteManager(const std::string& path, SurfacePtr surface, TexturePtr texture,
                              int cell_size)
@@ -31,6 +25,7 @@ namespace detail {
 
 std::vector<FrameListEntry> read_frame_list(std::string_view text, const std::string& path,
                                             bool with_durations) {
+  check_json_depth(text, path);
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(text);

@@ -43,9 +43,6 @@ std::string default_font_file() {
 #ifdef DURMALT_FONT_FILE
   if (regular_file(DURMALT_FONT_FILE)) return DURMALT_FONT_FILE;
 #endif
-#ifdef DURMALT_FONT_SOURCE
-  if (regular_file(DURMALT_FONT_SOURCE)) return DURMALT_FONT_SOURCE;
-#endif
   if (std::string found = fontconfig_monospace(); regular_file(found)) return found;
   return kWorkingFolderFont;
 }

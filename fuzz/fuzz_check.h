@@ -20,12 +20,18 @@ inline void check(bool ok, const char* what) {
   }
 }
 
-/// A reader's refusal: "<path>: <problem>" on one line, with a problem.
+/// Whether `text` is one line that a terminal prints as text: no control character (C0, DEL,
+/// C1) and valid UTF-8, which printable_line() leaves as it is.
+inline bool printable(std::string_view text) {
+  return durmalt::detail::printable_line(text) == text;
+}
+
+/// A reader's refusal: "<path>: <problem>" on one printable line, with a problem.
 inline void check_error(const durmalt::LoadError& error, const std::string& path) {
   const std::string_view text = error.what();
   check(text.starts_with(path + ": ") && text.size() > path.size() + 2,
         "an error message is \"<path>: <problem>\"");
-  check(text.find_first_of("\r\n") == std::string_view::npos, "an error message is one line");
+  check(printable(text), "an error message is one line without control characters");
   check(error.path() == path, "LoadError::path() is the file read");
 }
 

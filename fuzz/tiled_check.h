@@ -16,6 +16,11 @@ namespace fuzz {
 /// every animation frame naming a tile of the set.
 inline void check_tileset(const durmalt::tiled::Tileset& set) {
   check(set.tile_width > 0 && set.tile_height > 0, "tile sizes are positive");
+  // The source rectangles of the first and last tiles (the sanitizer build checks their sums).
+  for (const int id : {0, 1, set.tile_count - 1}) {
+    const durmalt::Rect r = set.tile_rect(id);
+    check(r.w >= 0 && r.h >= 0, "a tile's rectangle is not negative");
+  }
   check(set.margin >= 0 && set.spacing >= 0, "margin and spacing are not negative");
   check(set.first_gid >= 1, "first_gid is at least 1");
   for (std::size_t i = 0; i < set.tiles.size(); ++i) {
@@ -69,6 +74,7 @@ inline void check_layers(const durmalt::tiled::TiledMap& map,
 inline void check_map(const durmalt::tiled::TiledMap& map) {
   check(map.tile_width > 0 && map.tile_height > 0, "tile sizes are positive");
   check(map.infinite || (map.width > 0 && map.height > 0), "a finite map has a positive size");
+  (void)map.cell_to_screen({0, 0});
   for (std::size_t i = 0; i < map.tilesets.size(); ++i) {
     check_tileset(map.tilesets[i]);
     check(i == 0 || map.tilesets[i - 1].first_gid < map.tilesets[i].first_gid,
@@ -82,9 +88,10 @@ inline void check_map(const durmalt::tiled::TiledMap& map) {
 inline void check_tiled_error(const durmalt::LoadError& error) {
   const std::string_view text = error.what();
   check(!error.path().empty(), "LoadError names a file");
-  check(text.starts_with(error.path() + ": ") && text.size() > error.path().size() + 2,
-        "an error message is \"<path>: <problem>\"");
-  check(text.find_first_of("\r\n") == std::string_view::npos, "an error message is one line");
+  const std::string path = durmalt::detail::escaped(error.path());
+  check(text.starts_with(path + ": ") && text.size() > path.size() + 2,
+        "an error message is \"<path>: <problem>\", the path escaped");
+  check(printable(text), "an error message is one line without control characters");
 }
 
 }  // namespace fuzz

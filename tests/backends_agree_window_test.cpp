@@ -24,16 +24,20 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "graphics_backend.h"
 #include "opengl_wrapper.h"
+#include "picture_backend.h"
 #include "sdl2_wrapper.h"
 #include "tilemanager.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the C++ headers above.
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include "x_display_support.h"
+#include "x_event_sender.h"
 #undef None
 #undef Bool
 #undef Status
@@ -42,6 +46,7 @@ namespace fs = std::filesystem;
 using durmalt::CellPos;
 using durmalt::GraphicsBackend;
 using durmalt::Rect;
+using durmalt::testing::PictureBackend;
 
 namespace {
 
@@ -50,6 +55,25 @@ const std::string kTileSheet = "assets/tiles/landscapeTiles_sheet.png";
 const std::string kTileAtlas = "assets/tiles/landscapeTiles_sheet.xml";
 /// How far a software-blended background pixel may lie from the GPU's blend of it.
 constexpr int kSoftBlendLevels = 2;
+/// How far any pixel of the software driver may lie from SDL2's: ImageCanvas's rule rounds
+/// blends and tints in its own way (a picture shifted or left out differs by far more).
+constexpr int kReferenceLevels = 2;
+
+/// An image file as a PixelBuffer, for the software driver.
+durmalt::PixelBuffer read_picture(const std::string& path) {
+  sf::Image image;
+  if (!image.loadFromFile(path)) throw std::runtime_error("cannot read " + path);
+  return durmalt::premultiplied(image.getPixelsPtr(), static_cast<int>(image.getSize().x),
+                                static_cast<int>(image.getSize().y), std::nullopt);
+}
+
+void write_picture(const durmalt::PixelBuffer& picture, const std::string& path) {
+  const std::vector<std::uint8_t> rgba = picture.straight_rgba();
+  sf::Image image;
+  image.create(static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height),
+               rgba.data());
+  if (!image.saveToFile(path)) throw std::runtime_error("cannot write " + path);
+}
 
 /// A frame the engine could draw, with every drawing operation of the backend interface.
 struct Scene {
@@ -127,17 +151,54 @@ void frame_small_sprites(GraphicsBackend& g, const fs::path& dir) {
   g.update_status(kStatus);
 }
 
+/// create_background with a sheet that was never loaded, after a good one: the first background
+/// stays.
+void frame_unknown_sheet(GraphicsBackend& g, const fs::path&) {
+  g.create_background(durmalt::builtin_map(), "tiles");
+  durmalt::Map other(2, std::vector<durmalt::MapCell>(3));
+  for (auto& row : other) {
+    for (durmalt::MapCell& cell : row) cell.tile = "landscapeTiles_067";
+  }
+  g.create_background(other, "no_such_sheet");
+  g.clear_screen(durmalt::Color{90, 90, 90, 255});
+  g.render_background();
+  g.update_status(kStatus);
+}
+
+/// render_cell_tile over the whole map where the background shows each cell, darkened by a
+/// pattern of occlusions, NaN among them; a knight with a NaN occlusion on top.
+void frame_cell_tiles(GraphicsBackend& g, const fs::path&) {
+  g.view_offset_x += 45;
+  g.clear_screen(durmalt::Color{20, 40, 60, 255});
+  durmalt::Map map = durmalt::builtin_map();
+  const double occlusions[] = {0.0, 0.3, std::nan(""), 0.8, 1.0};
+  for (std::size_t y = 0; y < map.size(); ++y) {
+    for (std::size_t x = 0; x < map[y].size(); ++x) {
+      map[y][x].occlusion = occlusions[(x + 2 * y) % std::size(occlusions)];
+      g.render_cell_tile("tiles", map[y][x], CellPos{static_cast<int>(x), static_cast<int>(y)});
+    }
+  }
+  const auto at = g.iso_transform(2, 1);
+  g.render_sprite("knight_idle_dir1", at.x, at.y, 5, std::nan(""));
+  g.update_status("");
+}
+
 const Scene kScenes[] = {{"background", frame_with_background, durmalt::builtin_map},
                          {"per_cell", frame_per_cell, nullptr},
-                         {"small_sprites", frame_small_sprites, nullptr}};
+                         {"small_sprites", frame_small_sprites, nullptr},
+                         {"unknown_sheet", frame_unknown_sheet, durmalt::builtin_map},
+                         {"cell_tiles", frame_cell_tiles, nullptr}};
 
 /// Draws every scene with a fresh backend and saves each as "<dir>/<prefix>_<scene>.png".
 /// Returns each scene's view (cell size and offsets) as it was when the scene was saved.
 template <typename Backend>
-std::vector<durmalt::IsometricGeometry> draw_all(const fs::path& dir, const std::string& prefix) {
+std::vector<durmalt::IsometricGeometry> draw_all(
+    const fs::path& dir, const std::string& prefix,
+    const std::function<void(Backend&)>& prepare = {}) {
   std::vector<durmalt::IsometricGeometry> views;
   for (const Scene& scene : kScenes) {
     Backend backend;
+    if (prepare) prepare(backend);
     load_demo_sheets(backend);
     scene.draw(backend, dir);
     backend.save_screenshot((dir / (prefix + "_" + scene.name + ".png")).string());
@@ -208,68 +269,207 @@ TEST_F(BackendsAgree, TheSameSceneGivesTheSamePixelsOutsideTheStatusText) {
     status_box = gl.status_box(kStatus);
   }
   draw_all<durmalt::OpenGLWrapper>(dir, "gl");
+  // The third driver: the core's decisions drawn in software by ImageCanvas's rule. It has no
+  // text rasteriser; it measures the status text as the OpenGL backend did.
+  draw_all<PictureBackend>(dir, "fake", [&](PictureBackend& fake) {
+    fake.read_image = read_picture;
+    fake.write_image = write_picture;
+    fake.measure = [&](const std::string&, int) {
+      return std::pair<int, int>{status_box.w - 10, status_box.h - 4};
+    };
+  });
 
-  for (std::size_t i = 0; i < std::size(kScenes); ++i) {
-    const Scene& scene = kScenes[i];
-    SCOPED_TRACE(scene.name);
-    sf::Image sdl;
-    sf::Image gl;
-    ASSERT_TRUE(sdl.loadFromFile((dir / ("sdl_" + std::string(scene.name) + ".png")).string()));
-    ASSERT_TRUE(gl.loadFromFile((dir / ("gl_" + std::string(scene.name) + ".png")).string()));
-    ASSERT_EQ(sdl.getSize(), gl.getSize());
+  struct Driver {
+    const char* prefix;
+    int levels;  // how far any pixel may lie from SDL2's
+  };
+  for (const Driver driver : {Driver{"gl", 0}, Driver{"fake", kReferenceLevels}}) {
+    for (std::size_t i = 0; i < std::size(kScenes); ++i) {
+      const Scene& scene = kScenes[i];
+      SCOPED_TRACE(std::string(driver.prefix) + " " + scene.name);
+      sf::Image sdl;
+      sf::Image gl;
+      ASSERT_TRUE(sdl.loadFromFile((dir / ("sdl_" + std::string(scene.name) + ".png")).string()));
+      ASSERT_TRUE(gl.loadFromFile(
+          (dir / (std::string(driver.prefix) + "_" + scene.name + ".png")).string()));
+      ASSERT_EQ(sdl.getSize(), gl.getSize());
 
-    const int width = static_cast<int>(sdl.getSize().x);
-    const int height = static_cast<int>(sdl.getSize().y);
-    const std::vector<bool> soft =
-        scene.background_map
-            ? soft_blended_pixels(sdl_views[i], scene.background_map(), width, height)
-            : std::vector<bool>(sdl.getSize().x * sdl.getSize().y);
+      const int width = static_cast<int>(sdl.getSize().x);
+      const int height = static_cast<int>(sdl.getSize().y);
+      const std::vector<bool> soft =
+          scene.background_map
+              ? soft_blended_pixels(sdl_views[i], scene.background_map(), width, height)
+              : std::vector<bool>(sdl.getSize().x * sdl.getSize().y);
 
-    long compared = 0;
-    long differing = 0;       // beyond what is allowed
-    long soft_rounded = 0;    // software blends 1 or 2 levels apart: reported only
-    long text_differing = 0;  // reported only
-    long lit = 0;             // pixels that are not black: the scene did draw something
-    const auto soft_count = static_cast<long>(std::count(soft.begin(), soft.end(), true));
-    std::string first_differences;
-    int listed = 0;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const sf::Color a = sdl.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
-        const sf::Color b = gl.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
-        const int diff = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-        if (x >= status_box.x + 5 && x < status_box.x + status_box.w - 5 && y >= status_box.y + 2 &&
-            y < status_box.y + status_box.h - 2) {
-          if (diff > 0) ++text_differing;
-          continue;  // the text itself, (8, 5, tw, th): not compared
-        }
-        ++compared;
-        if (a.r + a.g + a.b > 0) ++lit;
-        if (diff == 0) continue;
-        const bool is_soft = soft[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                  static_cast<std::size_t>(x)];
-        if (is_soft && diff <= kSoftBlendLevels) {
-          ++soft_rounded;
-          continue;
-        }
-        ++differing;
-        if (listed < 10) {
-          ++listed;
-          first_differences += " (" + std::to_string(x) + "," + std::to_string(y) + ": " +
-                               std::to_string(diff) + (is_soft ? " blended" : "") + ")";
+      long compared = 0;
+      long differing = 0;       // beyond what is allowed
+      long soft_rounded = 0;    // software blends 1 or 2 levels apart: reported only
+      long text_differing = 0;  // reported only
+      long lit = 0;             // pixels that are not black: the scene did draw something
+      const auto soft_count = static_cast<long>(std::count(soft.begin(), soft.end(), true));
+      std::string first_differences;
+      int listed = 0;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const sf::Color a = sdl.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+          const sf::Color b = gl.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+          const int diff =
+              std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+          if (x >= status_box.x + 5 && x < status_box.x + status_box.w - 5 &&
+              y >= status_box.y + 2 && y < status_box.y + status_box.h - 2) {
+            if (diff > 0) ++text_differing;
+            continue;  // the text itself, (8, 5, tw, th): not compared
+          }
+          ++compared;
+          if (a.r + a.g + a.b > 0) ++lit;
+          if (diff <= driver.levels) continue;
+          const bool is_soft = soft[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                    static_cast<std::size_t>(x)];
+          if (is_soft && diff <= kSoftBlendLevels) {
+            ++soft_rounded;
+            continue;
+          }
+          ++differing;
+          if (listed < 10) {
+            ++listed;
+            first_differences += " (" + std::to_string(x) + "," + std::to_string(y) + ": " +
+                                 std::to_string(diff) + (is_soft ? " blended" : "") + ")";
+          }
         }
       }
+      RecordProperty(std::string(scene.name) + "_differing", std::to_string(differing));
+      std::printf(
+          "%s %s: %ld of %ld pixels differ; %ld more are software blends (of %ld) within %d "
+          "levels; in the status text %ld\n",
+          driver.prefix, scene.name, differing, compared, soft_rounded, soft_count,
+          kSoftBlendLevels, text_differing);
+      EXPECT_GT(lit, compared / 20) << "the scene drew almost nothing";
+      EXPECT_EQ(differing, 0) << differing << " of " << compared
+                              << " pixels differ; first:" << first_differences;
     }
-    RecordProperty(std::string(scene.name) + "_differing", std::to_string(differing));
-    std::printf(
-        "%s: %ld of %ld pixels differ; %ld more are software blends (of %ld) within %d levels; "
-        "in the status text %ld\n",
-        scene.name, differing, compared, soft_rounded, soft_count, kSoftBlendLevels,
-        text_differing);
-    EXPECT_GT(lit, compared / 20) << "the scene drew almost nothing";
-    EXPECT_EQ(differing, 0) << differing << " of " << compared
-                            << " pixels differ; first:" << first_differences;
   }
+}
+
+/// The kind and fields of a typed event; a motion without its position, which depends on where
+/// the toolkit put its window on the screen.
+std::string describe(const durmalt::InputEvent& event) {
+  if (std::holds_alternative<durmalt::MouseMotionEvent>(event)) return "motion";
+  if (const auto* r = std::get_if<durmalt::WindowResizeEvent>(&event)) {
+    return "resize " + std::to_string(r->width) + "x" + std::to_string(r->height);
+  }
+  if (const auto* f = std::get_if<durmalt::WindowFocusEvent>(&event)) {
+    return f->gained ? "focus gained" : "focus lost";
+  }
+  if (const auto text = durmalt::binding_string(event)) return *text;
+  return "event of kind " + std::to_string(event.index());
+}
+
+/// Every typed event a fresh backend reports in its first 600 ms without any input, polled as a
+/// game's loop polls.
+template <typename Backend>
+std::vector<std::string> events_at_start() {
+  Backend backend;
+  std::vector<std::string> seen;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+  while (std::chrono::steady_clock::now() < until) {
+    for (const durmalt::InputEvent& e : backend.poll_input()) seen.push_back(describe(e));
+    backend.clear_screen();
+    backend.present_renderer();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return seen;
+}
+
+std::string joined(const std::vector<std::string>& events) {
+  std::string out;
+  for (const std::string& e : events) out += "[" + e + "]";
+  return out.empty() ? "nothing" : out;
+}
+
+TEST_F(BackendsAgree, AFreshWindowReportsTheSameEventsInBoth) {
+  const std::vector<std::string> sdl = events_at_start<durmalt::SDL2Wrapper>();
+  const std::vector<std::string> gl = events_at_start<durmalt::OpenGLWrapper>();
+  EXPECT_EQ(joined(gl), joined(sdl));
+  for (const std::string& e : gl) EXPECT_EQ(e.rfind("resize", 0), std::string::npos) << e;
+}
+
+// Keys SFML's key codes lack or confuse, and a few it knows, as X keysym names.
+const char* const kKeysyms[] = {"Caps_Lock",
+                                "Num_Lock",
+                                "Scroll_Lock",
+                                "Print",
+                                "KP_Decimal",
+                                "KP_Delete",
+                                "KP_Equal",
+                                "KP_Enter",
+                                "Return",
+                                "Menu",
+                                "ISO_Level3_Shift",
+                                "Alt_R",
+                                "XF86AudioRaiseVolume",
+                                "XF86AudioLowerVolume",
+                                "XF86AudioMute",
+                                "XF86AudioPlay",
+                                "less",
+                                "a",
+                                "Up",
+                                "KP_1",
+                                "Shift_L",
+                                "F5",
+                                "Pause",
+                                "Escape"};
+
+::Window x_window_of(durmalt::SDL2Wrapper& backend) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(backend.window.get(), &info) != SDL_TRUE) return 0;
+  return info.info.x11.window;
+}
+
+::Window x_window_of(durmalt::OpenGLWrapper& backend) {
+  return static_cast<::Window>(backend.window.system_handle());
+}
+
+/// For each of kKeysyms, pressed and released through the X server: the key name and scancode
+/// of the press and of the release that the backend reports, and the press's event string.
+template <typename Backend>
+std::vector<std::string> reported_keys() {
+  Backend backend;
+  for (int i = 0; i < 5; ++i) backend.handle_events();
+  durmalt::testing::XEventSender x(x_window_of(backend));
+  std::vector<std::string> rows;
+  for (const char* name : kKeysyms) {
+    const KeySym symbol = XStringToKeysym(name);
+    x.key(true, symbol);
+    x.key(false, symbol);
+    std::string row = std::string(name) + ":";
+    int keys = 0;
+    std::optional<std::string> first_string;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (keys < 2 && std::chrono::steady_clock::now() < until) {
+      const std::optional<std::string> text = backend.handle_events();
+      if (!first_string && text) first_string = text;
+      for (const durmalt::InputEvent& e : backend.input_events()) {
+        if (const auto* key = std::get_if<durmalt::KeyEvent>(&e)) {
+          row += std::string(key->down ? " down " : " up ") + "\"" + key->key + "\" " +
+                 std::to_string(key->scancode);
+          ++keys;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    rows.push_back(row + " string " + first_string.value_or("none"));
+  }
+  return rows;
+}
+
+TEST_F(BackendsAgree, EveryKeyHasTheSameNameAndScancodeInBoth) {
+  const std::vector<std::string> sdl = reported_keys<durmalt::SDL2Wrapper>();
+  const std::vector<std::string> gl = reported_keys<durmalt::OpenGLWrapper>();
+  ASSERT_EQ(sdl.size(), gl.size());
+  for (std::size_t i = 0; i < sdl.size(); ++i) EXPECT_EQ(gl[i], sdl[i]);
+  // SDL's side is the reference; it did name the keys.
+  EXPECT_NE(sdl[0].find("down \"capslock\" 57"), std::string::npos) << sdl[0];
 }
 
 }  // namespace

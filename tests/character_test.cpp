@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -197,11 +198,48 @@ TEST(Character, FacesTheDirectionOfGetDirectionForEveryStep) {
       EXPECT_EQ(c.direction, geometry.get_direction({5, 5}, {5 + dx, 5 + dy})) << dx << ", " << dy;
     }
   }
-  // Between cells, the nearest of the eight: mostly along +x, a little along -y.
-  Character c(CellPosF{0.3, 0.6});
-  c.walk({{4, 0}});
-  c.update(10);
-  EXPECT_EQ(c.direction, 7);
+  // Steps that are not multiples of 45 degrees face the nearest of the eight directions (the
+  // angle rounded, not cut towards zero), between cells too.
+  const struct {
+    const char* name;
+    CellPosF from;
+    CellPos to;
+    int direction;
+  } rounded[] = {
+      {"(3, 2): 34 degrees, nearer +x+y than +x", {0, 0}, {3, 2}, 8},
+      {"(3, 1): 18 degrees, nearer +x", {0, 0}, {3, 1}, 7},
+      {"(1, 3): 72 degrees, nearer +y", {0, 0}, {1, 3}, 1},
+      {"(-3, 2): 146 degrees, nearer -x+y", {0, 0}, {-3, 2}, 2},
+      {"(-2, -3): -124 degrees, nearer -x-y", {0, 0}, {-2, -3}, 4},
+      {"(2, -5): -68 degrees, nearer -y", {0, 0}, {2, -5}, 5},
+      {"mostly along +x, a little along -y, from between cells", {0.3, 0.6}, {4, 0}, 7},
+  };
+  for (const auto& r : rounded) {
+    Character c(r.from);
+    c.walk({r.to});
+    c.update(10);
+    EXPECT_EQ(c.direction, r.direction) << r.name;
+  }
+}
+
+TEST(Character, OpacityIsAlphaClampedToZeroToOne) {
+  const struct {
+    double alpha;
+    double opacity;
+  } rows[] = {{0.25, 0.25},
+              {1, 1},
+              {2, 1},
+              {1e300, 1},
+              {std::numeric_limits<double>::infinity(), 1},
+              {0, 0},
+              {-1, 0},
+              {-std::numeric_limits<double>::infinity(), 0},
+              {std::nan(""), 0}};
+  for (const auto& r : rows) {
+    Character c;
+    c.alpha = r.alpha;
+    EXPECT_EQ(c.opacity(), r.opacity) << r.alpha;
+  }
 }
 
 TEST(Character, AnimationPerActionAndDirectionAndItsClock) {
@@ -284,6 +322,8 @@ TEST(Character, DrawPlacesTheAnchorOnTheFootPoint) {
        "draw_image_rect(0, 10, 20, 30, 40, 64, -8, 90, 120, -, 0.25)"},
       {"alpha above 1 is 1", false, 1, 1, 7,
        "draw_image_rect(0, 10, 20, 30, 40, 88, 64, 30, 40, -, 1)"},
+      {"alpha far above 1 is 1", false, 1, 1, 1e300,
+       "draw_image_rect(0, 10, 20, 30, 40, 88, 64, 30, 40, -, 1)"},
   };
   for (const auto& k : cases) {
     fake.calls.clear();
@@ -304,6 +344,7 @@ TEST(Character, DrawPlacesTheAnchorOnTheFootPoint) {
   } nothing[] = {{"scale 0", 0, 1, {10, 20, 30, 40}},
                  {"negative scale", -1, 1, {10, 20, 30, 40}},
                  {"alpha 0", 1, 0, {10, 20, 30, 40}},
+                 {"alpha below 0", 1, -0.5, {10, 20, 30, 40}},
                  {"alpha NaN", 1, std::nan(""), {10, 20, 30, 40}},
                  {"an empty frame", 1, 1, {10, 20, 0, 40}}};
   for (const auto& k : nothing) {

@@ -131,6 +131,8 @@ TEST_F(ControlsTest, EmptyFolderGivesNoSets) {
 }
 
 TEST_F(ControlsTest, UnusableBindingFilesStopTheStart) {
+  const std::string deep_binding =
+      R"({"keydown:up": )" + std::string(1000000, '[') + std::string(1000000, ']') + "}";
   struct Case {
     const char* name;
     const char* file;
@@ -166,6 +168,8 @@ TEST_F(ControlsTest, UnusableBindingFilesStopTheStart) {
       // Found by fuzzing: a member name's line break used to break the message's line.
       {"line break in a member name", "keys.json", R"({"a\nb\"\u0001": 1})",
        R"(member "a\nb\"\x01" is number, not an action name)"},
+      {"value nested a million deep", "keys.json", deep_binding.c_str(),
+       "JSON nested more than 512 deep (at line 1, column 527)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

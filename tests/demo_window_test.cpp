@@ -485,4 +485,27 @@ TEST_F(DemoWindowTest, TimingPrintsTheSummaryAfterTheLastFrame) {
   EXPECT_EQ(out.find('\n', at + 1), out.size() - 1) << out;
 }
 
+// The OpenGL demo as the only client of a fresh X server, started again and again. Such a server
+// resets itself when its last client leaves and refuses connections meanwhile; the toolkit opens
+// and closes connections while it starts, and aborts the process when one is refused. A start
+// must hold the display throughout: each one ends with status 0, never by a signal.
+TEST(DemoAlone, TheOpenGLDemoStartsEveryTimeAsTheDisplaysOnlyClient) {
+  DURMALT_TEST_NEEDS(durmalt::testing::has_program("Xvfb"), "needs Xvfb");
+  constexpr int kStarts = 12;
+  const std::string script =
+      "cd '" + kSourceDir + "' || exit 1; for i in $(seq " + std::to_string(kStarts) +
+      "); do f=$(mktemp); Xvfb -displayfd 3 -screen 0 1024x768x24 3>\"$f\" 2>/dev/null & x=$!; "
+      "for t in $(seq 200); do [ -s \"$f\" ] && break; sleep 0.05; done; "
+      "DISPLAY=:$(head -n1 \"$f\") '" +
+      kProgram +
+      "' --opengl --frames 2 >/dev/null 2>&1; echo $?; rm -f \"$f\"; kill $x; wait $x 2>/dev/null; "
+      "done";
+  const auto [status, out] = durmalt::testing::shell(script);
+  ASSERT_EQ(status, 0) << out;
+  std::string expected;
+  for (int i = 0; i < kStarts; ++i) expected += "0\n";
+  // 134 is an abort (SIGABRT).
+  EXPECT_EQ(out, expected) << "exit statuses, one a start";
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "scene/map_renderer.h"
 #include "sdl2_utils/image_drawing.h"
 #include "tiled/tiled_map.h"
+#include "tiled_fixtures.h"
 
 namespace fs = std::filesystem;
 using durmalt::Color;
@@ -225,6 +227,10 @@ TEST_F(DurmaltRenderTest, BadCommandLinesExitTwoAndBadFilesOneWithOneLine) {
        file("no/such/folder/out.png") + ": cannot write the picture"},
       {"picture too large", "--scale 1e9 " + file("map.tmx") + " " + file("out.png"), 1,
        file("map.tmx") + ": the picture would be"},
+      {"picture empty", "--scale 1e-320 " + file("map.tmx") + " " + file("out.png"), 1,
+       file("map.tmx") + ": the picture would be empty at scale 1e-320\n"},
+      {"picture less than a pixel high", "--scale 0.05 " + file("map.tmx") + " " + file("out.png"),
+       1, file("map.tmx") + ": the picture would be empty at scale 0.05\n"},
       {"pick without a pixel", "--pick", 2, "durmalt_render: --pick needs a pixel X,Y after it"},
       {"pick without a comma", "--pick 12 a b", 2,
        "durmalt_render: --pick needs a pixel X,Y of whole numbers >= 0, not \"12\""},
@@ -251,6 +257,111 @@ TEST_F(DurmaltRenderTest, BadCommandLinesExitTwoAndBadFilesOneWithOneLine) {
     const Outcome r = run(file(map) + " " + file("out.png"));
     EXPECT_EQ(r.status, 1) << map;
     EXPECT_EQ(r.err.rfind(file(map) + ": ", 0), 0u) << r.err;
+  }
+}
+
+// A name with terminal commands or bytes that are not UTF-8, given on the command line or named
+// inside a map, reaches the terminal escaped: nothing in the line is a control character.
+TEST_F(DurmaltRenderTest, NamesWithControlCharactersArePrintedEscaped) {
+  write("escape.tmx",
+        "<map orientation=\"isometric\" width=\"1\" height=\"1\" tilewidth=\"8\" "
+        "tileheight=\"4\">\n <tileset firstgid=\"1\" source=\"\x1b[31mred\x1b]0;t\x07.tsx\"/>\n"
+        "</map>\n");
+  write("c1.tmj", R"({"orientation": "isometric", "width": 1, "height": 1, "tilewidth": 8,
+ "tileheight": 4, "tilesets": [{"firstgid": 1, "name": "t", "tilewidth": 8, "tileheight": 8,
+ "image": "\u009b2J\u0007.png", "imagewidth": 8, "imageheight": 8}]})");
+  const struct {
+    std::string args;
+    std::string line;
+  } rows[] = {
+      {file("escape.tmx") + " " + file("out.png"),
+       file("escape.tmx") + ": tileset \"\\x1b[31mred\\x1b]0;t\\x07.tsx\": file \"" + file("") +
+           "\\x1b[31mred\\x1b]0;t\\x07.tsx\" not found\n"},
+      {file("c1.tmj") + " " + file("out.png"), file("c1.tmj") + ": tileset \"t\": image \"" +
+                                                   file("") +
+                                                   "\\xc2\\x9b2J\\x07.png\" not found\n"},
+      {"'" + file("\x1b[2J\xff.tmx") + "' " + file("out.png"),
+       file("") + "\\x1b[2J\\xff.tmx: no such file\n"},
+  };
+  for (const auto& row : rows) {
+    const Outcome r = run(row.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, row.line);
+    EXPECT_EQ(std::count_if(r.err.begin(), r.err.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+              1)
+        << "only the line's end is a control character: " << r.err;
+  }
+}
+
+TEST_F(DurmaltRenderTest, BadTilesetImagesAreRefusedWithOneLineOfOurs) {
+  // Each image as a tileset's image and as an image collection's tile (durmalt_render_window_test
+  // runs the rows with --opengl).
+  for (const tiled_fixtures::BadImage& row : tiled_fixtures::bad_images()) {
+    write("bad.png", row.bytes);
+    write("set.tmx", tiled_fixtures::one_image_map("bad.png", false));
+    write("tile.tmx", tiled_fixtures::one_image_map("bad.png", true));
+    for (const char* map : {"set.tmx", "tile.tmx"}) {
+      const Outcome r = run(file(map) + " " + file("out.png"));
+      const std::string what = row.name + std::string(" in ") + map;
+      EXPECT_EQ(r.status, 1) << what;
+      EXPECT_EQ(r.err.rfind(file("bad.png") + ": " + row.line, 0), 0u) << what << ": " << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << what << ": not one line: " << r.err;
+    }
+  }
+}
+
+TEST_F(DurmaltRenderTest, ATilesetWithoutImageSizeOrCountDrawsAsWithThem) {
+  // Two 8 x 8 tiles at a margin of 2 with spacing 1 in a 19 x 10 image (no margin at the right
+  // and bottom, as Tiled cuts it).
+  PixelBuffer image(19, 10);
+  for (int t = 0; t < 2; ++t) {
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) image.set(2 + 9 * t + x, 2 + y, tile_pixel(t, x, y));
+    }
+  }
+  durmalt::write_png(image, file("spaced.png"));
+  const std::string full_tmx = R"(<map orientation="isometric" width="2" height="2"
+ tilewidth="8" tileheight="4"><tileset firstgid="1" name="t" tilewidth="8" tileheight="8"
+ margin="2" spacing="1" tilecount="2" columns="2"><image source="spaced.png" width="19"
+ height="10"/></tileset><layer id="1" name="g" width="2" height="2"><data encoding="csv">
+1,2,2,1</data></layer></map>)";
+  const std::string full_tmj = R"({"orientation": "isometric", "width": 2, "height": 2,
+ "tilewidth": 8, "tileheight": 4, "tilesets": [{"firstgid": 1, "name": "t", "tilewidth": 8,
+ "tileheight": 8, "margin": 2, "spacing": 1, "tilecount": 2, "columns": 2,
+ "image": "spaced.png", "imagewidth": 19, "imageheight": 10}], "layers": [{"type": "tilelayer",
+ "id": 1, "name": "g", "width": 2, "height": 2, "data": [1, 2, 2, 1]}]})";
+  const auto without = [](std::string text, std::initializer_list<const char*> parts) {
+    for (const std::string part : parts) text.erase(text.find(part), part.size());
+    return text;
+  };
+  write("full.tmx", full_tmx);
+  write("full.tmj", full_tmj);
+  write("old.tmx", without(full_tmx, {R"( width="19")", "\n height=\"10\"", R"( tilecount="2")",
+                                      R"( columns="2")"}));
+  write("old.tmj", without(full_tmj, {R"(, "imagewidth": 19, "imageheight": 10)",
+                                      R"( "tilecount": 2, "columns": 2,)"}));
+  ASSERT_EQ(run(file("full.tmx") + " " + file("full.png")).status, 0);
+  const PixelBuffer expected = picture("full.png");
+  ASSERT_EQ(expected.width, 16);
+  ASSERT_EQ(expected.height, 8);
+  // Both tiles are drawn (tile_pixel's blue tells them): neither blank nor one tile twice.
+  int of_tile[2] = {0, 0};
+  for (int y = 0; y < expected.height; ++y) {
+    for (int x = 0; x < expected.width; ++x) {
+      const Color c = expected.at(x, y);
+      if (c.a == 255) ++of_tile[c.b == 100 ? 0 : 1];
+    }
+  }
+  EXPECT_GT(of_tile[0], 10);
+  EXPECT_GT(of_tile[1], 10);
+  for (const char* map : {"full.tmj", "old.tmx", "old.tmj"}) {
+    const Outcome r = run(file(map) + " " + file("out.png"));
+    ASSERT_EQ(r.status, 0) << map << ": " << r.err;
+    const PixelBuffer p = picture("out.png");
+    ASSERT_EQ(p.width, expected.width) << map;
+    ASSERT_EQ(p.height, expected.height) << map;
+    EXPECT_EQ(p.rgba, expected.rgba) << map;
   }
 }
 

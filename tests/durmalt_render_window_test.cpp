@@ -13,6 +13,7 @@
 
 #include "pixel_buffer.h"
 #include "sdl2_utils/image_drawing.h"
+#include "tiled_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -98,6 +99,31 @@ TEST(DurmaltRenderOpenGL, DrawsWhatTheSoftwareDrawingDraws) {
     const std::size_t allowed =
         std::string(scale) == "0.75" ? static_cast<std::size_t>(a.width) * a.height / 20 : 0;
     EXPECT_LE(differing, allowed) << "at scale " << scale;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(DurmaltRenderOpenGL, BadTilesetImagesAreRefusedWithOneLineOfOurs) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("durmalt_render_gl_bad_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string image = (dir / "bad.png").string();
+  for (const tiled_fixtures::BadImage& row : tiled_fixtures::bad_images()) {
+    std::ofstream(image, std::ios::binary) << row.bytes;
+    for (const bool collection : {false, true}) {
+      const std::string map = (dir / "map.tmx").string();
+      std::ofstream(map) << tiled_fixtures::one_image_map("bad.png", collection);
+      const std::string err = (dir / "stderr.txt").string();
+      const int raw = std::system(
+          (kProgram + " --opengl " + map + " " + (dir / "out.png").string() + " 2>" + err).c_str());
+      std::ifstream in(err);
+      const std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+      const std::string what = row.name + std::string(collection ? " as a tile's image" : "");
+      EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << what;
+      EXPECT_EQ(text.rfind(image + ": " + row.line, 0), 0u) << what << ": " << text;
+      EXPECT_EQ(text.find('\n'), text.size() - 1) << what << ": not one line: " << text;
+    }
   }
   fs::remove_all(dir);
 }

@@ -48,6 +48,19 @@ TEST(GuiLayout, DialogHasTheSdlBackendsLayout) {
   EXPECT_EQ(fake.calls.size(), 2u) << "no subtitle and no lines: box and title only";
 }
 
+TEST(GuiLayout, StatusBoxFitsTheTextWithTheFontsLineHeight) {
+  FakeBackend fake;
+  draw_status(fake, "FPS: 60");  // 70 x 20
+  draw_status(fake, "");         // no width of its own, still the line's height
+  EXPECT_EQ(drawn(fake), (std::vector<std::string>{
+                             "draw_box(3, 3, 80, 24, -, 255 255 255 255)",
+                             "draw_label(FPS: 60, 20, 8, 5, 0 0 0 255)",
+                             "draw_box(3, 3, 10, 24, -, 255 255 255 255)",
+                             "draw_label(, 20, 8, 5, 0 0 0 255)",
+                         }));
+  EXPECT_EQ(status_box(fake, "abc"), (Rect{3, 3, 40, 24}));
+}
+
 TEST(Button, HitTestIncludesTheTopLeftEdgesOnly) {
   const Button b({10, 20, 30, 40}, "ok");
   struct Case {

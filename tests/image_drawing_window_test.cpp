@@ -131,7 +131,7 @@ TEST_F(ImageDrawingWindowTest, Sdl2WindowKeysOutTheTransColourAndNamesMissingFil
     sdl.load_image_file(missing, std::nullopt);
     FAIL() << "no error";
   } catch (const durmalt::LoadError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind(missing + ": cannot load the image", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()), missing + ": no such file");
   }
 }
 

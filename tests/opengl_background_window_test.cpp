@@ -19,6 +19,7 @@
 // Xlib last: its macros would clash with the C++ headers above.
 #include <X11/Xlib.h>
 #include "x_display_support.h"
+#include "x_event_sender.h"
 
 namespace {
 
@@ -228,6 +229,55 @@ TEST_F(OpenGLBackgroundTest, LargeMapsRenderTheWindowsPartLikeThePlainBuild) {
       }
     }
   }
+}
+
+// A sheet that was never loaded changes nothing: the background made before stays, pixel for
+// pixel, with its size (as the SDL2 backend keeps it).
+TEST_F(OpenGLBackgroundTest, AnUnknownSheetKeepsTheBackgroundBuiltBefore) {
+  const sf::Image before = backend_build(durmalt::builtin_map(), "tiles");
+  Map other(3, std::vector<MapCell>(4));
+  for (auto& row : other) {
+    for (MapCell& cell : row) cell.tile = "landscapeTiles_067";
+  }
+  const sf::Image after = backend_build(other, "no_such_sheet");
+  EXPECT_EQ(gl->surface_width, 1867);
+  EXPECT_EQ(gl->surface_height, 747);
+  EXPECT_EQ(differences(before, after), 0u);
+  std::size_t grey = 0;  // the clear colour, where no background was drawn
+  for (unsigned y = 0; y < 600; ++y) {
+    for (unsigned x = 0; x < 800; ++x) grey += after.getPixel(x, y) == sf::Color(90, 90, 90);
+  }
+  EXPECT_EQ(grey, 0u) << "the background is gone";
+}
+
+// A fixed-size window that is enlarged after the background was made (a window manager may do
+// that to any window): the background covers the new area as the whole background would,
+// without a new create_background.
+TEST_F(OpenGLBackgroundTest, AWindowEnlargedAfterTheBuildIsCoveredAsByTheWholeBackground) {
+  const Map map = durmalt::builtin_map();
+  gl->create_background(map, "tiles");
+  durmalt::testing::XEventSender x(gl->window.system_handle());
+  x.resize(1000, 700);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (gl->window.size() != sf::Vector2u(1000, 700) && std::chrono::steady_clock::now() < until) {
+    gl->handle_events();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(gl->window.size(), sf::Vector2u(1000, 700));
+  gl->present_renderer();  // the driver resizes its buffers when a frame is shown
+  gl->clear_screen(durmalt::Color{90, 90, 90, 255});
+  gl->render_background();
+  const sf::Image ours = capture(*gl);
+  ASSERT_EQ(ours.getSize(), sf::Vector2u(1000, 700));
+  EXPECT_EQ(differences(ours, plain_build(map, 1867, 747, "tiles")), 0u);
+  int lit_beyond = 0;  // the map does reach beyond x 800 and y 600 at the starting view
+  for (unsigned y = 0; y < 700; ++y) {
+    for (unsigned x = 800; x < 1000; ++x) {
+      const sf::Color c = ours.getPixel(x, y);
+      lit_beyond += c != sf::Color::Black && c != sf::Color(90, 90, 90);
+    }
+  }
+  EXPECT_GT(lit_beyond, 10000);
 }
 
 // A background wider than an int can say: 200 cells of 2^24 pixels are as wide as 25 million

@@ -272,10 +272,42 @@ TEST_F(OpenGLWindowTest, NothingPendingGivesNothingAndCloseGivesQuitForGood) {
   EXPECT_EQ(next_event(gl), "QUIT");
   EXPECT_FALSE(gl.running);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(gl.handle_events(), "QUIT") << "later call " << i;
-  // The window stays open until the backend goes; quit only asks the loop to end.
+}
+
+/// Whether `window` is among the top-level windows of the display.
+bool x_window_exists(::Window window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  ::Window root = 0;
+  ::Window parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  bool found = false;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+    for (unsigned i = 0; i < count; ++i) found = found || children[i] == window;
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(display);
+  return found;
+}
+
+TEST_F(OpenGLWindowTest, QuitReleasesEverythingAndClosesTheWindowOnce) {
+  OpenGLWrapper gl;
+  gl.load_tilesheet("tiles", "assets/tiles/landscapeTiles_sheet.png");
+  gl.load_spritesheet("knight", "assets/KnightBasic/Idle/knight_idle_dir1.json");
+  gl.create_background(durmalt::builtin_map(), "tiles");
+  const auto handle = static_cast<::Window>(gl.window.system_handle());
+  ASSERT_TRUE(x_window_exists(handle));
   gl.quit();
   EXPECT_TRUE(gl.window.exit_requested());
-  EXPECT_TRUE(gl.window.target().isOpen());
+  EXPECT_FALSE(gl.window.is_open());
+  EXPECT_FALSE(x_window_exists(handle)) << "the X window outlives quit()";
+  EXPECT_TRUE(gl.spritesheets.empty());
+  EXPECT_TRUE(gl.sprite_images.empty());
+  EXPECT_TRUE(gl.tile_managers.empty());
+  EXPECT_TRUE(gl.sprite_managers.empty());
+  gl.quit();  // a second call does nothing; the destructor follows
+  EXPECT_FALSE(gl.window.is_open());
 }
 
 TEST_F(OpenGLWindowTest, CloseOutranksInputOfTheSameBatch) {

@@ -252,6 +252,8 @@ TEST(PathGrid, CostsWallsAndCellsOutside) {
       {"NaN", std::numeric_limits<double>::quiet_NaN(), true},
       {"infinity", std::numeric_limits<double>::infinity(), true},
       {"tiny but positive", 1e-300, false},
+      {"beyond a float's range", 1e39, false},
+      {"the largest double", std::numeric_limits<double>::max(), false},
   };
   for (const auto& c : costs) {
     grid.set_cost({1, 0}, c.cost);
@@ -263,6 +265,19 @@ TEST(PathGrid, CostsWallsAndCellsOutside) {
       EXPECT_TRUE(std::isinf(grid.cost({1, 0}))) << c.name;
     }
   }
+  // A cost too large to hold exactly is still ground: the only way across is taken, and a
+  // cheaper way round is preferred to it.
+  PathGrid corridor(3, 2);
+  corridor.set_wall({0, 1});
+  corridor.set_wall({1, 1});
+  corridor.set_wall({2, 1});
+  corridor.set_cost({1, 0}, 1e39);
+  EXPECT_EQ(find_path(corridor, {0, 0}, {2, 0}),
+            (std::optional<std::vector<CellPos>>{{{0, 0}, {1, 0}, {2, 0}}}));
+  for (int x = 0; x < 3; ++x) corridor.set_wall({x, 1}, false);
+  EXPECT_EQ(find_path(corridor, {0, 0}, {2, 0}),
+            (std::optional<std::vector<CellPos>>{{{0, 0}, {1, 1}, {2, 0}}}));
+
   grid.set_cost({1, 0}, 4);
   grid.set_wall({1, 0}, false);
   EXPECT_EQ(grid.cost({1, 0}), 4.0) << "an open cell keeps its cost";

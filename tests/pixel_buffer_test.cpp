@@ -297,7 +297,7 @@ TEST(PixelCanvas, UnusableFilesAreLoadErrorsNamingThem) {
     FAIL() << "no error";
   } catch (const durmalt::LoadError& e) {
     EXPECT_EQ(e.path(), missing);
-    EXPECT_EQ(std::string(e.what()).rfind(missing + ": cannot load the image", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()), missing + ": no such file");
   }
   try {
     durmalt::write_png(PixelBuffer(2, 2), dir.file("no/such/folder/out.png"));

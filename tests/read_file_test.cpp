@@ -10,7 +10,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "errors.h"
 
@@ -97,15 +99,6 @@ TEST_F(ReadFileTest, RefusesAFilePastTheLimitBeforeReadingIt) {
   EXPECT_THROW(read_file(path("four"), 3), LoadError);
 }
 
-TEST(Escaped, KeepsPlainTextAndEscapesWhatCouldBreakALine) {
-  using durmalt::detail::escaped;
-  using durmalt::detail::quoted;
-  EXPECT_EQ(escaped("conf/keymap_game.json"), "conf/keymap_game.json");
-  EXPECT_EQ(escaped("conf/a\nb.json"), "conf/a\\nb.json");
-  EXPECT_EQ(escaped(std::string("t\tr\r\x01\x7f\\ \"ä\"", 12)), "t\\tr\\r\\x01\\x7f\\\\ \"ä\"");
-  EXPECT_EQ(quoted("a\"b\\c\nd"), "\"a\\\"b\\\\c\\nd\"");
-}
-
 TEST(PngSize, ReadsTheHeaderOnlyOfAPngFile) {
   using durmalt::detail::png_size;
   const std::string signature("\x89PNG\r\n\x1a\n", 8);
@@ -119,6 +112,56 @@ TEST(PngSize, ReadsTheHeaderOnlyOfAPngFile) {
   EXPECT_EQ(png_size("GIF89a" + ihdr + size_20000), std::nullopt);
   EXPECT_EQ(png_size(signature + std::string("\0\0\0\x0dIDAT", 8) + size_20000), std::nullopt);
   EXPECT_EQ(png_size(""), std::nullopt);
+}
+
+TEST(ImageHeaderSize, ReadsTheSizeFromTheHeaderOfEachFormat) {
+  using durmalt::detail::image_header_size;
+  using Size = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
+  const auto bytes = [](std::initializer_list<int> list) {
+    std::string out;
+    for (const int b : list) out += static_cast<char>(b);
+    return out;
+  };
+  // BMP: file header (14 bytes), then the info header's size, width and height.
+  const std::string bmp_file = "BM" + std::string(12, '\0');
+  const std::string jpeg_app0 = bytes({0xff, 0xd8, 0xff, 0xe0, 0, 4, 'J', 'F'});
+  struct Row {
+    const char* name;
+    std::string bytes;
+    Size size;
+  };
+  const Row rows[] = {
+      {"PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x4e\x20\0\0\0\x07", 24),
+       Size{{20000, 7}}},
+      {"BMP", bmp_file + bytes({40, 0, 0, 0, 0x13, 0, 0, 0, 0x0a, 0, 0, 0}), Size{{19, 10}}},
+      {"BMP stored top row first",
+       bmp_file + bytes({40, 0, 0, 0, 3, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff}), Size{{3, 2}}},
+      {"BMP of OS/2", bmp_file + bytes({12, 0, 0, 0, 0x10, 0x27, 5, 0, 0, 0, 0, 0}),
+       Size{{10000, 5}}},
+      {"BMP of negative width", bmp_file + bytes({40, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff, 1, 0, 0, 0}),
+       std::nullopt},
+      {"GIF", "GIF89a" + bytes({0x40, 0x01, 0xf0, 0x00}), Size{{320, 240}}},
+      {"JPEG, the frame after other segments and fill bytes",
+       jpeg_app0 + bytes({0xff, 0xff, 0xc2, 0, 11, 8, 0x01, 0xe0, 0x02, 0x80, 3}),
+       Size{{640, 480}}},
+      {"JPEG whose huffman table (0xc4) is no frame",
+       jpeg_app0 + bytes({0xff, 0xc4, 0, 2, 0xff, 0xc0, 0, 11, 8, 0, 9, 0, 7, 3}), Size{{7, 9}}},
+      {"JPEG cut short before the frame", jpeg_app0 + bytes({0xff, 0xc0, 0, 11, 8}), std::nullopt},
+      {"JPEG whose scan starts before any frame", jpeg_app0 + bytes({0xff, 0xda, 0, 2, 0, 0}),
+       std::nullopt},
+      {"GIF cut short", "GIF87a" + bytes({1, 0, 1}), std::nullopt},
+      {"another format", "\0\0\x02\0 a TGA file", std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  for (const Row& row : rows) EXPECT_EQ(image_header_size(row.bytes), row.size) << row.name;
+}
+
+TEST_F(ReadFileTest, ReadsTheStartOfAFileWithTheSameChecks) {
+  std::ofstream(path("data.bin")) << "0123456789";
+  EXPECT_EQ(durmalt::detail::read_file_start(path("data.bin"), 4), "0123");
+  EXPECT_EQ(durmalt::detail::read_file_start(path("data.bin"), 100), "0123456789");
+  EXPECT_THROW(durmalt::detail::read_file_start(path("none"), 4), LoadError);
+  EXPECT_THROW(durmalt::detail::read_file_start(path(""), 4), LoadError);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace durmalt {
@@ -116,6 +118,25 @@ TEST(TileDestination, PutsTheBottomHalfACellBelowTheCellOrNowhere) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(tile_destination(c.view, c.tile, c.cell.x, c.cell.y), c.place);
   }
+}
+
+TEST(ShadeLevel, TruncatesTheUnshadedShareAndClampsWithNaNAsBlack) {
+  struct Case {
+    const char* name;
+    double occlusion;
+    int level;
+  };
+  const Case cases[] = {{"none", 0.0, 255},
+                        {"0.2", 0.2, 204},
+                        {"0.5_truncates", 0.5, 127},
+                        {"0.8_truncates_to_50", 0.8, 50},
+                        {"whole", 1.0, 0},
+                        {"negative_clamps", -0.5, 255},
+                        {"above_one_clamps", 1.5, 0},
+                        {"minus_infinity", -std::numeric_limits<double>::infinity(), 255},
+                        {"infinity", std::numeric_limits<double>::infinity(), 0},
+                        {"nan", std::nan(""), 0}};
+  for (const Case& c : cases) EXPECT_EQ(shade_level(c.occlusion), c.level) << c.name;
 }
 
 }  // namespace

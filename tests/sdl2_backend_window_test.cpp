@@ -119,12 +119,21 @@ TEST(SDL2WrapperStart, NoUsableDisplayIsAOneLineRuntimeError) {
 
 TEST(SDL2WrapperStart, WithoutADisplayItRefusesTheInvisibleOffscreenDriver) {
   // SDL would quietly fall back to its off-screen driver in both cases.
+  // Nothing else is printed: without a runtime folder SDL's Wayland probe made the Wayland
+  // library print a line of its own.
   struct Case {
     const char* name;
     const char* display;  // nullptr: unset
+    const char* runtime;  // XDG_RUNTIME_DIR; nullptr: unset
   };
-  const Case cases[] = {{"no DISPLAY", nullptr}, {"a DISPLAY nobody serves", ":4321"}};
+  const Case cases[] = {
+      {"no DISPLAY", nullptr, "/tmp"},
+      {"a DISPLAY nobody serves", ":4321", "/tmp"},
+      {"a DISPLAY nobody serves, no runtime folder", ":4321", nullptr},
+      {"a DISPLAY nobody serves, a runtime folder missing", ":4321", "/nonexistent-durmalt"}};
   const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  const std::string runtime_dir = runtime ? runtime : "";
   ASSERT_EQ(unsetenv("SDL_VIDEODRIVER"), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,18 +142,30 @@ TEST(SDL2WrapperStart, WithoutADisplayItRefusesTheInvisibleOffscreenDriver) {
     } else {
       unsetenv("DISPLAY");
     }
+    if (c.runtime) {
+      setenv("XDG_RUNTIME_DIR", c.runtime, 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
     std::string what;
+    testing::internal::CaptureStderr();
     try {
       SDL2Wrapper backend(kFont);
     } catch (const std::runtime_error& e) {
       what = e.what();
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(what,
               "cannot open the window: no display (set DISPLAY, or SDL_VIDEODRIVER to choose a "
               "video driver)");
     EXPECT_EQ(SDL_WasInit(0), 0u);
   }
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+  if (runtime_dir.empty()) {
+    unsetenv("XDG_RUNTIME_DIR");
+  } else {
+    setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+  }
 }
 
 TEST(SDL2WrapperStart, AnOffscreenDriverAskedForByNameIsTaken) {

@@ -1,9 +1,11 @@
 // The background that SDL2Wrapper keeps (the window's part of it) against the background built
 // the plain way, every cell blitted onto an image of the whole size, for the demo's sheet.
+#include <chrono>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "poll_until.h"
 #include "sdl2_test_support.h"
 
 namespace {
@@ -72,6 +74,12 @@ class BackgroundTest : public BackendTest {
     return Pixels(renderer());
   }
 
+  /// The window after copying the background the backend has, without a new build.
+  Pixels backend_build_again() {
+    clear(kGrey);
+    backend->render_background();
+    return Pixels(renderer());
+  }
   TempDir dir;
 };
 
@@ -285,6 +293,43 @@ TEST_F(BackgroundTest, ABackgroundWiderThanAnIntIsClampedAndStillMade) {
   SDL_QueryTexture(backend->background_texture.get(), nullptr, nullptr, &w, &h);
   EXPECT_EQ(w, 800);
   EXPECT_EQ(h, 600);
+}
+
+// A fixed-size window that is enlarged after the background was made (a window manager may do
+// that to any window): the background covers the new area as the whole background would,
+// without a new create_background.
+TEST_F(BackgroundTest, AWindowEnlargedAfterTheBuildIsCoveredAsByTheWholeBackground) {
+  const Map map = durmalt::builtin_map();
+  backend->create_background(map, "tiles");
+  ASSERT_EQ(backend->background_width, 800);
+  SDL_SetWindowSize(backend->window.get(), 1000, 700);
+  ASSERT_TRUE(
+      durmalt::testing::poll_until(std::chrono::seconds(2), std::chrono::milliseconds(5),
+                                   [&] {
+                                     backend->handle_events();
+                                     return backend->view_size == std::pair<int, int>{1000, 700};
+                                   }))
+      << "the window was not enlarged";
+  backend->present_renderer();  // the GL driver resizes its buffers when a frame is shown
+  const Pixels ours = backend_build_again();
+  ASSERT_EQ(ours.width(), 1000);
+  ASSERT_EQ(ours.height(), 700);
+  EXPECT_EQ(ours.differences(plain_build(map, 1867, 747)), 0u);
+  int lit_beyond = 0;  // the map does reach beyond x 800 and y 600 at the starting view
+  for (int y = 0; y < 700; ++y) {
+    for (int x = 800; x < 1000; ++x)
+      lit_beyond += ours.at(x, y) != kBlackPx && ours.at(x, y) != kGrey;
+  }
+  EXPECT_GT(lit_beyond, 10000);
+}
+
+// A sheet that was never loaded changes nothing: the background made before stays.
+TEST_F(BackgroundTest, AnUnknownSheetKeepsTheBackgroundBuiltBefore) {
+  const Pixels before = backend_build(durmalt::builtin_map());
+  const Pixels after = backend_build(patterned_map(3, 4, {"landscapeTiles_067"}), "no_such_sheet");
+  EXPECT_EQ(backend->surface_width, 1867);
+  EXPECT_EQ(after.differences(before), 0u);
+  EXPECT_NE(after.at(400, 300), kGrey);
 }
 
 }  // namespace

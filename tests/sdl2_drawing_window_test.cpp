@@ -1,4 +1,5 @@
 // SDL2Wrapper's sheets, background, tiles, sprites and cursor, read back from a real renderer.
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -456,7 +457,8 @@ TEST_F(SheetTest, ApplyTextureColorModReturnsThePreviousModulation) {
                         {"0.5", 0.5, 127},
                         {"0", 0.0, 255},
                         {"negative_clamps", -0.5, 255},
-                        {"above_one_clamps", 1.5, 0}};
+                        {"above_one_clamps", 1.5, 0},
+                        {"nan_darkens_fully", std::nan(""), 0}};
   SDL_Texture* texture = tile_texture();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

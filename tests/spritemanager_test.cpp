@@ -182,6 +182,14 @@ TEST_F(SpriteManagerTest, UnusableFrameListsThrowAndAppendNothing) {
       {"square's bottom edge beyond 32 bits",
        R"({"frames": [{"frame": {"x": 0, "y": 2147483516, "w": 132, "h": 132}}]})",
        "frames[0] gives a square beyond the 32-bit pixel range"},
+      // Describing a bad value this deep for the message used to exhaust the stack: such a
+      // list is refused before it is read. The place is the 513th open bracket.
+      {"value nested a million deep",
+       R"({"frames": [{"frame": {"x": )" + std::string(1000000, '[') + std::string(1000000, ']') +
+           R"(, "y": 0, "w": 1, "h": 1}}]})",
+       "JSON nested more than 512 deep (at line 1, column 537)"},
+      {"nested a million deep, never closed", "[" + std::string(999999, '['),
+       "JSON nested more than 512 deep (at line 1, column 513)"},
   };
   SpriteManager sprites(write("good.json", frame_list({{7, 7, 132, 132}})), nullptr, nullptr, 132);
   for (const Case& c : cases) {

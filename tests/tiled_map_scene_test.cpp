@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,52 @@ TEST(MapScene, CharactersTintAndAlphaModulateTheirPicture) {
   fake.calls.clear();
   scene.draw(MapView{}, std::vector<Character>{knight(fake, {2, 2})});
   EXPECT_TRUE(fake.calls_of("draw_tinted_image_rect").empty());
+}
+
+TEST(MapScene, CharactersAlphaOutsideZeroToOneIsClampedForDrawingAndPicking) {
+  // A knight on the ground at (2, 2), tinted yellow with alpha 100: at alpha 1 he is drawn at
+  // opacity 100 / 255 and his pixels count as too clear to be picked; an alpha of 2 taken as it
+  // is would draw him at 200 / 255 and pick him.
+  const TiledMap map = scene_map({}, true);
+  const durmalt::ScreenPos on_knight{48, 19};
+  const double tint_alpha = 100 / 255.0;
+  struct Row {
+    const char* name;
+    double alpha;
+    double drawn;  ///< the opacity drawn at; 0: not drawn
+  };
+  const Row rows[] = {
+      {"alpha 1", 1, tint_alpha},
+      {"alpha 2 is 1", 2, tint_alpha},
+      {"alpha 1e300 is 1", 1e300, tint_alpha},
+      {"alpha -1 is 0", -1, 0},
+      {"alpha -infinity is 0", -std::numeric_limits<double>::infinity(), 0},
+  };
+  for (const Row& row : rows) {
+    FakeBackend fake = scene_fake();
+    MapScene scene(map, fake);
+    Character c = knight(fake, {2, 2});
+    c.tint = Color{255, 255, 0, 100};
+    c.alpha = row.alpha;
+    scene.draw(MapView{}, std::vector<Character>{c});
+    const std::vector<durmalt::testing::FakeCall> tinted = fake.calls_of("draw_tinted_image_rect");
+    if (row.drawn == 0) {
+      EXPECT_TRUE(tinted.empty()) << row.name;
+    } else {
+      ASSERT_EQ(tinted.size(), 1u) << row.name;
+      EXPECT_DOUBLE_EQ(tinted[0].number(10), row.drawn) << row.name;
+    }
+    EXPECT_EQ(static_cast<int>(scene.pick(on_knight).kind),
+              static_cast<int>(PickResult::Kind::Tile))
+        << row.name << ": the ground under the knight";
+    // Opaque, he is picked at every alpha that draws him.
+    c.tint.a = 255;
+    scene.draw(MapView{}, std::vector<Character>{c});
+    EXPECT_EQ(
+        static_cast<int>(scene.pick(on_knight).kind),
+        static_cast<int>(row.drawn == 0 ? PickResult::Kind::Tile : PickResult::Kind::Character))
+        << row.name;
+  }
 }
 
 /// The map of the picking tests: ground, sorted walls on (3, 3) and (1, 4), a sorted crate

@@ -6,16 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "errors.h"
+#include "tiled/tiled_readers.h"
 #include "tiled_fixtures.h"
 
 namespace durmalt::tiled {
@@ -143,6 +146,11 @@ TEST_F(TiledMapTest, ProjectsObjectSpaceToCellsAndScreen) {
   EXPECT_EQ(map.cell_to_screen({1, 0}), (PointF{128, 16}));
   EXPECT_EQ(map.cell_to_screen({0, 1}), (PointF{64, 16}));
   EXPECT_EQ(map.projected_to_screen({32, 32}), (PointF{96, 32}));
+  TiledMap huge = map;  // an infinite map's height is not checked against its tile width
+  huge.height = std::numeric_limits<int>::max();
+  huge.tile_width = std::numeric_limits<int>::max();
+  EXPECT_EQ(huge.cell_to_screen({0, 0}).x, 0.5 * huge.height * huge.tile_width)
+      << "the product of two ints, beyond int";
   MapObject object;
   object.x = 80;
   object.y = 40;
@@ -151,6 +159,52 @@ TEST_F(TiledMapTest, ProjectsObjectSpaceToCellsAndScreen) {
   object.x = -1;
   object.y = -33;
   EXPECT_EQ(map.object_cell(object), (CellPos{-1, -2})) << "cells round towards -infinity";
+}
+
+// The cell an object stands on. A tile object's (x, y) is where its image stands (the bottom
+// middle): snapped to the grid it is a diamond's bottom corner, and the object stands on that
+// diamond's cell, not on the cell whose top corner the point also is. Any other object's (x, y)
+// is its top corner, on the cell it covers from there.
+TEST_F(TiledMapTest, PutsObjectsOnTheCellTheyStandOn) {
+  // Objects count from cell (0, 0)'s anchor whatever the map's size: rows move only the picture.
+  TiledMap map;
+  map.tile_width = 64;
+  map.tile_height = 32;
+  map.width = map.height = 5;
+  struct Case {
+    const char* name;
+    bool tile;
+    double x, y;
+    CellPos cell;
+  };
+  const Case cases[] = {
+      {"tile object snapped to cell (0, 0)", true, 32, 32, {0, 0}},
+      {"tile object snapped to cell (2, 1)", true, 96, 64, {2, 1}},
+      {"tile object snapped above the map", true, 0, 0, {-1, -1}},
+      {"tile object on its cell's centre", true, 80, 48, {2, 1}},
+      {"tile object on the lower right edge of (1, 0)", true, 64, 16, {1, 0}},
+      {"tile object on the lower left edge of (1, 0)", true, 48, 32, {1, 0}},
+      {"tile object snapped, with rounding noise", true, 64.0001, 31.9999, {1, 0}},
+      {"tile object a pixel into the cell below", true, 65, 33, {2, 1}},
+      {"tile object off the grid, left of the map", true, -40, 10, {-2, 0}},
+      {"rectangle from a cell's top corner", false, 32, 16, {1, 0}},
+      {"point on a cell's centre", false, 48, 16, {1, 0}},
+      {"point on the lower right edge of (1, 0)", false, 64, 16, {2, 0}},
+      {"point above and left of the map", false, -1, -33, {-1, -2}},
+  };
+  for (const Case& c : cases) {
+    MapObject object;
+    object.gid = c.tile ? 1 : 0;
+    object.x = c.x;
+    object.y = c.y;
+    EXPECT_EQ(map.object_cell(object), c.cell) << c.name;
+    if (c.tile && c.x == std::floor(c.x / 32) * 32 && c.y == std::floor(c.y / 32) * 32) {
+      // Snapped: the image stands on the bottom corner of the cell's diamond.
+      EXPECT_EQ(map.object_screen_position(object),
+                map.cell_to_screen({c.cell.x + 1.0, c.cell.y + 1.0}))
+          << c.name;
+    }
+  }
 }
 
 // A GID belongs to the tileset with the highest first GID not above it, even when that set
@@ -242,6 +296,19 @@ TEST(TiledModel, CutsTilesWithMarginAndSpacingAndPlaysAnimations) {
   EXPECT_EQ(set.tile_rect(5), (Rect{2 + 65, 2 + 33, 64, 32}));
   EXPECT_EQ(set.tile_rect(8), (Rect{})) << "beyond tile_count";
   EXPECT_EQ(set.tile_rect(-1), (Rect{}));
+  {
+    // A margin and spacing near int's limit: a tile that still fits is cut, one beyond it is
+    // empty (the sums overflowed int).
+    constexpr int kMax = std::numeric_limits<int>::max();
+    Tileset far = set;
+    far.margin = kMax - 200;
+    EXPECT_EQ(far.tile_rect(6), (Rect{kMax - 200 + 128 + 2, kMax - 200 + 33, 64, 32}));
+    EXPECT_EQ(far.tile_rect(7), (Rect{})) << "its right edge is beyond int";
+    far.spacing = kMax;
+    EXPECT_EQ(far.tile_rect(0), (Rect{kMax - 200, kMax - 200, 64, 32}));
+    EXPECT_EQ(far.tile_rect(1), (Rect{}));
+    EXPECT_EQ(far.tile_rect(4), (Rect{}));
+  }
 
   EXPECT_EQ(set.animated_tile(1, 120), 1) << "a still tile";
 }
@@ -961,7 +1028,7 @@ std::vector<BadMap> bad_tmx_maps() {
        map_with(replaced(kTileset, "</tileset>", "<tile id=\"3\"/><tile id=\"3\"/></tileset>")),
        "tileset \"ground\": tile 3 is listed twice"},
       {"GroupsTooDeep", map_with(nested_groups(100)),
-       "group \"g63\": groups nested more than 64 deep"},
+       "group \"g64\": groups nested more than 64 deep"},
       {"OpacityOutOfRange", map_with(R"(<objectgroup name="o" opacity="1.5"/>)"),
        "object layer \"o\": opacity 1.5 is not within 0 to 1"},
       {"BadPoint",
@@ -1060,6 +1127,35 @@ TEST_F(LongTmjDataTest, ReadsLongDataOfLayersGroupsAndChunks) {
   EXPECT_EQ(chunks[1].gids, cells(6));
 }
 
+TEST_F(LongTmjDataTest, ReadsLongPropertyValuesAndTextsAndQuotesThemInMessages) {
+  // Long strings of "value" and "text" go around the JSON parser (see the reader): they must
+  // come out whole, in classes too, and be quoted as written when they are wrong.
+  const std::string long_text(10000, 'q');
+  const std::string other = std::string(5000, 'w') + "end";
+  const std::string properties =
+      R"([{"name": "long", "type": "string", "value": ")" + long_text +
+      R"("}, {"name": "c", "type": "class", "value": {"value": ")" + other +
+      R"(", "text": "short"}}, {"name": "f", "type": "file", "value": ")" + other + R"("}])";
+  const std::string objects = R"({"type": "objectgroup", "name": "o", "objects": [
+ {"id": 1, "text": {"text": ")" +
+                              other + R"("}}]})";
+  std::string text = map(objects);
+  text.insert(text.find("\"tilesets\""), "\"properties\": " + properties + ",\n");
+  const TiledMap loaded = load(text, "map.tmj");
+  ASSERT_EQ(loaded.properties.size(), 3u);
+  EXPECT_EQ(loaded.properties[0].value.text, long_text);
+  ASSERT_EQ(loaded.properties[1].value.members.size(), 2u);
+  EXPECT_EQ(loaded.properties[1].value.members[1].name, "value");
+  EXPECT_EQ(loaded.properties[1].value.members[1].value.text, other);
+  EXPECT_EQ(loaded.properties[2].value.file, dir() / other);
+  EXPECT_EQ(loaded.layers.at(0).object_layer()->objects.at(0).text, other);
+
+  std::string bad = text;
+  bad.replace(bad.find(R"("type": "string")"), 16, R"("type": "int")");
+  EXPECT_EQ(error_of_map(bad, "map.tmj"), "DIR/map.tmj: map: property \"long\": \"\\\"" +
+                                              std::string(36, 'q') + "...\" is not an int");
+}
+
 TEST_F(LongTmjDataTest, FaultsNearLongDataAreReportedWhereTheFileHasThem) {
   // A syntax error after long data, on its line: the column is the file's.
   const std::string text = map(tile_layer("first", data(1)) + ", }");
@@ -1146,8 +1242,10 @@ std::vector<BadMap> bad_tmj_maps() {
                 "\"duration\": 10}]}]"),
        "tileset \"ground\": tile 0: animation frame 1 names tile 7, which the tileset does not "
        "have"},
+      {"FirstGidZero", replaced(good, "{\"firstgid\": 1,", "{\"firstgid\": 0,"),
+       "tileset \"ground\": \"firstgid\" is not a GID from 1 to 268435455: 0"},
       {"GroupsTooDeep", tmj_with(tmj_nested_groups(100)),
-       "group \"g63\": groups nested more than 64 deep"},
+       "group \"g64\": groups nested more than 64 deep"},
       {"VisibleNotBool",
        tmj_with(replaced(layer, "\"width\": 2,", "\"visible\": 1, \"width\": 2,")),
        "tile layer \"Ground\": \"visible\" is not true or false: \"1\""},
@@ -1166,6 +1264,94 @@ TEST_P(BadTmjTest, FailsWithOneLineNamingTheFileAndElement) {
 INSTANTIATE_TEST_SUITE_P(Maps, BadTmjTest, testing::ValuesIn(bad_tmj_maps()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The limit is "more than 64": groups nested exactly 64 deep load, in both formats, with the
+// innermost group where it was written (the rows of the tables above refuse 65).
+TEST_F(TiledMapTest, GroupsNestedExactly64DeepLoad) {
+  for (const auto& [text, file] : {std::pair{map_with(nested_groups(64)), "map.tmx"},
+                                   std::pair{tmj_with(tmj_nested_groups(64)), "map.tmj"}}) {
+    const TiledMap map = load(text, file);
+    const Layer* group = &map.layers.back();
+    for (int depth = 1; depth < 64; ++depth) {
+      ASSERT_EQ(group->group()->layers.size(), 1u) << file << " at depth " << depth;
+      group = &group->group()->layers[0];
+    }
+    EXPECT_EQ(group->name, "g63") << file;
+    EXPECT_TRUE(group->group()->layers.empty()) << file;
+  }
+}
+
+// JSON nested a million deep, in a member, a string property's value or a tileset file, is
+// refused with one line before it is read: describing or copying such a value exhausted the
+// stack. The place given is the bracket one level too deep; a value exactly at the limit loads.
+TEST_F(TiledMapTest, RefusesJsonNestedBeyondTheLimitAndReadsItUpToIt) {
+  const std::string layer =
+      R"({"type": "tilelayer", "name": "Ground", "width": 2, "height": 2, "data": [1, 2, 3, 4]})";
+  const auto nested = [](int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
+  };
+  const auto string_property = [&](int depth) {
+    return R"("properties": [{"name": "p", "type": "string", "value": )" + nested(depth) + "}],";
+  };
+  EXPECT_EQ(error_of_map(tmj_with(layer, R"("deep": )" + nested(1000000) + ","), "map.tmj"),
+            "DIR/map.tmj: JSON nested more than 512 deep (at line 2, column 575)");
+  EXPECT_EQ(error_of_map(tmj_with(layer, string_property(1000000)), "map.tmj"),
+            "DIR/map.tmj: JSON nested more than 512 deep (at line 2, column 621)");
+  write("deep.tsj", R"({"name": "d", "tilewidth": 64, "tileheight": 32, "tiles": [{"id": 0,
+ "properties": [{"name": "p", "type": "class", "value": {"m": )" +
+                        nested(1000000) + "}}]}]}");
+  EXPECT_EQ(error_of_map(map_with(R"(<tileset firstgid="20" source="deep.tsj"/>)")),
+            "DIR/deep.tsj: JSON nested more than 512 deep (at line 2, column 569)");
+
+  // The root object, the property list and the property: 509 more levels make 512.
+  const TiledMap map = load(tmj_with(layer, string_property(509)), "map.tmj");
+  const PropertyValue* value = find_property(map.properties, "p");
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->text, nested(509)) << "a string property of another kind keeps its JSON text";
+}
+
+// Tiled's fourth flag bit (0x10000000, a hexagonal map's rotation) means nothing on an isometric
+// map: a GID written as an attribute or a JSON number loses it and keeps the other three flags,
+// as GIDs in layer data do.
+TEST_F(TiledMapTest, GidsOfEveryFormDropTheFourthFlagBitAndKeepTheOthers) {
+  constexpr std::uint32_t kFourthBit = 0x10000000u;
+  constexpr std::uint32_t kGid = kFourthBit | kFlipVertical | kFlipDiagonal | 3;
+  constexpr std::uint32_t kKept = kFlipVertical | kFlipDiagonal | 3;
+  const std::string gid = std::to_string(kGid);
+  const auto first_cell = [](const TiledMap& map) {
+    return map.layers.at(0).tile_layer()->chunks.at(0).gids.at(0);
+  };
+  const auto first_object = [](const TiledMap& map) {
+    return map.layers.at(0).object_layer()->objects.at(0).gid;
+  };
+  std::string empty_tiles;
+  for (int i = 1; i < 12; ++i) empty_tiles += "<tile/>";
+  const std::string tmj_objects =
+      R"({"type": "objectgroup", "name": "o", "objects": [{"id": 1, "gid": )" + gid + "}]}";
+  const std::string tmj_cells =
+      R"({"type": "tilelayer", "name": "l", "width": 2, "height": 2, "data": [)" + gid +
+      ", 0, 0, 0]}";
+  const struct {
+    const char* name;
+    std::string file;
+    std::string text;
+    std::function<std::uint32_t(const TiledMap&)> gid_of;
+  } rows[] = {
+      {"TMX <tile gid> in layer data", "map.tmx",
+       map_with(R"(<layer name="l" width="4" height="3"><data><tile gid=")" + gid + "\"/>" +
+                empty_tiles + "</data></layer>"),
+       first_cell},
+      {"TMX tile object", "map.tmx",
+       map_with(R"(<objectgroup name="o"><object id="1" gid=")" + gid + "\"/></objectgroup>"),
+       first_object},
+      {"TMJ layer data", "map.tmj", tmj_with(tmj_cells), first_cell},
+      {"TMJ tile object", "map.tmj", tmj_with(tmj_objects), first_object},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.gid_of(load(row.text, row.file)), kKept) << row.name;
+  }
+}
+
 TEST_F(TiledMapTest, NamesTheTilesetFileForItsOwnFaults) {
   write("sets/bad.tsx", R"(<tileset name="bad" tilewidth="64" tileheight="32" tilecount="1"
  columns="1"><image source="../tiles.png" width="64" height="32"/><tile id="0"><animation>
@@ -1180,6 +1366,88 @@ TEST_F(TiledMapTest, NamesTheTilesetFileForItsOwnFaults) {
             "DIR/sets/bad.tsj: tileset \"bad\": \"tileheight\" is not an integer: \"\\\"32\\\"\"");
   EXPECT_EQ(error_of_map(map_with("<tileset firstgid=\"20\" source=\"sets/gone_image.tsx\"/>")),
             "DIR/sets/gone_image.tsx: tileset \"g\": image \"DIR/sets/gone.png\" not found");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tilesets that leave out their image's size and tile count (older Tiled files): the loader
+// takes the size from the image file's header and cuts the image as Tiled does.
+
+TEST_F(TiledMapTest, SizesATilesetFromItsImageWhereTheFileLeavesItOut) {
+  // 19 x 10 pixels with a margin of 2 and spacing 1: two 8 x 8 tiles side by side. Tiled keeps
+  // no margin at the right and bottom edges; keeping one would leave no tile at all here.
+  write("old.bmp", tiled_fixtures::bmp(19, 10));
+  write("piece.bmp", tiled_fixtures::bmp(5, 7));
+  const std::string tmx_set = R"(
+ <tileset firstgid="1" name="old" tilewidth="8" tileheight="8" margin="2" spacing="1">
+  <image source="old.bmp"/>
+ </tileset>
+ <tileset firstgid="10" name="pieces" tilewidth="8" tileheight="8">
+  <tile id="3"><image source="piece.bmp"/></tile>
+ </tileset>)";
+  const std::string tmx = R"(<map orientation="isometric" width="2" height="1" tilewidth="8"
+ tileheight="4">)" + tmx_set +
+                          R"(<layer id="1" name="g" width="2" height="1">
+ <data encoding="csv">2,13</data></layer></map>)";
+  const std::string tmj = R"({"orientation": "isometric", "width": 2, "height": 1,
+ "tilewidth": 8, "tileheight": 4, "tilesets": [
+  {"firstgid": 1, "name": "old", "tilewidth": 8, "tileheight": 8, "margin": 2, "spacing": 1,
+   "image": "old.bmp"},
+  {"firstgid": 10, "name": "pieces", "tilewidth": 8, "tileheight": 8,
+   "tiles": [{"id": 3, "image": "piece.bmp"}]}],
+ "layers": [{"type": "tilelayer", "id": 1, "name": "g", "width": 2, "height": 1,
+  "data": [2, 13]}]})";
+  for (const auto& [name, text] : {std::pair{"map.tmx", tmx}, std::pair{"map.tmj", tmj}}) {
+    const TiledMap map = load(text, name);
+    ASSERT_EQ(map.tilesets.size(), 2u) << name;
+    const Tileset& old = map.tilesets[0];
+    ASSERT_TRUE(old.image) << name;
+    EXPECT_EQ(old.image->width, 19) << name;
+    EXPECT_EQ(old.image->height, 10) << name;
+    EXPECT_EQ(old.columns, 2) << name;
+    EXPECT_EQ(old.tile_count, 2) << name;
+    EXPECT_EQ(old.tile_rect(1), (Rect{11, 2, 8, 8})) << name;
+    const Tile* piece = map.tilesets[1].tile(3);
+    ASSERT_NE(piece, nullptr) << name;
+    EXPECT_EQ(piece->rect, (Rect{0, 0, 5, 7})) << name;
+  }
+}
+
+TEST_F(TiledMapTest, AnImageWithoutSizeWhoseHeaderGivesNoneIsRefused) {
+  write("picture.tga", "not an image format whose header the loader reads");
+  EXPECT_EQ(error_of_map(R"(<map orientation="isometric" width="1" height="1" tilewidth="8"
+ tileheight="4"><tileset firstgid="1" name="t" tilewidth="8" tileheight="8">
+ <image source="picture.tga"/></tileset></map>)"),
+            "DIR/map.tmx: tileset \"t\": image \"DIR/picture.tga\" has no width and height, and "
+            "its header gives none (a PNG, BMP, GIF or JPEG file's does)");
+}
+
+TEST_F(TiledMapTest, ATilesetFileNamedManyTimesIsReadOnce) {
+  // The image's size comes from its header: read once too.
+  write("sets/shared.tsx", R"(<tileset name="s" tilewidth="8" tileheight="8">
+ <image source="../old.bmp"/></tileset>)");
+  write("old.bmp", tiled_fixtures::bmp(16, 8));
+  constexpr int kTimes = 1000;
+  std::string text = R"(<map orientation="isometric" width="1" height="1" tilewidth="8"
+ tileheight="4">)";
+  for (int i = 0; i < kTimes; ++i) {
+    // Spelt two ways: the same file either way.
+    text += "<tileset firstgid=\"" + std::to_string(1 + 2 * i) + "\" source=\"" +
+            (i % 2 ? "sets/shared.tsx" : "sets/../sets/shared.tsx") + "\"/>";
+  }
+  text += R"(<layer id="1" name="g" width="1" height="1"><data encoding="csv">1999</data>
+ </layer></map>)";
+  const fs::path path = write("many.tmx", text);
+  detail::SharedFiles shared;
+  const TiledMap map = detail::parse_tmx_text(text, path, &shared);
+  EXPECT_EQ(shared.files_read(), 2) << "the tileset and its image's header, once each";
+  ASSERT_EQ(map.tilesets.size(), static_cast<std::size_t>(kTimes));
+  for (int i = 0; i < kTimes; i += 333) {
+    const Tileset& set = map.tilesets[static_cast<std::size_t>(i)];
+    EXPECT_EQ(set.first_gid, static_cast<std::uint32_t>(1 + 2 * i));
+    EXPECT_EQ(set.tile_count, 2);
+    EXPECT_EQ(set.name, "s");
+  }
+  EXPECT_EQ(map.tile(1999).tileset, &map.tilesets.back());
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 //
 // Reads BM_CreateBackground (median, 99th percentile, longest in CPU time) and BM_DemoFrameVsFloor
 // (median demo frame and floor frame) for each map size, and prints the figures measured against
-// the performance goals as the rows of a Markdown table. Exits 1 with a one-line message when a
-// file cannot be read or written, or the JSON lacks those benchmarks.
+// the performance goals as the rows of a Markdown table (a goal whose benchmark did not run is
+// "not measured"). The plot shows the series the results have; results with none of them (a
+// --benchmark_filter that left both out) draw no plot: a note on stdout says so, and a plot from
+// an earlier run is removed rather than left to pass for this one. Exits 1 with a one-line
+// message when a file cannot be read or written.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -125,7 +128,8 @@ std::optional<double> figure(const nlohmann::json& results, const std::string& n
   return counter.rfind("max_", 0) == 0 ? largest : median;
 }
 
-/// The figure `counter` of the benchmarks named `<prefix>/<columns>/<rows>...`, by cells.
+/// The figure `counter` of the benchmarks named `<prefix>/<columns>/<rows>...`, by cells; empty
+/// when none of them ran.
 std::map<double, double> counter_by_size(const nlohmann::json& results, const std::string& prefix,
                                          const std::string& counter) {
   std::map<double, double> values;
@@ -137,7 +141,6 @@ std::map<double, double> counter_by_size(const nlohmann::json& results, const st
       values[entry.at("cells").get<double>()] = *value;
     }
   }
-  if (values.empty()) throw std::runtime_error("no " + prefix + " results with " + counter);
   return values;
 }
 
@@ -319,6 +322,13 @@ int run(int argc, char** argv) {
        {120, 120, 120, 255},
        counter_by_size(results, "BM_DemoFrameVsFloor", "floor_frame_median_ms")},
   };
+  std::erase_if(all, [](const Series& s) { return s.ms_by_cells.empty(); });
+  if (all.empty()) {
+    std::remove(png_path.c_str());
+    std::printf("No BM_CreateBackground or BM_DemoFrameVsFloor results: no plot drawn.\n\n");
+    print_goals(results);
+    return 0;
+  }
   double top = 0;
   for (const Series& s : all) {
     for (const auto& [cells, ms] : s.ms_by_cells) top = std::max(top, ms);

@@ -26,14 +26,8 @@ constexpr float kEdgeShift = 1.0f / 128.0f;
 ImageId TargetImages::load(const std::string& path, std::optional<Color> trans) {
   const auto key = std::make_pair(path, key_of(trans));
   if (const auto it = loaded_.find(key); it != loaded_.end()) return it->second;
-  sf::Image image;
-  {
-    ErrorCapture errors;
-    if (!image.loadFromFile(path)) {
-      const std::string why = errors.reason();
-      throw LoadError(path, "cannot load the image" + (why.empty() ? "" : ": " + why));
-    }
-  }
+  // The largest texture, and no larger than a software canvas takes.
+  sf::Image image = read_image(path, std::min(sf::Texture::getMaximumSize(), 16384u));
   if (trans) {
     const sf::Vector2u size = image.getSize();
     for (unsigned y = 0; y < size.y; ++y) {
@@ -68,9 +62,10 @@ bool TargetImages::read(ImageId image, PixelBuffer& out) const {
   const Entry& e = images_[static_cast<std::size_t>(image)];
   if (e.path.empty()) return false;
   sf::Image decoded;
-  {
-    ErrorCapture errors;
-    if (!decoded.loadFromFile(e.path)) return false;  // gone or changed since it was loaded
+  try {
+    decoded = read_image(e.path, std::min(sf::Texture::getMaximumSize(), 16384u));
+  } catch (const LoadError&) {
+    return false;  // gone or changed since it was loaded
   }
   const sf::Vector2u size = decoded.getSize();
   out = premultiplied(decoded.getPixelsPtr(), static_cast<int>(size.x), static_cast<int>(size.y),

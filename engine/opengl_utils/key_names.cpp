@@ -1,5 +1,12 @@
 #include "opengl_utils/key_names.h"
 
+#include <X11/XF86keysym.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace durmalt::gl {
 
 std::string sdl_key_name(sf::Keyboard::Key key) {
@@ -32,7 +39,7 @@ std::string sdl_key_name(sf::Keyboard::Key key) {
     case K::RSystem:
       return "right gui";
     case K::Menu:
-      return "application";
+      return "application";  // SDL's name of its scancode; SDL names the key "menu" (see below)
     case K::LBracket:
       return "[";
     case K::RBracket:
@@ -193,6 +200,77 @@ int hid_scancode(sf::Keyboard::Key key) {
     default:
       return 0;
   }
+}
+
+namespace {
+
+struct KeysymKey {
+  unsigned long keysym;
+  const char* name;
+  int scancode;
+};
+
+// SDL's names and scancodes of these keys, as SDL 2.26 reports them under X (xvfb's evdev map).
+constexpr std::array kKeysymKeys{
+    KeysymKey{XK_Caps_Lock, "capslock", 57},
+    KeysymKey{XK_Num_Lock, "numlock", 83},
+    KeysymKey{XK_Scroll_Lock, "scrolllock", 71},
+    KeysymKey{XK_Print, "printscreen", 70},
+    KeysymKey{XK_Sys_Req, "printscreen", 70},
+    KeysymKey{XK_KP_Decimal, "keypad .", 99},
+    KeysymKey{XK_KP_Delete, "keypad .", 99},
+    KeysymKey{XK_KP_Equal, "keypad =", 103},
+    KeysymKey{XK_KP_Enter, "keypad enter", 88},
+    KeysymKey{XK_Menu, "menu", 101},
+    KeysymKey{XK_ISO_Level3_Shift, "right alt", 230},
+    KeysymKey{XK_Mode_switch, "modeswitch", 257},
+    KeysymKey{XK_less, "<", 100},  // the key between left shift and z (US keymap)
+    KeysymKey{XK_Help, "help", 117},
+    KeysymKey{XK_Cancel, "cancel", 155},
+    KeysymKey{XK_Redo, "again", 121},
+    KeysymKey{XK_Undo, "undo", 122},
+    KeysymKey{XK_Find, "find", 126},
+    KeysymKey{XK_Henkan, "", 138},
+    KeysymKey{XK_Muhenkan, "", 139},
+    KeysymKey{XK_Hiragana_Katakana, "", 136},
+    KeysymKey{XF86XK_AudioRaiseVolume, "volumeup", 128},
+    KeysymKey{XF86XK_AudioLowerVolume, "volumedown", 129},
+    KeysymKey{XF86XK_AudioMute, "mute", 127},
+    KeysymKey{XF86XK_AudioPlay, "audioplay", 261},
+    KeysymKey{XF86XK_AudioNext, "audionext", 258},
+    KeysymKey{XF86XK_AudioPrev, "audioprev", 259},
+    KeysymKey{XF86XK_AudioStop, "audiostop", 260},
+    KeysymKey{XF86XK_AudioMedia, "mediaselect", 263},
+    KeysymKey{XF86XK_Sleep, "sleep", 282},
+    KeysymKey{XF86XK_PowerOff, "power", 102},
+    KeysymKey{XF86XK_Calculator, "calculator", 266},
+    KeysymKey{XF86XK_Mail, "mail", 265},
+    KeysymKey{XF86XK_WWW, "www", 264},
+    KeysymKey{XF86XK_Back, "ac back", 270},
+    KeysymKey{XF86XK_Forward, "ac forward", 271},
+    KeysymKey{XF86XK_Search, "ac search", 268},
+    KeysymKey{XF86XK_Favorites, "ac bookmarks", 274},
+    KeysymKey{XF86XK_HomePage, "ac home", 269},
+    KeysymKey{XF86XK_MyComputer, "computer", 267},
+    KeysymKey{XF86XK_Eject, "eject", 281},
+    KeysymKey{XF86XK_MonBrightnessUp, "brightnessup", 276},
+    KeysymKey{XF86XK_MonBrightnessDown, "brightnessdown", 275},
+    KeysymKey{XF86XK_KbdBrightnessUp, "kbdillumup", 280},
+    KeysymKey{XF86XK_KbdBrightnessDown, "kbdillumdown", 279},
+    KeysymKey{XF86XK_KbdLightOnOff, "kbdillumtoggle", 278},
+    KeysymKey{XF86XK_Display, "displayswitch", 277},
+    KeysymKey{XF86XK_Copy, "copy", 124},
+    KeysymKey{XF86XK_Cut, "cut", 123},
+    KeysymKey{XF86XK_Paste, "paste", 125},
+};
+
+}  // namespace
+
+std::optional<SdlKey> sdl_key_of_keysym(unsigned long keysym) {
+  const auto* found = std::find_if(kKeysymKeys.begin(), kKeysymKeys.end(),
+                                   [keysym](const KeysymKey& k) { return k.keysym == keysym; });
+  if (found == kKeysymKeys.end()) return std::nullopt;
+  return SdlKey{found->name, found->scancode};
 }
 
 }  // namespace durmalt::gl

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <SFML/OpenGL.hpp>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
@@ -57,6 +58,31 @@ std::string ErrorCapture::reason() const {
 
 bool display_available() { return open_display() != nullptr; }
 
+DisplayGuard::DisplayGuard() : display_(open_display().release()) {
+  if (!display_) throw std::runtime_error("cannot open the OpenGL window: no display");
+}
+
+DisplayGuard::~DisplayGuard() = default;
+
+void DisplayGuard::watch_keys(sf::WindowHandle window) {
+  XSelectInput(display_.get(), window, KeyPressMask | KeyReleaseMask);
+  XFlush(display_.get());
+}
+
+void DisplayGuard::catch_up() { XSync(display_.get(), False); }
+
+std::optional<unsigned long> DisplayGuard::next_key(bool press) {
+  const int wanted = press ? KeyPress : KeyRelease;
+  while (XPending(display_.get()) > 0) {
+    XEvent event;
+    XNextEvent(display_.get(), &event);
+    if (event.type == wanted) return XLookupKeysym(&event.xkey, 0);
+  }
+  return std::nullopt;
+}
+
+void DisplayGuard::Closer::operator()(_XDisplay* display) const noexcept { XCloseDisplay(display); }
+
 GlWindow::GlWindow(unsigned width, unsigned height, const std::string& title)
     : GlWindow(width, height, title, false, false, false) {}
 
@@ -82,14 +108,13 @@ GlWindow::GlWindow(unsigned width, unsigned height, const std::string& title, bo
                              (why.empty() ? std::string("no OpenGL context") : why));
   }
   window_->setVerticalSyncEnabled(vsync);
+  size_ = window_->getSize();
 }
 
 void GlWindow::set_handlers(Handler on_draw, Handler on_close) {
   on_draw_ = std::move(on_draw);
   on_close_ = std::move(on_close);
 }
-
-void GlWindow::tick() { clock_.restart(); }
 
 void GlWindow::dispatch_events(const EventSink& sink) {
   sf::Event event;
@@ -98,8 +123,14 @@ void GlWindow::dispatch_events(const EventSink& sink) {
       case sf::Event::Closed:
         if (on_close_) on_close_();
         break;
+      case sf::Event::Resized: {
+        const sf::Vector2u size(event.size.width, event.size.height);
+        if (size == size_) continue;
+        size_ = size;
+        if (on_draw_) on_draw_();
+        break;
+      }
       case sf::Event::GainedFocus:
-      case sf::Event::Resized:
         if (on_draw_) on_draw_();
         break;
       default:
@@ -121,19 +152,34 @@ sf::RenderWindow& GlWindow::target() {
   return *window_;
 }
 
-sf::Texture load_image(const std::string& path) {
+sf::Image read_image(const std::string& path, unsigned limit) {
   const std::string bytes = detail::read_file(path);
-  const int limit = static_cast<int>(sf::Texture::getMaximumSize());
-  if (const auto size = detail::png_size(bytes);
-      size && (size->first > static_cast<std::uint32_t>(limit) ||
-               size->second > static_cast<std::uint32_t>(limit))) {
-    throw detail::image_too_large(path, size->first, size->second, limit, limit);
+  const auto too_large = [limit](std::uint64_t w, std::uint64_t h) {
+    return w > limit || h > limit;
+  };
+  const auto max_side = static_cast<int>(std::min(limit, 1u << 30));
+  if (const auto size = detail::image_header_size(bytes);
+      size && too_large(size->first, size->second)) {
+    throw detail::image_too_large(path, size->first, size->second, max_side, max_side);
   }
+  sf::Image image;
   ErrorCapture errors;
-  sf::Texture texture;
-  if (!texture.loadFromMemory(bytes.data(), bytes.size())) {
+  if (!image.loadFromMemory(bytes.data(), bytes.size())) {
     const std::string why = errors.reason();
     throw LoadError(path, "cannot load the image" + (why.empty() ? "" : ": " + why));
+  }
+  if (too_large(image.getSize().x, image.getSize().y)) {
+    throw detail::image_too_large(path, image.getSize().x, image.getSize().y, max_side, max_side);
+  }
+  return image;
+}
+
+sf::Texture load_image(const std::string& path) {
+  const sf::Image image = read_image(path, sf::Texture::getMaximumSize());
+  ErrorCapture errors;
+  sf::Texture texture;
+  if (!texture.loadFromImage(image)) {
+    throw LoadError(path, "cannot make a texture: " + errors.text());
   }
   texture.setSmooth(false);
   texture.setRepeated(false);

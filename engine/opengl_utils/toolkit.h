@@ -8,10 +8,13 @@
 #include <SFML/Graphics.hpp>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "../types.h"
+
+struct _XDisplay;  // Xlib's Display; its header's macros clash with C++ headers
 
 namespace durmalt::gl {
 
@@ -39,6 +42,41 @@ class DURMALT_OPENGL_API ErrorCapture {
 /// it cannot open one, so this is asked before any window is made.
 DURMALT_OPENGL_API bool display_available();
 
+/// A connection of our own to the X display, held while a window of the toolkit lives. An X
+/// server whose last client disconnects resets itself and refuses connections meanwhile, and SFML
+/// aborts the process when it cannot connect: while this connection is open, the server cannot
+/// reset under the toolkit's own connections as they come and go.
+class DURMALT_OPENGL_API DisplayGuard {
+ public:
+  /// Connects to the display DISPLAY names. Throws std::runtime_error "cannot open the OpenGL
+  /// window: no display" when DISPLAY is unset or empty or the display cannot be reached.
+  DisplayGuard();
+  ~DisplayGuard();
+  DisplayGuard(const DisplayGuard&) = delete;
+  DisplayGuard& operator=(const DisplayGuard&) = delete;
+
+  // The toolkit's key events carry no X keysym, and its key codes lack keys that SDL names (the
+  // lock keys, keypad enter, ...). This connection receives the window's key events too, in the
+  // same order, so each of the toolkit's key events can be matched with its X event.
+
+  /// Selects the key presses and releases of `window` on this connection as well.
+  void watch_keys(sf::WindowHandle window);
+  /// Waits until every event the server sent before now is queued here (one round trip). Call
+  /// it before next_key for the key events the toolkit has just reported.
+  void catch_up();
+  /// The unshifted keysym of the next queued key event of the watched window, a press when
+  /// `press` and a release otherwise; queued events before it are dropped (such as the release
+  /// that X sends between a held key's repeats, which the toolkit does not report). Nothing when
+  /// no such event is queued.
+  std::optional<unsigned long> next_key(bool press);
+
+ private:
+  struct Closer {
+    void operator()(_XDisplay* display) const noexcept;
+  };
+  std::unique_ptr<_XDisplay, Closer> display_;
+};
+
 /// One window of the toolkit, drawn into with OpenGL. Owns the sf::RenderWindow; the window stays
 /// open until this object is destroyed.
 class DURMALT_OPENGL_API GlWindow {
@@ -59,10 +97,10 @@ class DURMALT_OPENGL_API GlWindow {
   /// The handlers that dispatch_events calls: `on_draw` when the window is to be drawn (it
   /// was exposed anew: focus regained or resized), `on_close` when the user asks to close it.
   void set_handlers(Handler on_draw, Handler on_close);
-  /// Advances the toolkit clock by one tick.
-  void tick();
   /// Handles every pending event before returning: runs the registered handlers for their
-  /// notifications and hands each event, in arrival order, to `sink` when one is given.
+  /// notifications and hands each event, in arrival order, to `sink` when one is given. A resize
+  /// to the size the window already has is no event (the toolkit reports the window's first
+  /// configuration as one).
   void dispatch_events(const EventSink& sink = {});
   /// Clears the whole window with the current OpenGL clear colour (glClear).
   void clear();
@@ -72,26 +110,36 @@ class DURMALT_OPENGL_API GlWindow {
   void exit_loop() { exit_requested_ = true; }
   /// True once exit_loop was called.
   bool exit_requested() const { return exit_requested_; }
+  /// Closes the window and releases the toolkit's window and context; a second call does nothing.
+  /// Afterwards only is_open, size (0 x 0), exit_requested and the destructor may be called.
+  void close() { window_.reset(); }
+  /// False once close was called.
+  bool is_open() const { return window_ != nullptr; }
 
   /// The render target, for drawing sprites and shapes; makes the window's context current.
   sf::RenderWindow& target();
   /// The drawable area's size in pixels.
-  sf::Vector2u size() const { return window_->getSize(); }
+  sf::Vector2u size() const { return window_ ? window_->getSize() : sf::Vector2u(0, 0); }
   /// The X window of this window (for tools and tests that talk to the display).
   sf::WindowHandle system_handle() const { return window_->getSystemHandle(); }
 
  private:
   std::unique_ptr<sf::RenderWindow> window_;
-  sf::Clock clock_;
+  sf::Vector2u size_;  // as last reported: a resize event must change it
   Handler on_draw_;
   Handler on_close_;
   bool exit_requested_ = false;
 };
 
-/// Loads the image file at `path` into a texture (nearest-pixel sampling, not repeated). The file
-/// is read by detail::read_file (a regular file of bounded size, else its LoadError), and a PNG
-/// larger than the largest texture is refused from its header, before it is decoded. Throws
-/// LoadError(path, "cannot load the image: <SFML's reason>") for an image SFML cannot use.
+/// Decodes the image file at `path` into pixels of at most `limit` x `limit`. The file is read by
+/// detail::read_file (a regular file of bounded size, else its LoadError), and an image whose
+/// header (PNG, BMP, GIF, JPEG) gives a larger size is refused from it, before it is decoded.
+/// Throws LoadError(path, "cannot load the image: <SFML's reason>") for an image SFML cannot
+/// decode, as one line (SFML's own complaints are folded into it).
+DURMALT_OPENGL_API sf::Image read_image(const std::string& path, unsigned limit);
+
+/// Loads the image file at `path` into a texture (nearest-pixel sampling, not repeated), with
+/// the checks of read_image for the largest texture. Throws LoadError naming `path`.
 DURMALT_OPENGL_API sf::Texture load_image(const std::string& path);
 
 /// The part (x, y, w, h) of an image, in the image's pixels from its top-left corner.

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "../tiled/tiled_map.h"
 #include "../types.h"
 #include "map_renderer.h"
-#include "../tiled/tiled_map.h"
 
 namespace durmalt::tiled {
 
@@ -33,7 +33,7 @@ namespace durmalt::tiled {
 ///     camera.zoom_about(camera.zoom() * 1.25, pointer);  // wheel turned up
 ///     camera.follow(knight_screen_point, frame_ms);      // every frame
 ///     renderer.draw(camera.view(clock_ms));
-class DURMALT_CORE_API Camera {
+class DURMALT_SCENE_API Camera {
  public:
   static constexpr double kMinZoom = 0.25;  ///< the smallest zoom: a quarter size
   static constexpr double kMaxZoom = 4;     ///< the largest zoom: four times the size

@@ -110,7 +110,7 @@ void Character::draw(ImageCanvas& canvas, double foot_x, double foot_y, double v
   // Mirrored, the anchor's column is counted from the frame's right edge.
   const double anchor_x = flip ? source.w - shown->anchor.x : shown->anchor.x;
   const RectF dest{foot_x - anchor_x * s, foot_y - shown->anchor.y * s, source.w * s, source.h * s};
-  const double opacity = alpha > 0 ? std::min(alpha, 1.0) : 0.0;  // NaN too gives 0
+  const double opacity = this->opacity();
   if (opacity <= 0) return;
   if (tint == Color{255, 255, 255, 255}) {
     canvas.draw_image_rect(shown->image, source, dest, ImageFlip{flip, false, false}, opacity);

@@ -28,7 +28,7 @@ class GraphicsBackend;
 ///
 /// Unlike Entity, a character is not tied to an engine or a backend and holds no references:
 /// it can be copied, kept in containers and tested without a window.
-class DURMALT_CORE_API Character final {
+class DURMALT_SCENE_API Character final {
  public:
   /// A character standing on the centre of cell (0, 0), facing direction 1, action "idle".
   Character() = default;
@@ -47,7 +47,7 @@ class DURMALT_CORE_API Character final {
   /// ImageCanvas::draw_tinted_image_rect); its alpha multiplies `alpha`. White leaves the
   /// picture as it is.
   Color tint{255, 255, 255, 255};
-  double alpha = 1;  ///< opacity of the whole picture, 0..1
+  double alpha = 1;  ///< opacity of the whole picture, 0..1 (see opacity())
 
   // ---- looks ----
 
@@ -61,6 +61,10 @@ class DURMALT_CORE_API Character final {
   /// (before `scale`), along either axis: what a scene needs to know that a character far
   /// outside the view cannot show, without looking up its animation. 0 without animations.
   double reach() const { return reach_; }
+  /// The opacity it is drawn and picked at: `alpha` clamped to 0..1, 0 for NaN. Every drawing
+  /// and picking of a character reads it here, so that an alpha outside 0..1 is seen the same
+  /// way by all of them.
+  double opacity() const { return alpha > 0 ? (alpha < 1 ? alpha : 1.0) : 0.0; }
   /// The index of the frame of animation() shown now; 0 without an animation.
   int frame() const;
   /// Milliseconds since the current action began (update() restarts the count when `action`
@@ -94,7 +98,7 @@ class DURMALT_CORE_API Character final {
 
   /// Draws the current frame of animation() onto `canvas` with the foot point (the animation's
   /// anchor, scaled) at the canvas point (`foot_x`, `foot_y`), at scale * view_scale canvas
-  /// pixels per frame pixel, mirrored when `flip`, at opacity `alpha`, tinted by `tint` (a
+  /// pixels per frame pixel, mirrored when `flip`, at opacity(), tinted by `tint` (a
   /// white tint draws with draw_image_rect, any other with draw_tinted_image_rect). Nothing
   /// without an animation, for an empty frame, or for a scale or view_scale that is not
   /// positive.

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "map_renderer.h"
 #include "../tiled/tiled_map.h"
+#include "map_renderer.h"
 
 namespace durmalt::tiled::detail {
 

@@ -3,8 +3,8 @@
 
 #include <durmalt/config.h>
 
-#include "path_grid.h"
 #include "../tiled/tiled_map.h"
+#include "path_grid.h"
 
 namespace durmalt::tiled {
 
@@ -25,6 +25,6 @@ namespace durmalt::tiled {
 /// The grid is width x height cells from cell (0, 0). For an infinite map those are the width and
 /// height as saved; tiles outside them are not part of the grid. Throws LoadError naming the map
 /// when width x height is more than PathGrid::kMaxCells.
-DURMALT_CORE_API PathGrid path_grid_from_map(const TiledMap& map);
+DURMALT_SCENE_API PathGrid path_grid_from_map(const TiledMap& map);
 
 }  // namespace durmalt::tiled

@@ -14,12 +14,6 @@ namespace durmalt::tiled {
 
 namespace {
 
-/// a / 2 rounded towards negative infinity.
-long long floor_div_ll(long long a, long long b) {
-  const long long q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
 /// `v` held within int's range.
 int saturated_int(long long v) {
   return static_cast<int>(
@@ -110,10 +104,10 @@ MapBounds picture_bounds(const TiledMap& map) {
   MapBounds base{0, 0, static_cast<double>(map.tile_width), static_cast<double>(map.tile_height)};
   if (x0 <= x1) {
     // Out to the blocks holding those cells.
-    x0 = floor_div_ll(x0, kTiledBlock) * kTiledBlock;
-    y0 = floor_div_ll(y0, kTiledBlock) * kTiledBlock;
-    x1 = (floor_div_ll(x1, kTiledBlock) + 1) * kTiledBlock;
-    y1 = (floor_div_ll(y1, kTiledBlock) + 1) * kTiledBlock;
+    x0 = floor_div64(x0, kTiledBlock) * kTiledBlock;
+    y0 = floor_div64(y0, kTiledBlock) * kTiledBlock;
+    x1 = (floor_div64(x1, kTiledBlock) + 1) * kTiledBlock;
+    y1 = (floor_div64(y1, kTiledBlock) + 1) * kTiledBlock;
     const auto side = static_cast<double>(x1 - x0 + y1 - y0);
     const auto corner = static_cast<double>(x0 + y0);
     base = {corner * half_w, corner * half_h, (corner + side) * half_w, (corner + side) * half_h};
@@ -127,7 +121,7 @@ MapBounds map_bounds(const TiledMap& map) {
   MapBounds base{0, 0, (map.width + map.height) * half_w, (map.width + map.height) * half_h};
   bool any = !map.infinite;
   // An infinite map is framed by its chunks' diamonds.
-  const double origin_x = map.height * half_w;
+  const Projection projection = map.projection();
   std::vector<const Layer*> leaves = map.leaf_layers();
   if (map.infinite) {
     for (const Layer* layer : leaves) {
@@ -135,13 +129,15 @@ MapBounds map_bounds(const TiledMap& map) {
       if (tiles == nullptr) continue;
       for (const Chunk& c : tiles->chunks) {
         if (c.width <= 0 || c.height <= 0) continue;
-        // In doubles: the sums of positions and sizes near int's limits pass them.
-        const double x = c.x;
-        const double y = c.y;
-        const double l = origin_x + (x - (y + c.height)) * half_w;
-        const double r = origin_x + (x + c.width - y) * half_w;
-        const double t = (x + y) * half_h;
-        const double b = (x + c.width + y + c.height) * half_h;
+        // The chunk's diamond: its left, top, right and bottom corners.
+        const auto corner = [&projection](long long x, long long y) {
+          return projection.cell_to_map({static_cast<double>(x), static_cast<double>(y)});
+        };
+        const double l = corner(c.x, static_cast<long long>(c.y) + c.height).x;
+        const double t = corner(c.x, c.y).y;
+        const double r = corner(static_cast<long long>(c.x) + c.width, c.y).x;
+        const double b =
+            corner(static_cast<long long>(c.x) + c.width, static_cast<long long>(c.y) + c.height).y;
         if (!any) {
           base = {l, t, r, b};
           any = true;
@@ -424,9 +420,10 @@ void MapRenderer::draw_cached(const MapView& view, const LayerFilter& filter) {
 void MapRenderer::draw_tiles(const TileLayer& layer, const MapView& view, double opacity,
                              PointF offset) {
   if (sets_.empty()) return;
+  const Projection projection = map_.projection();
   const double half_w = map_.tile_width / 2.0;
   const double half_h = map_.tile_height / 2.0;
-  const double origin_x = map_.height * half_w;
+  const double origin_x = projection.cell_to_map({0, 0}).x;
   // How far any tile of the map can reach beyond its cell's diamond.
   double reach_left = 0;
   double reach_right = 0;
@@ -488,17 +485,16 @@ void MapRenderer::draw_tiles(const TileLayer& layer, const MapView& view, double
     spans.clear();
     for (const Chunk* c : active) {
       // x - y = d and x + y = s give x = (s + d) / 2.
-      const long long lo = std::max({static_cast<long long>(c->x),
-                                     s - (static_cast<long long>(c->y) + c->height - 1),
-                                     floor_div_ll(s + d_lo + 1, 2)});
-      const long long hi = std::min(
-          {static_cast<long long>(c->x) + c->width - 1, s - c->y, floor_div_ll(s + d_hi, 2)});
+      const long long lo = std::max<long long>({static_cast<long long>(c->x),
+                                                s - (static_cast<long long>(c->y) + c->height - 1),
+                                                floor_div64(s + d_lo + 1, 2)});
+      const long long hi = std::min<long long>(
+          {static_cast<long long>(c->x) + c->width - 1, s - c->y, floor_div64(s + d_hi, 2)});
       if (lo <= hi) spans.push_back(Span{lo, hi, c});
     }
     // Chunks never share a cell, so within one screen row their spans do not overlap.
     std::sort(spans.begin(), spans.end(),
               [](const Span& a, const Span& b) { return a.first < b.first; });
-    const double sy = static_cast<double>(s) * half_h;
     for (const Span& span : spans) {
       const Chunk& c = *span.chunk;
       cells_looked_at_ += static_cast<std::size_t>(span.last - span.first + 1);
@@ -508,9 +504,9 @@ void MapRenderer::draw_tiles(const TileLayer& layer, const MapView& view, double
             c.gids[static_cast<std::size_t>(y - c.y) * static_cast<std::size_t>(c.width) +
                    static_cast<std::size_t>(x - c.x)];
         if (gid == 0) continue;
-        const double sx = origin_x + static_cast<double>(x - y) * half_w;
+        const PointF top = projection.cell_to_map({static_cast<double>(x), static_cast<double>(y)});
         listing_tile_.cell = CellPos{saturated_int(x), saturated_int(y)};
-        draw_gid(gid, sx - half_w + offset.x, sy + map_.tile_height + offset.y, 0, 0, view,
+        draw_gid(gid, top.x - half_w + offset.x, top.y + map_.tile_height + offset.y, 0, 0, view,
                  opacity);
       }
     }

@@ -13,7 +13,7 @@
 namespace durmalt::tiled {
 
 /// What part of a map is drawn, how large, and when.
-struct DURMALT_CORE_API MapView {
+struct DURMALT_SCENE_API MapView {
   /// The point of the map's screen space (see TiledMap, before layer offsets) that lands on the
   /// canvas's top-left corner, in unscaled map pixels.
   PointF origin;
@@ -25,12 +25,15 @@ struct DURMALT_CORE_API MapView {
   /// larger than its canvas is drawn in parts by moving this by whole pixels, which gives each
   /// part exactly the pixels it has in the whole picture (moving `origin` may round otherwise).
   ScreenPos origin_pixel{0, 0};
+
+  /// Where the view puts the map, for Projection::viewed (the time left out).
+  ViewPlacement placement() const { return ViewPlacement{origin, scale, origin_pixel}; }
 };
 
 /// Which layers are drawn. By default the layers that are visible (with all their groups). The
 /// names are those of tile and object layers, as Tiled's rasterizer takes them: a group's name
 /// chooses nothing.
-struct DURMALT_CORE_API LayerFilter {
+struct DURMALT_SCENE_API LayerFilter {
   /// Draw hidden layers (and those of hidden groups) too: only `hidden` and `shown` then decide.
   bool ignore_visibility = false;
   /// Names of layers not to draw.
@@ -40,7 +43,7 @@ struct DURMALT_CORE_API LayerFilter {
 };
 
 /// A rectangle of the map's screen space in map pixels.
-struct DURMALT_CORE_API MapBounds {
+struct DURMALT_SCENE_API MapBounds {
   double left = 0;    ///< smallest x
   double top = 0;     ///< smallest y
   double right = 0;   ///< largest x
@@ -56,14 +59,14 @@ struct DURMALT_CORE_API MapBounds {
 /// That corner is not the blocks' leftmost point, so cells near the frame's left or right edge
 /// can fall outside it, as they do in Tiled's picture. Without any tile, one cell's size at
 /// (0, 0). Widened by each tile and object layer's offset like map_bounds.
-DURMALT_CORE_API MapBounds picture_bounds(const TiledMap& map);
+DURMALT_SCENE_API MapBounds picture_bounds(const TiledMap& map);
 
 /// The rectangle of screen space that holds the map: every cell's diamond (a finite map's whole
 /// grid, an infinite map's chunks), widened by each tile and object layer's offset.
-DURMALT_CORE_API MapBounds map_bounds(const TiledMap& map);
+DURMALT_SCENE_API MapBounds map_bounds(const TiledMap& map);
 
 /// One tile as MapRenderer::draw draws it onto the canvas (see MapRenderer::list_tiles).
-struct DURMALT_CORE_API TileDraw {
+struct DURMALT_SCENE_API TileDraw {
   ImageId image = -1;                 ///< the image drawn from
   Rect source;                        ///< the part of it, image pixels
   RectF dest;                         ///< where on the canvas, canvas pixels
@@ -75,7 +78,7 @@ struct DURMALT_CORE_API TileDraw {
 };
 
 /// How a MapRenderer draws.
-struct DURMALT_CORE_API MapRendererOptions {
+struct DURMALT_SCENE_API MapRendererOptions {
   /// Keep the layers' picture in target images of the canvas (see ImageCanvas::create_target):
   /// consecutive layers without animated tiles share one, each layer with animated tiles has
   /// its own. A cache is drawn again only when the view leaves what it holds or moves by a
@@ -106,7 +109,7 @@ struct DURMALT_CORE_API MapRendererOptions {
 /// Only the cells and objects whose pictures can reach the canvas are looked at, so a frame
 /// costs what the canvas shows, whatever the map's size; with MapRendererOptions::cache_layers,
 /// most draws cost a copy per cache.
-class DURMALT_CORE_API MapRenderer {
+class DURMALT_SCENE_API MapRenderer {
  public:
   /// Loads the images of every tileset (and every tile of an image collection) into `canvas`,
   /// keyed by their "trans" colour. Throws the canvas's LoadError naming an image that cannot be

@@ -12,15 +12,15 @@
 
 #include "../image_canvas.h"
 #include "../pixel_buffer.h"
-#include "character.h"
-#include "../types.h"
-#include "map_renderer.h"
 #include "../tiled/tiled_map.h"
+#include "../types.h"
+#include "character.h"
+#include "map_renderer.h"
 
 namespace durmalt::tiled {
 
 /// How a MapScene draws.
-struct DURMALT_CORE_API SceneOptions {
+struct DURMALT_SCENE_API SceneOptions {
   /// How the layers are drawn (see MapRendererOptions): with `cache_layers` the layers outside
   /// the sorted pass cost about a copy each per frame, which is what a window game wants; off
   /// (the default) they are drawn tile by tile, the exact picture MapRenderer draws.
@@ -41,7 +41,7 @@ struct DURMALT_CORE_API SceneOptions {
 };
 
 /// What pick() found at a canvas pixel.
-struct DURMALT_CORE_API PickResult {
+struct DURMALT_SCENE_API PickResult {
   /// The kinds of things a pixel can show.
   enum class Kind {
     Ground,     ///< nothing opaque: `cell` is the cell under the point
@@ -67,8 +67,9 @@ struct DURMALT_CORE_API PickResult {
 /// together in one pass, at the place of the first of them that is drawn, with the characters:
 /// back to front by depth, the sum of the column and row of a thing's place, in the units of
 /// CellPosF (whole numbers are cell centres). A tile's place is its cell; a tile object's is
-/// the cell under its foot point (the point of the object the map positions it by, taken half
-/// a map pixel up so that a foot point on the bottom corner of a cell counts for that cell):
+/// the cell it stands on, TiledMap::object_cell (the cell under its foot point, the point of
+/// the object the map positions it by, taken half a map pixel up so that a foot point on the
+/// bottom corner of a cell counts for that cell):
 /// for an object wider than one cell placed the usual way (its foot at the bottom corner of
 /// its footprint), that is its front-most cell. A character's place is its fractional
 /// position, so its depth changes smoothly as it walks. Ties go to the smaller column, then
@@ -91,7 +92,7 @@ struct DURMALT_CORE_API PickResult {
 /// library can); others draw none.
 ///
 /// The map and the canvas must outlive the scene, and the map must not change meanwhile.
-class DURMALT_CORE_API MapScene {
+class DURMALT_SCENE_API MapScene {
  public:
   /// Loads every tileset image into `canvas` (see MapRenderer) and reads back their pixels for
   /// picking and silhouettes. Throws the canvas's LoadError naming an image that cannot be

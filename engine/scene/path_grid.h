@@ -12,8 +12,8 @@
 namespace durmalt {
 
 class PathGrid;
-DURMALT_CORE_API std::optional<std::vector<CellPos>> find_path(const PathGrid& grid, CellPos start,
-                                                               CellPos target);
+DURMALT_SCENE_API std::optional<std::vector<CellPos>> find_path(const PathGrid& grid, CellPos start,
+                                                                CellPos target);
 
 /// The ground a path is looked for on: width x height cells, each either a wall or open with a
 /// cost of entering it. Games fill one by hand or take it from a Tiled map
@@ -23,8 +23,10 @@ DURMALT_CORE_API std::optional<std::vector<CellPos>> find_path(const PathGrid& g
 /// diagonal step the cost times sqrt(2). A cost of 1 is plain ground; higher costs are ground
 /// that is slower to cross (mud, shallow water), which paths go round when a detour is cheaper.
 /// A cost of 0 or less, NaN or infinity cannot be entered at all: setting it makes the cell a
-/// wall (games that want free cells use a small positive cost such as 0.01).
-class DURMALT_CORE_API PathGrid {
+/// wall (games that want free cells use a small positive cost such as 0.01). Costs are held as
+/// floats: a positive finite cost beyond a float's range is held as the nearest float that is
+/// positive and finite (FLT_MAX, FLT_MIN), so it stays ground that paths cross when they must.
+class DURMALT_SCENE_API PathGrid {
  public:
   /// The most cells a grid may have (8192 x 8192): four bytes each, 256 MiB.
   static constexpr std::size_t kMaxCells = std::size_t{1} << 26;
@@ -80,7 +82,7 @@ class DURMALT_CORE_API PathGrid {
 /// lies outside the grid. `start` itself may be a wall (a character standing where a wall has
 /// since been put walks off it). Time grows with the cells the search has to look at, at most
 /// every cell of the grid; memory is about 16 bytes per cell of the grid for the search.
-DURMALT_CORE_API std::optional<std::vector<CellPos>> find_path(const PathGrid& grid, CellPos start,
-                                                               CellPos target);
+DURMALT_SCENE_API std::optional<std::vector<CellPos>> find_path(const PathGrid& grid, CellPos start,
+                                                                CellPos target);
 
 }  // namespace durmalt

@@ -14,7 +14,7 @@
 namespace durmalt {
 
 /// One frame of a sprite animation.
-struct DURMALT_CORE_API SpriteFrame {
+struct DURMALT_SCENE_API SpriteFrame {
   Rect source;  ///< the frame's rectangle in the image, pixels; drawn as nothing when empty
   /// How long the frame shows, milliseconds; 0 when the frame list gives no duration, and the
   /// animation's default_frame_ms then applies.
@@ -25,7 +25,7 @@ struct DURMALT_CORE_API SpriteFrame {
 
 /// A looping animation: frames cut from one image, each shown for its duration, and the point
 /// of the frames that stands on the ground.
-struct DURMALT_CORE_API SpriteAnimation {
+struct DURMALT_SCENE_API SpriteAnimation {
   ImageId image = -1;               ///< the image the frames are cut from, in the canvas drawn on
   std::vector<SpriteFrame> frames;  ///< in the order they are shown
   /// The foot point: the pixel of every frame, counted from the frame's top-left corner, that is
@@ -52,15 +52,15 @@ struct DURMALT_CORE_API SpriteAnimation {
 /// no "frames" array or an empty one, an element without a "frame" object or one of its four
 /// integers, a number that is not an integer or does not fit 32 bits, or a "duration" that is
 /// not a whole number of milliseconds from 0 to 2147483647.
-DURMALT_CORE_API std::vector<SpriteFrame> parse_sprite_frames(std::string_view text,
-                                                              const std::string& path);
+DURMALT_SCENE_API std::vector<SpriteFrame> parse_sprite_frames(std::string_view text,
+                                                               const std::string& path);
 
 /// An animation from the frame list file `frame_list` (read as parse_sprite_frames says) and
 /// the image file `image`, loaded into `canvas`, with the foot point `anchor`. Throws LoadError
 /// naming the file that cannot be read or used (the canvas's for the image); frames that reach
 /// outside the image are kept and draw nothing (see ImageCanvas::draw_image_rect).
-DURMALT_CORE_API SpriteAnimation load_sprite_animation(ImageCanvas& canvas,
-                                                       const std::string& frame_list,
-                                                       const std::string& image, ScreenPos anchor);
+DURMALT_SCENE_API SpriteAnimation load_sprite_animation(ImageCanvas& canvas,
+                                                        const std::string& frame_list,
+                                                        const std::string& image, ScreenPos anchor);
 
 }  // namespace durmalt

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "../gui.h"
 #include "../types.h"
 #include "sdl_ptr.h"
 #include "texture_factory.h"
@@ -215,17 +216,7 @@ class SDL2Gui {
   /// (3, 3, tw + 10, th + 4) that is 5 pixels wider on each side and 2 pixels taller on top and
   /// bottom than the rendered text (tw x th). An empty text gets a box of the font's line
   /// height and no width of its own.
-  void update_status(const std::string& text) {
-    TTF_Font* status_font = font(20);
-    if (status_font == nullptr) return;
-    // Rendered once: the same texture gives the box its size and is then copied into it.
-    TexturePtr texture = host().factory.from_text(status_font, text, kBlack);
-    int tw = 0;
-    int th = TTF_FontHeight(status_font);
-    if (texture) std::tie(tw, th) = gui_detail::texture_size(texture.get());
-    draw_rectangle(3, 3, tw + 10, th + 4, "status", kRed, kWhite);
-    if (texture) gui_detail::copy_whole(host().renderer.get(), texture.get(), 8, 5);
-  }
+  void update_status(const std::string& text) { draw_status(host(), text); }
 
   /// The welcome dialog: title "Welcome to the Zorbits!", subtitle "A game by Oskrel because
   /// was bored", and the caller's image and scores. A subtitle in `options` is not used.

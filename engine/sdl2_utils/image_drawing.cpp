@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "../errors.h"
+#include "image_file.h"
 
 namespace durmalt {
 
@@ -28,23 +29,36 @@ constexpr float kEdgeShift = 1.0f / 128.0f;
 
 }  // namespace
 
-SurfacePtr read_rgba_surface(const std::string& path, std::optional<Color> trans) {
-  const SurfacePtr loaded(IMG_Load(path.c_str()));
-  if (!loaded) throw LoadError(path, std::string("cannot load the image: ") + IMG_GetError());
-  SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
-  if (!rgba) throw LoadError(path, std::string("cannot convert the image: ") + SDL_GetError());
-  if (trans) {
-    for (int y = 0; y < rgba->h; ++y) {
-      auto* row =
-          static_cast<std::uint8_t*>(rgba->pixels) + static_cast<std::ptrdiff_t>(y) * rgba->pitch;
-      for (int x = 0; x < rgba->w; ++x) {
-        std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 4;
-        if (p[0] == trans->r && p[1] == trans->g && p[2] == trans->b) p[3] = 0;
-      }
-    }
+namespace {
+
+/// Copies `decoded` into `target` (RGBA32) with its top-left corner at (x, y), converting its
+/// format; a key colour of the decoder (a palette's transparent entry) leaves the target's pixel
+/// as it was.
+void convert_into(SDL_Surface* decoded, SDL_Surface* target, int x, int y,
+                  const std::string& path) {
+  SDL_SetSurfaceBlendMode(decoded, SDL_BLENDMODE_NONE);
+  SDL_Rect inside{x, y, decoded->w, decoded->h};
+  if (SDL_BlitSurface(decoded, nullptr, target, &inside) != 0) {
+    throw LoadError(path, std::string("cannot convert the image: ") + SDL_GetError());
   }
-  return rgba;
 }
+
+/// The pixels of the image file at `path` (see decode_image_file), premultiplied, the colour
+/// `trans` made transparent. The decoder's surface is converted straight into the buffer kept
+/// and freed, so that one copy of the pixels stays.
+PixelBuffer read_pixels(const std::string& path, std::optional<Color> trans) {
+  SurfacePtr decoded = decode_image_file(path, kLargestImageSide, kLargestImageSide);
+  PixelBuffer image(decoded->w, decoded->h);
+  const SurfacePtr view(SDL_CreateRGBSurfaceWithFormatFrom(
+      image.rgba.data(), image.width, image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32));
+  if (!view) throw LoadError(path, std::string("cannot convert the image: ") + SDL_GetError());
+  convert_into(decoded.get(), view.get(), 0, 0, path);
+  decoded.reset();
+  premultiply(image, trans);
+  return image;
+}
+
+}  // namespace
 
 namespace {
 
@@ -183,16 +197,7 @@ void PngWriter::finish() {
 ImageId PixelCanvas::load_image_file(const std::string& path, std::optional<Color> trans) {
   const auto key = std::make_pair(path, key_of(trans));
   if (const auto it = loaded_.find(key); it != loaded_.end()) return it->second;
-  const SurfacePtr rgba = read_rgba_surface(path, std::nullopt);
-  // Rows of a surface may be padded; premultiplied() reads packed rows.
-  std::vector<std::uint8_t> packed(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
-  for (int y = 0; y < rgba->h; ++y) {
-    std::memcpy(&packed[static_cast<std::size_t>(y) * rgba->w * 4],
-                static_cast<const std::uint8_t*>(rgba->pixels) +
-                    static_cast<std::ptrdiff_t>(y) * rgba->pitch,
-                static_cast<std::size_t>(rgba->w) * 4);
-  }
-  images_.push_back(premultiplied(packed.data(), rgba->w, rgba->h, trans));
+  images_.push_back(read_pixels(path, trans));
   const auto id = static_cast<ImageId>(images_.size() - 1);
   loaded_.emplace(key, id);
   return id;
@@ -238,21 +243,31 @@ ImageId PixelCanvas::image_from_pixels(const PixelBuffer& pixels, ImageId reuse)
 
 namespace {
 
-/// A texture for `renderer` of the straight RGBA surface `pixels` with a transparent border of
-/// one pixel, blended by alpha and sampled nearest; null when SDL cannot make it.
-TexturePtr framed_texture(SDL_Renderer* renderer, SDL_Surface* pixels) {
-  const SurfacePtr framed(
-      SDL_CreateRGBSurfaceWithFormat(0, pixels->w + 2, pixels->h + 2, 32, SDL_PIXELFORMAT_RGBA32));
-  if (!framed) return nullptr;
-  SDL_FillRect(framed.get(), nullptr, 0);
-  SDL_SetSurfaceBlendMode(pixels, SDL_BLENDMODE_NONE);
-  SDL_Rect inside{1, 1, pixels->w, pixels->h};
-  SDL_BlitSurface(pixels, nullptr, framed.get(), &inside);
-  TexturePtr texture(SDL_CreateTextureFromSurface(renderer, framed.get()));
+/// A transparent RGBA32 surface one pixel larger than w x h on every side; null when SDL
+/// cannot make it.
+SurfacePtr framed_surface(int w, int h) {
+  SurfacePtr framed(SDL_CreateRGBSurfaceWithFormat(0, w + 2, h + 2, 32, SDL_PIXELFORMAT_RGBA32));
+  if (framed) SDL_FillRect(framed.get(), nullptr, 0);
+  return framed;
+}
+
+/// A texture for `renderer` of `framed` (see framed_surface), blended by alpha and sampled
+/// nearest; null when SDL cannot make it.
+TexturePtr framed_texture(SDL_Renderer* renderer, SDL_Surface* framed) {
+  TexturePtr texture(SDL_CreateTextureFromSurface(renderer, framed));
   if (!texture) return nullptr;
   SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeNearest);
   return texture;
+}
+
+/// The largest image `renderer` can take as a texture with its border.
+std::pair<int, int> image_limit(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  const bool known = renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0;
+  const int w = known && info.max_texture_width > 0 ? info.max_texture_width : kLargestImageSide;
+  const int h = known && info.max_texture_height > 0 ? info.max_texture_height : kLargestImageSide;
+  return {std::min(w, kLargestImageSide) - 2, std::min(h, kLargestImageSide) - 2};
 }
 
 }  // namespace
@@ -262,13 +277,31 @@ ImageId RendererImages::load(SDL_Renderer* renderer, const std::string& path,
   const auto key = std::make_pair(path, key_of(trans));
   if (const auto it = loaded_.find(key); it != loaded_.end()) return it->second;
   Entry entry;
-  const SurfacePtr pixels = read_rgba_surface(path, trans);
-  entry.texture = framed_texture(renderer, pixels.get());
+  {
+    // The decoder's surface goes as soon as it is converted: at most two copies of the pixels
+    // at once, and only the texture stays.
+    const auto [max_w, max_h] = image_limit(renderer);
+    SurfacePtr decoded = decode_image_file(path, max_w, max_h);
+    entry.width = decoded->w;
+    entry.height = decoded->h;
+    const SurfacePtr framed = framed_surface(entry.width, entry.height);
+    if (!framed) throw LoadError(path, std::string("cannot convert the image: ") + SDL_GetError());
+    convert_into(decoded.get(), framed.get(), 1, 1, path);
+    decoded.reset();
+    if (trans) {
+      for (int y = 1; y <= entry.height; ++y) {
+        auto* p = static_cast<std::uint8_t*>(framed->pixels) +
+                  static_cast<std::ptrdiff_t>(y) * framed->pitch + 4;
+        for (int x = 0; x < entry.width; ++x, p += 4) {
+          if (p[0] == trans->r && p[1] == trans->g && p[2] == trans->b) p[3] = 0;
+        }
+      }
+    }
+    entry.texture = framed_texture(renderer, framed.get());
+  }
   if (!entry.texture) {
     throw LoadError(path, std::string("cannot make a texture: ") + SDL_GetError());
   }
-  entry.width = pixels->w;
-  entry.height = pixels->h;
   entry.path = path;
   entry.trans = trans;
   images_.push_back(std::move(entry));
@@ -288,15 +321,7 @@ bool RendererImages::read(ImageId image, PixelBuffer& out) const {
   const Entry& e = images_[static_cast<std::size_t>(image)];
   if (e.path.empty()) return false;
   try {
-    const SurfacePtr rgba = read_rgba_surface(e.path, std::nullopt);
-    std::vector<std::uint8_t> packed(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
-    for (int y = 0; y < rgba->h; ++y) {
-      std::memcpy(&packed[static_cast<std::size_t>(y) * rgba->w * 4],
-                  static_cast<const std::uint8_t*>(rgba->pixels) +
-                      static_cast<std::ptrdiff_t>(y) * rgba->pitch,
-                  static_cast<std::size_t>(rgba->w) * 4);
-    }
-    out = premultiplied(packed.data(), rgba->w, rgba->h, e.trans);
+    out = read_pixels(e.path, e.trans);
     return true;
   } catch (const LoadError&) {
     return false;  // the file has gone or changed since it was loaded
@@ -326,7 +351,12 @@ ImageId RendererImages::from_pixels(SDL_Renderer* renderer, const PixelBuffer& p
       }
     }
   }
-  TexturePtr texture = framed_texture(renderer, surface.get());
+  const SurfacePtr framed = framed_surface(pixels.width, pixels.height);
+  if (!framed) return -1;
+  SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
+  SDL_Rect inside{1, 1, pixels.width, pixels.height};
+  SDL_BlitSurface(surface.get(), nullptr, framed.get(), &inside);
+  TexturePtr texture = framed_texture(renderer, framed.get());
   if (!texture) return -1;
   Entry entry;
   entry.texture = std::move(texture);

@@ -20,10 +20,6 @@
 
 namespace durmalt {
 
-/// Decodes the image file at `path` (any format SDL2_image reads) into straight RGBA with the
-/// pixels of colour `trans` made transparent. Throws LoadError naming `path` when it cannot.
-DURMALT_SDL2_API SurfacePtr read_rgba_surface(const std::string& path, std::optional<Color> trans);
-
 /// Writes `image` as a PNG file with an alpha channel. Throws LoadError naming `path` when the
 /// file cannot be written.
 DURMALT_SDL2_API void write_png(const PixelBuffer& image, const std::string& path);

@@ -1,6 +1,8 @@
 // load_tiled_map, and the checks that every map and tileset passes whatever its format.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -163,9 +165,11 @@ void check_tileset(Tileset& tileset, const std::string& path) {
   if (tileset.margin < 0) fail("margin " + std::to_string(tileset.margin) + " is negative");
   if (tileset.spacing < 0) fail("spacing " + std::to_string(tileset.spacing) + " is negative");
   if (tileset.image) {
+    // As Tiled cuts an image: tiles from the margin on while a whole tile fits (the margin is
+    // not kept free at the right and bottom edges).
     const auto fit = [&](int image_size, int tile_size) {
       const std::int64_t room =
-          std::int64_t{image_size} - 2 * std::int64_t{tileset.margin} + tileset.spacing;
+          std::int64_t{image_size} - std::int64_t{tileset.margin} + tileset.spacing;
       return static_cast<int>(
           std::max<std::int64_t>(room / (tile_size + std::int64_t{tileset.spacing}), 0));
     };
@@ -236,13 +240,57 @@ void finish_map(TiledMap& map) {
   }
 }
 
-Tileset load_tileset_file(const std::filesystem::path& file) {
+const Tileset& SharedFiles::tileset(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::path key = std::filesystem::weakly_canonical(file, ec);
+  if (ec) key = file.lexically_normal();
+  if (const auto it = tilesets_.find(key); it != tilesets_.end()) return it->second;
+  ++files_read_;
+  return tilesets_.emplace(std::move(key), load_tileset_file(file, *this)).first->second;
+}
+
+std::optional<std::pair<int, int>> SharedFiles::image_size(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::path key = std::filesystem::weakly_canonical(file, ec);
+  if (ec) key = file.lexically_normal();
+  if (const auto it = image_sizes_.find(key); it != image_sizes_.end()) return it->second;
+  std::optional<std::pair<int, int>> size;
+  if (std::filesystem::exists(file, ec)) {
+    ++files_read_;
+    // A JPEG's frame header may follow its other segments (a thumbnail, colour profiles).
+    constexpr std::size_t kHeaderBytes = std::size_t{1} << 18;
+    const auto header = durmalt::detail::image_header_size(
+        durmalt::detail::read_file_start(file.string(), kHeaderBytes));
+    if (header && header->first <= INT32_MAX && header->second <= INT32_MAX) {
+      size = std::pair{static_cast<int>(header->first), static_cast<int>(header->second)};
+    }
+  }
+  image_sizes_.emplace(std::move(key), size);
+  return size;
+}
+
+void complete_image_size(TileImage& image, SharedFiles& shared, const std::string& path,
+                         const std::string& where) {
+  if (image.width > 0 && image.height > 0) return;
+  std::error_code ec;
+  if (!std::filesystem::exists(image.source, ec)) return;  // finish_map names it
+  const auto size = shared.image_size(image.source);
+  if (!size) {
+    throw LoadError(path, where + ": image " + quote(image.source.string()) +
+                              " has no width and height, and its header gives none (a PNG, "
+                              "BMP, GIF or JPEG file's does)");
+  }
+  if (image.width <= 0) image.width = size->first;
+  if (image.height <= 0) image.height = size->second;
+}
+
+Tileset load_tileset_file(const std::filesystem::path& file, SharedFiles& shared) {
   const std::string text = durmalt::detail::read_text_file(file.string());
   switch (sniff(text)) {
     case Format::Xml:
-      return parse_tsx_text(text, file);
+      return parse_tsx_text(text, file, &shared);
     case Format::Json:
-      return parse_tsj_text(text, file);
+      return parse_tsj_text(text, file, &shared);
     case Format::Unknown:
       break;
   }
@@ -252,14 +300,19 @@ Tileset load_tileset_file(const std::filesystem::path& file) {
 }  // namespace detail
 
 TiledMap load_tiled_map(const std::filesystem::path& path) {
-  const std::string text = durmalt::detail::read_text_file(path.string());
-  switch (detail::sniff(text)) {
-    case detail::Format::Xml:
-      return detail::parse_tmx_text(text, path);
-    case detail::Format::Json:
-      return detail::parse_tmj_text(text, path);
-    case detail::Format::Unknown:
-      break;
+  try {
+    const std::string text = durmalt::detail::read_text_file(path.string());
+    switch (detail::sniff(text)) {
+      case detail::Format::Xml:
+        return detail::parse_tmx_text(text, path);
+      case detail::Format::Json:
+        return detail::parse_tmj_text(text, path);
+      case detail::Format::Unknown:
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    // Everything the load held, its text included, is free again by now.
+    throw LoadError(path.string(), "not enough memory to load it");
   }
   throw LoadError(path.string(), "neither a TMX (XML) nor a TMJ (JSON) map");
 }

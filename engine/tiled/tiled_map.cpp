@@ -64,9 +64,13 @@ bool Tileset::has_tile(int id) const {
 Rect Tileset::tile_rect(int id) const {
   if (!has_tile(id)) return {};
   if (!image) return tile(id)->rect;
-  const int per_row = std::max(columns, 1);
-  return {margin + (id % per_row) * (tile_width + spacing),
-          margin + (id / per_row) * (tile_height + spacing), tile_width, tile_height};
+  // In 64 bits: a huge margin or spacing puts a tile beyond int, and then beyond every image.
+  const std::int64_t per_row = std::max(columns, 1);
+  const std::int64_t x = margin + (id % per_row) * (std::int64_t{tile_width} + spacing);
+  const std::int64_t y = margin + (id / per_row) * (std::int64_t{tile_height} + spacing);
+  constexpr std::int64_t kMax = std::numeric_limits<int>::max();
+  if (x < 0 || y < 0 || x > kMax - tile_width || y > kMax - tile_height) return {};
+  return {static_cast<int>(x), static_cast<int>(y), tile_width, tile_height};
 }
 
 FrameTimes frame_times(const std::vector<Frame>& animation) {
@@ -171,39 +175,22 @@ std::vector<const Layer*> TiledMap::leaf_layers() const {
   return out;
 }
 
-PointF TiledMap::projected_to_cell(PointF projected) const {
-  return {projected.x / tile_height, projected.y / tile_height};
+Projection TiledMap::projection() const {
+  return Projection(tile_width, tile_height, PointF{height * (tile_width / 2.0), 0});
 }
 
-PointF TiledMap::cell_to_screen(PointF cell) const {
-  const double origin_x = height * tile_width / 2.0;
-  return {(cell.x - cell.y) * tile_width / 2.0 + origin_x, (cell.x + cell.y) * tile_height / 2.0};
+PointF TiledMap::projected_to_cell(PointF projected) const {
+  return projection().object_to_cell(projected);
 }
+
+PointF TiledMap::cell_to_screen(PointF cell) const { return projection().cell_to_map(cell); }
 
 PointF TiledMap::projected_to_screen(PointF projected) const {
-  return cell_to_screen(projected_to_cell(projected));
+  return projection().object_to_map(projected);
 }
-
-namespace {
-
-// floor(v) as an int, held within int's range (and 0 for NaN).
-int floor_to_int(double v) {
-  if (!(v == v)) return 0;
-  const double f = std::floor(v);
-  if (f <= static_cast<double>(std::numeric_limits<int>::min())) {
-    return std::numeric_limits<int>::min();
-  }
-  if (f >= static_cast<double>(std::numeric_limits<int>::max())) {
-    return std::numeric_limits<int>::max();
-  }
-  return static_cast<int>(f);
-}
-
-}  // namespace
 
 CellPos TiledMap::object_cell(const MapObject& object) const {
-  const PointF cell = projected_to_cell({object.x, object.y});
-  return {floor_to_int(cell.x), floor_to_int(cell.y)};
+  return projection().object_cell(PointF{object.x, object.y}, object.gid != 0);
 }
 
 PointF TiledMap::object_screen_position(const MapObject& object) const {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../errors.h"
+#include "../projection.h"
 #include "../types.h"
 
 namespace durmalt::tiled {
@@ -44,13 +45,8 @@ constexpr bool flipped_diagonally(std::uint32_t gid) { return (gid & kFlipDiagon
 // ---------------------------------------------------------------------------------------------
 // Properties
 
-/// A point with fractional coordinates. Its unit is given where it is used.
-struct DURMALT_CORE_API PointF {
-  double x = 0;  ///< horizontal, growing to the right
-  double y = 0;  ///< vertical, growing downwards
-  /// Equal when every field is.
-  friend bool operator==(const PointF&, const PointF&) = default;
-};
+/// A point with fractional coordinates (the core's PointF). Its unit is given where it is used.
+using durmalt::PointF;
 
 /// The type a property was written with in Tiled.
 enum class PropertyType { String, Int, Float, Bool, Color, File, Object, Class };
@@ -109,14 +105,15 @@ DURMALT_CORE_API std::optional<std::string> string_property(const Properties& pr
 // ---------------------------------------------------------------------------------------------
 // Tilesets
 
-/// An image file that a tileset or a tile uses. The loader checks that the file exists but never
-/// reads it.
+/// An image file that a tileset or a tile uses. The loader checks that the file exists; it reads
+/// only the header of an image whose size the map leaves out (as older Tiled files do), for the
+/// size, and never decodes it.
 struct DURMALT_CORE_API TileImage {
   /// The image file: the path written in the map or tileset, joined to the folder of the file
   /// that names it (the external tileset's folder for a TSX/TSJ tileset).
   std::filesystem::path source;
-  int width = 0;   ///< the image's width in pixels as the file states it; 0 when not stated
-  int height = 0;  ///< the image's height in pixels as the file states it; 0 when not stated
+  int width = 0;   ///< the image's width in pixels as the file states it, else its header's
+  int height = 0;  ///< the image's height in pixels as the file states it, else its header's
   /// The colour that is to be drawn transparent ("trans" in the file), alpha 255; none when unset.
   std::optional<Color> transparent;
 };
@@ -204,7 +201,8 @@ struct DURMALT_CORE_API Tileset {
   /// listed tile with an image for a collection.
   bool has_tile(int id) const;
   /// The source rectangle of local tile `id` in pixels: within `image` for an image tileset
-  /// (margin and spacing applied), Tile::rect for a collection. (0, 0, 0, 0) when !has_tile(id).
+  /// (margin and spacing applied), Tile::rect for a collection. (0, 0, 0, 0) when !has_tile(id),
+  /// and when margin and spacing put the tile beyond int's range (past every image).
   Rect tile_rect(int id) const;
   /// The local id shown for tile `id` at `time_ms` milliseconds after the animation started,
   /// as Tiled shows it: a frame is shown until its duration has passed, and still at that very
@@ -377,6 +375,9 @@ struct DURMALT_CORE_API TiledMap {
   /// pointers are valid as long as the map is not changed.
   std::vector<const Layer*> leaf_layers() const;
 
+  /// The map's projection: cells, screen space (the map's picture, as above) and Tiled's object
+  /// space; view it through a MapView (MapView::placement) for canvas pixels.
+  Projection projection() const;
   /// The fractional cell (column, row) of a point of the projected object space.
   PointF projected_to_cell(PointF projected) const;
   /// The screen position (see above) of a point of the projected object space.
@@ -384,8 +385,12 @@ struct DURMALT_CORE_API TiledMap {
   /// The screen position of a fractional cell position; whole cells give the top corner of
   /// their diamond.
   PointF cell_to_screen(PointF cell) const;
-  /// The cell holding the object's (x, y): projected_to_cell rounded towards -infinity (held
-  /// within int's range).
+  /// The cell the object stands on (Projection::object_cell), the cell MapScene sorts a tile
+  /// object by. A tile object stands on the diamond whose lower edges or bottom corner its
+  /// (x, y) is on, as Tiled places it: one snapped to the grid at ((c + 1) * tile_height,
+  /// (r + 1) * tile_height) stands on cell (c, r), its image rising from that cell's bottom
+  /// corner. Any other object is on the cell holding its (x, y): projected_to_cell rounded
+  /// towards -infinity. Held within int's range.
   CellPos object_cell(const MapObject& object) const;
   /// The screen position of an object's (x, y).
   PointF object_screen_position(const MapObject& object) const;

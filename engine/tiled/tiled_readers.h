@@ -7,8 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tiled_map.h"
@@ -43,20 +46,53 @@ std::vector<std::uint32_t> decode_layer_data(std::string_view text, Encoding enc
                                              Compression compression, std::size_t cells,
                                              const std::string& path, const std::string& element);
 
+/// The files that one load of a map reads besides the map: each is read once however often the
+/// map and its tilesets name it, so that a file named a thousand times costs the time of one.
+class SharedFiles {
+ public:
+  /// The tileset of the TSX or TSJ file `file` (see load_tileset_file), read at the first call
+  /// for the file (by its canonical path) and kept. Throws its LoadError at every call.
+  const Tileset& tileset(const std::filesystem::path& file);
+  /// The width and height of the image file `file` as its header gives them (see
+  /// durmalt::detail::image_header_size), read once; nothing when the file is missing or its
+  /// header gives no size (a format other than PNG, BMP, GIF and JPEG, or broken). Throws
+  /// LoadError naming `file` when it is not a regular file or cannot be read.
+  std::optional<std::pair<int, int>> image_size(const std::filesystem::path& file);
+  /// How many files were read so far: tilesets and image headers.
+  int files_read() const { return files_read_; }
+
+ private:
+  std::map<std::filesystem::path, Tileset> tilesets_;
+  std::map<std::filesystem::path, std::optional<std::pair<int, int>>> image_sizes_;
+  int files_read_ = 0;
+};
+
 /// Reads the text of a TMX map. `path` names the file in errors and is the folder base for its
 /// external tilesets and images, which are read from disk. Throws LoadError; see load_tiled_map.
-TiledMap parse_tmx_text(std::string_view text, const std::filesystem::path& path);
+/// `shared` keeps the files read for it (a fresh one when null).
+TiledMap parse_tmx_text(std::string_view text, const std::filesystem::path& path,
+                        SharedFiles* shared = nullptr);
 /// Reads the text of a TMJ map, as parse_tmx_text.
-TiledMap parse_tmj_text(std::string_view text, const std::filesystem::path& path);
+TiledMap parse_tmj_text(std::string_view text, const std::filesystem::path& path,
+                        SharedFiles* shared = nullptr);
 /// Reads the text of a TSX tileset file (first_gid is left at 1, `source` is set to `path`),
 /// and checks it as a map's tileset is checked (see check_tileset).
-Tileset parse_tsx_text(std::string_view text, const std::filesystem::path& path);
+Tileset parse_tsx_text(std::string_view text, const std::filesystem::path& path,
+                       SharedFiles* shared = nullptr);
 /// Reads the text of a TSJ tileset file, as parse_tsx_text.
-Tileset parse_tsj_text(std::string_view text, const std::filesystem::path& path);
+Tileset parse_tsj_text(std::string_view text, const std::filesystem::path& path,
+                       SharedFiles* shared = nullptr);
 
-/// Reads the external tileset file `file` (TSX or TSJ, chosen by content). Throws LoadError
-/// naming `file` when it is missing or bad.
-Tileset load_tileset_file(const std::filesystem::path& file);
+/// Reads the external tileset file `file` (TSX or TSJ, chosen by content); the image sizes it
+/// needs are read through `shared`. Throws LoadError naming `file` when it is missing or bad.
+Tileset load_tileset_file(const std::filesystem::path& file, SharedFiles& shared);
+
+/// Completes an image as read: where the file leaves out its width or height, takes them from
+/// the image file's header (through `shared`), as Tiled takes them from the image. Throws
+/// LoadError(path, "<where>: ...") when the size is needed and the header does not give it; a
+/// missing file is left to finish_map's check.
+void complete_image_size(TileImage& image, SharedFiles& shared, const std::string& path,
+                         const std::string& where);
 
 /// Completes and checks one tileset as read: fills columns and tile_count from the image size
 /// where the file left them out, sorts its tiles, fills their frame_times, and throws LoadError(path, ...) naming the

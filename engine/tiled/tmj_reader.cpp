@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,7 +53,9 @@ bool plain_string(std::string_view s) {
   return plain;
 }
 
-// Finds the long "data" strings of the objects in "layers" and "chunks" arrays. The scan only
+// Finds the long "data" strings of the objects in "layers" and "chunks" arrays, and the long
+// "value" and "text" strings of any object (property values, text objects), which would cost
+// the parser's buffers three times their size. The scan only
 // follows the document's structure (strings, brackets, commas); anything it cannot follow
 // leaves the text uncut, for the parser to judge.
 CutData cut_layer_data(std::string_view text) {
@@ -87,8 +91,8 @@ CutData cut_layer_data(std::string_view text) {
           if (frame.want_key) {
             key = content;
             frame.want_key = false;
-          } else if (frame.layer && key == "data" && content.size() >= kCutLength &&
-                     plain_string(content)) {
+          } else if (((frame.layer && key == "data") || key == "value" || key == "text") &&
+                     content.size() >= kCutLength && plain_string(content)) {
             out.text.append(text, copied, i - copied);
             out.text += "\"\\u0001" + std::to_string(out.cuts.size()) + "\"";
             out.cuts.push_back(content);
@@ -126,13 +130,131 @@ CutData cut_layer_data(std::string_view text) {
   return out;
 }
 
+// Empties `value` from its leaves up without allocating, so that destroying it afterwards
+// allocates nothing either: nlohmann/json's own destructor gathers the children of a tree on a
+// heap stack, and a failure to allocate in a destructor ends the program. Below `depth` levels
+// of nesting the rest is left to that destructor, so that this never recurses far.
+void release(json& value, int depth = 0) {
+  constexpr int kReleasedDepth = 256;
+  if (depth >= kReleasedDepth) return;
+  if (value.is_array()) {
+    auto& array = value.get_ref<json::array_t&>();
+    while (!array.empty()) {
+      release(array.back(), depth + 1);
+      array.pop_back();
+    }
+  } else if (value.is_object()) {
+    auto& object = value.get_ref<json::object_t&>();
+    while (!object.empty()) {
+      const auto last = std::prev(object.end());
+      release(last->second, depth + 1);
+      object.erase(last);
+    }
+  }
+}
+
+// A parsed document, released (see release) before it is destroyed: when memory runs out while
+// the model is built, the unwinding destroys it without allocating.
+struct Document {
+  json root;
+  Document() = default;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+  ~Document() { release(root); }
+};
+
+// Builds a document from nlohmann/json's SAX events as its own parser does, with two
+// differences: strings and keys are moved from the parser's buffer instead of copied, and when
+// memory runs out the parse stops instead of throwing through the half-built document.
+class DocumentBuilder {
+ public:
+  explicit DocumentBuilder(json& root) : root_(root) {}
+
+  bool out_of_memory() const { return out_of_memory_; }
+
+  bool null() { return add(json(nullptr)); }
+  bool boolean(bool value) { return add(json(value)); }
+  bool number_integer(json::number_integer_t value) { return add(json(value)); }
+  bool number_unsigned(json::number_unsigned_t value) { return add(json(value)); }
+  bool number_float(json::number_float_t value, const std::string&) { return add(json(value)); }
+  bool string(std::string& value) { return add(json(std::move(value))); }
+  bool binary(json::binary_t& value) { return add(json::binary(std::move(value))); }
+  bool start_object(std::size_t) { return open(json::value_t::object); }
+  bool key(std::string& name) {
+    return guarded([&] {
+      member_ = &stack_.back()->get_ref<json::object_t&>()[std::move(name)];
+      return true;
+    });
+  }
+  bool end_object() {
+    stack_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) { return open(json::value_t::array); }
+  bool end_array() {
+    stack_.pop_back();
+    return true;
+  }
+  template <typename Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& error) {
+    throw error;
+  }
+
+ private:
+  template <typename Step>
+  bool guarded(Step step) {
+    try {
+      return step();
+    } catch (const std::bad_alloc&) {
+      out_of_memory_ = true;
+      return false;
+    }
+  }
+  // Puts `value` where the document is at: the root, the next element of the open array, or
+  // the member whose key came last. A pointer to it stays valid until its container closes.
+  json* place(json&& value) {
+    if (stack_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    if (json& top = *stack_.back(); top.is_array()) {
+      auto& array = top.get_ref<json::array_t&>();
+      array.push_back(std::move(value));
+      return &array.back();
+    }
+    *member_ = std::move(value);
+    return member_;
+  }
+  bool add(json&& value) {
+    return guarded([&] {
+      place(std::move(value));
+      return true;
+    });
+  }
+  bool open(json::value_t type) {
+    return guarded([&] {
+      json* container = place(json(type));
+      stack_.push_back(container);
+      return true;
+    });
+  }
+
+  json& root_;
+  std::vector<json*> stack_;  // the open arrays and objects, innermost last
+  json* member_ = nullptr;    // the member whose key came last
+  bool out_of_memory_ = false;
+};
+
 // Reads one TMJ or TSJ document. Every message names `path_` and the element at fault.
 class TmjReader {
  public:
-  explicit TmjReader(const fs::path& path) : file_(path), path_(path.string()) {}
+  TmjReader(const fs::path& path, SharedFiles* shared)
+      : file_(path), path_(path.string()), shared_(shared != nullptr ? *shared : own_shared_) {}
 
   TiledMap read_map(std::string_view text) {
-    const json root = parse(text, "map");
+    Document document;
+    parse(text, "map", document);
+    const json& root = document.root;
     TiledMap map;
     map.path = file_;
     const std::string where = "map";
@@ -170,7 +292,9 @@ class TmjReader {
   }
 
   Tileset read_tileset_file(std::string_view text) {
-    const json root = parse(text, "tileset");
+    Document document;
+    parse(text, "tileset", document);
+    const json& root = document.root;
     Tileset tileset = read_tileset(root);
     tileset.source = file_;
     return tileset;
@@ -181,28 +305,46 @@ class TmjReader {
     throw LoadError(path_, element + ": " + problem);
   }
 
-  json parse(std::string_view text, const char* what) {
-    json root;
+  // Parses `text` into `document`. Throws LoadError for invalid JSON, a top level that is no
+  // object, or a document that does not fit in memory.
+  void parse(std::string_view text, const char* what, Document& document) {
+    durmalt::detail::check_json_depth(text, path_);
+    const auto parse_into = [&](std::string_view input) {
+      release(document.root);
+      document.root = json();
+      DocumentBuilder builder(document.root);
+      bool out_of_memory = false;
+      try {
+        json::sax_parse(input.begin(), input.end(), &builder);
+        out_of_memory = builder.out_of_memory();
+      } catch (const std::bad_alloc&) {
+        out_of_memory = true;  // in the parser's own buffers
+      }
+      if (out_of_memory) {
+        release(document.root);
+        throw LoadError(path_, "not enough memory to read it (" + std::to_string(input.size()) +
+                                   " bytes of JSON)");
+      }
+    };
     try {
       CutData cut = cut_layer_data(text);
       if (cut.cuts.empty()) {
-        root = json::parse(text.begin(), text.end());
+        parse_into(text);
       } else {
         try {
-          root = json::parse(cut.text.begin(), cut.text.end());
+          parse_into(cut.text);
           cuts_ = std::move(cut.cuts);
         } catch (const json::exception&) {
           // The error's place is the file's, not the cut text's.
-          root = json::parse(text.begin(), text.end());
+          parse_into(text);
         }
       }
     } catch (const json::exception& error) {
       throw LoadError(path_, "not valid JSON: " + durmalt::detail::json_error_text(error.what()));
     }
-    if (!root.is_object()) {
+    if (!document.root.is_object()) {
       throw LoadError(path_, std::string("not a ") + what + " (the document is not a JSON object)");
     }
-    return root;
   }
 
   void check_cells(std::int64_t cells, const std::string& where) const {
@@ -211,6 +353,30 @@ class TmjReader {
                       std::to_string(kMaxLayerCells) + " a layer may have");
     }
   }
+
+  // --- strings, which may have been cut out of the document (see cut_layer_data)
+
+  // The string `value` of the reader's own document, read once: the file's text of a cut
+  // string, else moved out of the document instead of copied.
+  std::string take_string(const json& value) const {
+    auto& text = const_cast<json&>(value).get_ref<std::string&>();  // NOLINT
+    const std::string_view cut = data_text(text);
+    if (cut.data() != text.data()) return std::string(cut);
+    return std::move(text);
+  }
+  // A JSON value as written, quoted for a message; long values are cut short.
+  std::string snippet(const json& value) const {
+    if (value.is_string()) {
+      const std::string_view text = data_text(value.get_ref<const std::string&>());
+      return durmalt::tiled::detail::snippet(json(std::string(text.substr(0, 64))));
+    }
+    return durmalt::tiled::detail::snippet(value);
+  }
+
+  // Frees what `value` (of the reader's own document, read) holds as soon as the model has it,
+  // so that a long list of small things is not held twice over, as the document and as the
+  // model, at the end.
+  static void done_with(const json& value) { release(const_cast<json&>(value)); }  // NOLINT
 
   // --- members
 
@@ -276,7 +442,7 @@ class TmjReader {
     if (!value->is_string()) {
       fail(where, std::string("\"") + name + "\" is not a string: " + snippet(*value));
     }
-    return value->get<std::string>();
+    return std::string(data_text(value->get_ref<const std::string&>()));
   }
   std::optional<Color> color_or_none(const json& node, const char* name,
                                      const std::string& where) const {
@@ -319,6 +485,7 @@ class TmjReader {
     Properties properties;
     const json* list = array_or_null(node, "properties", where);
     if (list == nullptr) return properties;
+    properties.reserve(list->size());
     for (const json& item : *list) {
       object_in(item, where + ": property");
       Property property;
@@ -331,6 +498,7 @@ class TmjReader {
         property.value.text = string_or(item, "propertytype", what, "");
       }
       properties.push_back(std::move(property));
+      done_with(item);
     }
     return properties;
   }
@@ -346,7 +514,7 @@ class TmjReader {
     auto text = [&]() -> std::string {
       if (v.is_null()) return "";
       if (!v.is_string()) fail(what, snippet(v) + " is not a string");
-      return v.get<std::string>();
+      return take_string(v);
     };
     if (type == "int") {
       out.type = PropertyType::Int;
@@ -397,7 +565,7 @@ class TmjReader {
     } else {
       // "string", and a type from a later Tiled, kept as its text.
       out.type = PropertyType::String;
-      out.text = v.is_string() ? v.get<std::string>() : (v.is_null() ? "" : v.dump());
+      out.text = v.is_string() ? take_string(v) : (v.is_null() ? "" : v.dump());
     }
     return out;
   }
@@ -424,7 +592,7 @@ class TmjReader {
       if (!fs::exists(file, ec)) {
         fail("tileset " + quote(source), "file " + quote(file.string()) + " not found");
       }
-      tileset = load_tileset_file(file);
+      tileset = shared_.tileset(file);
     } else {
       tileset = read_tileset(node);
     }
@@ -442,6 +610,7 @@ class TmjReader {
     image.height = optional_int(node, "imageheight", where).value_or(0);
     if (image.width < 0 || image.height < 0) fail(where, "image size is negative");
     image.transparent = color_or_none(node, "transparentcolor", where);
+    complete_image_size(image, shared_, path_, where);
     return image;
   }
 
@@ -516,7 +685,7 @@ class TmjReader {
       } else if (type == "group") {
         layers.push_back(read_layer_common(node, "group"));
         const std::string where = describe("group", layers.back().name, layers.back().id);
-        if (depth >= kMaxGroupDepth) {
+        if (depth > kMaxGroupDepth) {
           fail(where, "groups nested more than " + std::to_string(kMaxGroupDepth) + " deep");
         }
         layers.back().content = GroupLayer{read_layers(node, where, depth + 1)};
@@ -620,7 +789,7 @@ class TmjReader {
                              count, path_, where);
   }
 
-  // The text of a "data" string: the file's own for a stand-in of a cut string.
+  // The text of a string value: the file's own for a stand-in of a cut string.
   std::string_view data_text(const std::string& value) const {
     if (cuts_.empty() || value.empty() || value[0] != '\x01') return value;
     std::size_t index = 0;
@@ -639,7 +808,11 @@ class TmjReader {
                              ? DrawOrder::Index
                              : DrawOrder::TopDown;
     if (const json* list = array_or_null(node, "objects", where)) {
-      for (const json& object : *list) objects.objects.push_back(read_object(object, where));
+      objects.objects.reserve(list->size());
+      for (const json& object : *list) {
+        objects.objects.push_back(read_object(object, where));
+        done_with(object);
+      }
     }
     layer.content = std::move(objects);
   }
@@ -682,6 +855,8 @@ class TmjReader {
 
   fs::path file_;
   std::string path_;
+  SharedFiles own_shared_;  // the files read when the caller keeps none
+  SharedFiles& shared_;
   bool infinite_ = false;
   int map_width_ = 0;
   int map_height_ = 0;
@@ -691,12 +866,14 @@ class TmjReader {
 
 }  // namespace
 
-TiledMap parse_tmj_text(std::string_view text, const std::filesystem::path& path) {
-  return TmjReader(path).read_map(text);
+TiledMap parse_tmj_text(std::string_view text, const std::filesystem::path& path,
+                        SharedFiles* shared) {
+  return TmjReader(path, shared).read_map(text);
 }
 
-Tileset parse_tsj_text(std::string_view text, const std::filesystem::path& path) {
-  return TmjReader(path).read_tileset_file(text);
+Tileset parse_tsj_text(std::string_view text, const std::filesystem::path& path,
+                       SharedFiles* shared) {
+  return TmjReader(path, shared).read_tileset_file(text);
 }
 
 }  // namespace durmalt::tiled::detail

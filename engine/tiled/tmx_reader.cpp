@@ -22,7 +22,8 @@ bool named(const pugi::xml_node& node, const char* name) {
 // Reads one TMX or TSX document. Every message names `path_` and the element at fault.
 class TmxReader {
  public:
-  explicit TmxReader(const fs::path& path) : file_(path), path_(path.string()) {}
+  TmxReader(const fs::path& path, SharedFiles* shared)
+      : file_(path), path_(path.string()), shared_(shared != nullptr ? *shared : own_shared_) {}
 
   TiledMap read_map(std::string_view text) {
     const pugi::xml_node root = parse(text, "map", "TMX map");
@@ -154,8 +155,7 @@ class TmxReader {
       const std::string_view type = child.attribute("type").value();
       const pugi::xml_attribute value_attribute = child.attribute("value");
       // Multi-line strings are written as the element's text instead of "value".
-      const std::string text =
-          value_attribute.empty() ? child.text().get() : value_attribute.value();
+      std::string text = value_attribute.empty() ? child.text().get() : value_attribute.value();
       if (type == "int") {
         value.type = PropertyType::Int;
         const auto number = parse_int64(text);
@@ -197,7 +197,7 @@ class TmxReader {
       } else {
         // "string", and a type from a later Tiled, kept as its text.
         value.type = PropertyType::String;
-        value.text = text;
+        value.text = std::move(text);
       }
       properties.push_back(std::move(property));
     }
@@ -224,7 +224,7 @@ class TmxReader {
       if (!fs::exists(file, ec)) {
         fail("tileset " + quote(source.value()), "file " + quote(file.string()) + " not found");
       }
-      tileset = load_tileset_file(file);
+      tileset = shared_.tileset(file);
     } else {
       tileset = read_tileset(node);
     }
@@ -241,6 +241,7 @@ class TmxReader {
     image.height = optional_int(node, "height", where).value_or(0);
     if (image.width < 0 || image.height < 0) fail(where, "image size is negative");
     image.transparent = optional_color(node, "trans", where);
+    complete_image_size(image, shared_, path_, where);
     return image;
   }
 
@@ -314,7 +315,7 @@ class TmxReader {
         read_object_layer(child, layers.back());
       } else if (named(child, "group")) {
         layers.push_back(read_layer_common(child, "group"));
-        if (depth >= kMaxGroupDepth) {
+        if (depth > kMaxGroupDepth) {
           fail(describe("group", layers.back().name, layers.back().id),
                "groups nested more than " + std::to_string(kMaxGroupDepth) + " deep");
         }
@@ -503,6 +504,8 @@ class TmxReader {
 
   fs::path file_;
   std::string path_;
+  SharedFiles own_shared_;  // the files read when the caller keeps none
+  SharedFiles& shared_;
   pugi::xml_document document_;
   bool infinite_ = false;
   int map_width_ = 0;
@@ -512,12 +515,14 @@ class TmxReader {
 
 }  // namespace
 
-TiledMap parse_tmx_text(std::string_view text, const std::filesystem::path& path) {
-  return TmxReader(path).read_map(text);
+TiledMap parse_tmx_text(std::string_view text, const std::filesystem::path& path,
+                        SharedFiles* shared) {
+  return TmxReader(path, shared).read_map(text);
 }
 
-Tileset parse_tsx_text(std::string_view text, const std::filesystem::path& path) {
-  return TmxReader(path).read_tileset_file(text);
+Tileset parse_tsx_text(std::string_view text, const std::filesystem::path& path,
+                       SharedFiles* shared) {
+  return TmxReader(path, shared).read_tileset_file(text);
 }
 
 }  // namespace durmalt::tiled::detail

@@ -69,6 +69,10 @@ ExplorerOptions parse_explorer_options(const std::vector<std::string>& args) {
   ExplorerOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (arg == "--help" || arg == "--version") {
+      (arg == "--help" ? options.help : options.version) = true;
+      return options;
+    }
     if (arg == "--dialog") {
       options.welcome = true;
     } else if (arg == "--no-dialog") {
@@ -112,6 +116,20 @@ ExplorerOptions parse_explorer_options(const std::vector<std::string>& args) {
 std::string explorer_usage() {
   return "usage: grid_explorer [--course FILE] [--dialog | --no-dialog] [--walk-to X Y] "
          "[--frames N] [--screenshot FILE]";
+}
+
+std::string explorer_help() {
+  return explorer_usage() +
+         "\n"
+         "A knight walks, round the walls, to the cell you click on a small course.\n"
+         "  --course FILE      the course's Tiled map (examples/grid_explorer/course.tmx)\n"
+         "  --dialog           shows the welcome dialog first (the default)\n"
+         "  --no-dialog        starts on the course\n"
+         "  --walk-to X Y      the knight sets off for cell (X, Y) at the start\n"
+         "  --frames N         ends after N frames\n"
+         "  --screenshot FILE  saves the last frame as a PNG image\n"
+         "  --help             prints this help and ends\n"
+         "  --version          prints the program's and durmalt's version and ends\n";
 }
 
 namespace {

@@ -29,6 +29,10 @@ struct ExplorerOptions {
   std::optional<durmalt::CellPos> walk_to;
   /// "--course FILE": the Tiled map of the course (see load_course); kCourseFile by default.
   std::string course = kCourseFile;
+  /// "--help": print explorer_help() and open no window.
+  bool help = false;
+  /// "--version": print the version and open no window.
+  bool version = false;
 };
 
 /// A command line that cannot be used; what() is one line.
@@ -37,7 +41,9 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// Reads the flags from the arguments (without the program name). Throws UsageError for an
+/// Reads the flags from the arguments (without the program name). "--help" or "--version" ends
+/// the reading: the flags before it must be usable, what follows is not looked at. Throws
+/// UsageError for an
 /// unknown argument, "--frames" without a positive whole number after it, "--screenshot" or
 /// "--course" without a file name after it, or "--walk-to" without two whole numbers after it.
 ExplorerOptions parse_explorer_options(const std::vector<std::string>& args);
@@ -45,6 +51,10 @@ ExplorerOptions parse_explorer_options(const std::vector<std::string>& args);
 /// "usage: grid_explorer [--course FILE] [--dialog | --no-dialog] [--walk-to X Y] [--frames N]
 /// [--screenshot FILE]".
 std::string explorer_usage();
+
+/// What "--help" prints: explorer_usage(), what the explorer is, then every flag on a line of
+/// its own, each line ending in a newline.
+std::string explorer_help();
 
 /// One finished walk, for the welcome dialog's scores.
 struct WalkRecord {

@@ -4,13 +4,20 @@
 //
 //   grid_explorer [--course FILE] [--dialog | --no-dialog] [--walk-to X Y] [--frames N]
 //                 [--screenshot FILE]
+//   grid_explorer --help | --version
 //
 // Click a cell and the knight walks there round the walls; the arrow keys scroll, H walks home,
 // F1 shows the welcome dialog again, Escape or Q ends (conf/grid_explorer/keymap_explorer.json).
 //
-// Exit status: 0 after the window has been closed (or the frames of "--frames" are done);
+// "--help" prints every flag on a line of its own, "--version" the version; both on standard
+// output, without a window.
+//
+// Exit status: 0 after the window has been closed (or the frames of "--frames" are done, or the
+// help or the version printed);
 // 1 when start-up or a frame fails (one line on stderr naming the file or the problem);
 // 2 for a command line that cannot be used (one line on stderr with the usage).
+#include <durmalt/config.h>
+
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -47,6 +54,14 @@ int main(int argc, char** argv) {
     } catch (const grid_explorer::UsageError& error) {
       print_line(std::string(error.what()) + " (" + grid_explorer::explorer_usage() + ")");
       return 2;
+    }
+    if (options.help) {
+      std::cout << grid_explorer::explorer_help() << std::flush;
+      return 0;
+    }
+    if (options.version) {
+      std::cout << "grid_explorer (durmalt) " DURMALT_VERSION_STRING << std::endl;
+      return 0;
     }
 #ifdef __EMSCRIPTEN__
     // main returns before the first frame; the explorer lives on in the browser's frame

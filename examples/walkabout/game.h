@@ -6,10 +6,10 @@
 #include <memory>
 #include <optional>
 
-#include "scene/character.h"
-#include "sdl2_wrapper.h"
 #include "scene/camera.h"
+#include "scene/character.h"
 #include "scene/map_scene.h"
+#include "sdl2_wrapper.h"
 #include "world.h"
 
 namespace walkabout {

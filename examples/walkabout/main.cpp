@@ -4,6 +4,7 @@
 // unless --map names another) and assets/ from the working directory (the repository's root).
 //
 //   walkabout [--map FILE] [--zoom Z] [--click CX,CY]... [--frames N [--screenshot FILE]]
+//   walkabout --help | --version
 //
 // Click a cell to walk there; the mouse wheel zooms about the pointer, + and - about the
 // window's centre (0.25 to 4 times); Escape or closing the window ends. "--click" plays a script
@@ -12,9 +13,15 @@
 // zoom is one line on standard output ("walk CX CY", "arrived CX CY", "unreachable CX CY",
 // "zoom Z").
 //
-// Exit status: 0 after the window has been closed (or the frames are done); 1 when the map, an
+// "--help" prints every flag on a line of its own, "--version" the version; both on standard
+// output, without a window.
+//
+// Exit status: 0 after the window has been closed (or the frames are done, or the help or the
+// version printed); 1 when the map, an
 // asset or the window cannot be used (one line on stderr naming the file or the problem); 2 for
 // a command line that cannot be used (one line on stderr with the usage).
+#include <durmalt/config.h>
+
 #include <iostream>
 #include <optional>
 #include <string>
@@ -32,6 +39,14 @@ int main(int argc, char** argv) {
   } catch (const walkabout::UsageError& error) {
     durmalt::print_one_line(std::cerr, std::string(error.what()) + " (" + walkabout::usage() + ")");
     return 2;
+  }
+  if (options.help) {
+    std::cout << walkabout::help() << std::flush;
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "walkabout (durmalt) " DURMALT_VERSION_STRING << std::endl;
+    return 0;
   }
   const std::optional<int> status =
       durmalt::run_reporting_errors(std::cerr, "walkabout", [&]() -> std::optional<int> {

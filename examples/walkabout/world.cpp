@@ -38,6 +38,10 @@ Options parse_options(const std::vector<std::string>& args) {
   Options options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
+    if (flag == "--help" || flag == "--version") {
+      (flag == "--help" ? options.help : options.version) = true;
+      return options;
+    }
     const bool known = flag == "--map" || flag == "--frames" || flag == "--screenshot" ||
                        flag == "--click" || flag == "--zoom";
     if (!known) throw UsageError("walkabout: unknown argument \"" + flag + "\"");
@@ -78,6 +82,19 @@ std::string usage() {
          "[--screenshot FILE]]";
 }
 
+std::string help() {
+  return usage() +
+         "\n"
+         "A knight walks to the cell you click on a Tiled map; the wheel, + and - zoom.\n"
+         "  --map FILE         the map played (examples/walkabout/walkabout.tmx)\n"
+         "  --zoom Z           the zoom to start at (0.25 to 4; 1)\n"
+         "  --click CX,CY      a move of a script, played once the knight stands (repeatable)\n"
+         "  --frames N         ends after N frames of 20 ms of game time each\n"
+         "  --screenshot FILE  saves the last frame as a PNG image (with --frames)\n"
+         "  --help             prints this help and ends\n"
+         "  --version          prints the program's and durmalt's version and ends\n";
+}
+
 World load_world(const std::string& path) {
   World world{durmalt::tiled::load_tiled_map(path), {}, {}};
   const durmalt::tiled::TiledMap& map = world.map;
@@ -111,7 +128,7 @@ World load_world(const std::string& path) {
 }
 
 durmalt::tiled::PointF map_point(const durmalt::tiled::TiledMap& map, durmalt::CellPosF position) {
-  return map.cell_to_screen({position.x + 0.5, position.y + 0.5});
+  return map.projection().foot_point(position);
 }
 
 }  // namespace walkabout

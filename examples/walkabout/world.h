@@ -30,6 +30,10 @@ struct Options {
   std::vector<durmalt::CellPos> clicks;
   /// "--zoom Z": the zoom to start at (clamped to 0.25 .. 4); 1 by default.
   double zoom = 1;
+  /// "--help": print help() and play nothing.
+  bool help = false;
+  /// "--version": print the version and play nothing.
+  bool version = false;
 };
 
 /// A command line that cannot be used; what() is one line.
@@ -38,7 +42,9 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// Reads the flags (the arguments without the program's name). Throws UsageError naming the
+/// Reads the flags (the arguments without the program's name). "--help" or "--version" ends the
+/// reading: the flags before it must be usable, what follows is not looked at. Throws UsageError
+/// naming the
 /// problem: an unknown argument, a flag without its value, "--frames" without a positive whole
 /// number, "--click" without "CX,CY" whole numbers, "--zoom" without a positive number.
 Options parse_options(const std::vector<std::string>& args);
@@ -46,6 +52,10 @@ Options parse_options(const std::vector<std::string>& args);
 /// "usage: walkabout [--map FILE] [--zoom Z] [--click CX,CY]... [--frames N [--screenshot
 /// FILE]]".
 std::string usage();
+
+/// What "--help" prints: usage(), what the game is, then every flag on a line of its own, each
+/// line ending in a newline.
+std::string help();
 
 /// The map and what the game takes from it.
 struct World {

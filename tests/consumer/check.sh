@@ -2,8 +2,8 @@
 # The installed package as users get it. durmalt is installed twice into a scratch folder: the
 # build tree as it is, and the libraries alone built the other way (shared when the tree is
 # static, and the reverse) and without the Tiled loader. Against each installation an SDL2-only
-# and an OpenGL-only program (game.cpp) are built with find_package and with pkg-config, and
-# run; then:
+# and an OpenGL-only program (game.cpp, both with the scene component) are built with
+# find_package and with pkg-config, and run; then:
 #  - the SDL2-only programs carry no SFML and the OpenGL-only ones no SDL2 (ldd, nm);
 #  - both backends drew the same, non-blank picture of the built-in map;
 #  - every installed header compiles on its own; the .pc files force no -std;
@@ -51,6 +51,7 @@ for kind in static shared; do
   prefix=$scratch/$kind
   libdir=$(dirname "$(find "$prefix" -name 'durmalt-core.pc')")/..
   [[ -d $libdir ]] || fail "$kind: no durmalt-core.pc installed"
+  [[ -f $libdir/pkgconfig/durmalt-scene.pc ]] || fail "$kind: no durmalt-scene.pc installed"
   export PKG_CONFIG_PATH=$libdir/pkgconfig
   if [[ $kind == shared ]]; then
     [[ -n $(find "$prefix" -name 'libdurmalt-sdl2.so*') ]] || fail "shared: no libdurmalt-sdl2.so"
@@ -72,7 +73,7 @@ for kind in static shared; do
     [[ $backend == sdl2 ]] && define=(-DCONSUMER_SDL2)
     # shellcheck disable=SC2046
     c++ -std=c++20 "${define[@]}" "$here/game.cpp" -o "$out/consumer-pkgconfig" "${rpath[@]}" \
-      $(pkg-config "${pc_static[@]}" --cflags --libs "durmalt-$backend")
+      $(pkg-config "${pc_static[@]}" --cflags --libs "durmalt-$backend" durmalt-scene)
     (cd "$src" && "$out/consumer-pkgconfig" "$src/assets" "$src/assets/decterm.ttf" "$out/pkgconfig.png")
 
     for program in "$out/consumer" "$out/consumer-pkgconfig"; do

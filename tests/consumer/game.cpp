@@ -1,7 +1,8 @@
 // A small program against the installed package, as a user's game would be, with one backend:
-// the SDL2 one when built with CONSUMER_SDL2, else the OpenGL one. It draws the built-in map's
-// background for the first frame and saves it as a PNG; a missing sheet must arrive as a
-// durmalt::LoadError thrown across the library boundary.
+// the SDL2 one when built with CONSUMER_SDL2, else the OpenGL one, and the scene component. It
+// finds a path round a wall (scene), draws the built-in map's background for the first frame
+// and saves it as a PNG; a missing sheet must arrive as a durmalt::LoadError thrown across the
+// library boundary.
 //
 // Usage: consumer-<backend> <data-folder> <font-file> <screenshot.png>; the OpenGL backend reads
 // its font from assets/decterm.ttf in the working folder.
@@ -11,6 +12,7 @@
 #include <durmalt/opengl_wrapper.h>
 #endif
 #include <durmalt/config.h>
+#include <durmalt/scene/path_grid.h>
 
 #include <cstdio>
 #include <string>
@@ -24,6 +26,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string data = argv[1];
+  // Round a wall from the top edge to the centre of a 3 x 3 grid (no corner cut): seven cells.
+  durmalt::PathGrid grid(3, 3);
+  grid.set_wall({1, 1});
+  grid.set_wall({1, 0});
+  const auto path = durmalt::find_path(grid, {0, 0}, {2, 0});
+  if (!path || path->size() != 7) {
+    std::fprintf(stderr, "find_path found no path of seven cells round the wall\n");
+    return 1;
+  }
 #ifdef CONSUMER_SDL2
   durmalt::SDL2Wrapper gfx(argv[2]);
 #else

@@ -90,6 +90,22 @@ class SoakBackend final : public durmalt::GraphicsBackend {
   void render_tile(const std::string& sheet, const durmalt::MapCell& cell, int x, int y) override {
     sync().render_tile(sheet, cell, x, y);
   }
+  void render_cell_tile(const std::string& sheet, const durmalt::MapCell& cell,
+                        durmalt::CellPos at) override {
+    sync().render_cell_tile(sheet, cell, at);
+  }
+  std::pair<int, int> window_size() const override { return real_.window_size(); }
+  void draw_box(const durmalt::Rect& area, std::optional<durmalt::Color> outline,
+                std::optional<durmalt::Color> fill) override {
+    sync().draw_box(area, outline, fill);
+  }
+  std::pair<int, int> text_size(const std::string& text, int point_size) const override {
+    return real_.text_size(text, point_size);
+  }
+  void draw_label(const std::string& text, int point_size, durmalt::ScreenPos top_left,
+                  durmalt::Color color) override {
+    sync().draw_label(text, point_size, top_left, color);
+  }
   int render_sprite(const std::string& name, int x, int y, int frame, double occlusion) override {
     return sync().render_sprite(name, x, y, frame, occlusion);
   }

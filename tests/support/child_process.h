@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,13 +13,15 @@
 namespace durmalt::testing {
 
 /// A program started with `args` in the working folder `dir`, its stdout and stderr read through
-/// pipes. A program still running when the object goes is killed (SIGKILL) and reaped. Throws
-/// std::runtime_error when the pipes or the process cannot be made; a program that cannot be
-/// started ends with status 127 (126 when `dir` cannot be entered).
+/// pipes; with `address_space`, its address space is limited to that many bytes (RLIMIT_AS, as
+/// `ulimit -v` does): an allocation beyond it fails in the program. A program still running when
+/// the object goes is killed (SIGKILL) and reaped. Throws std::runtime_error when the pipes or
+/// the process cannot be made; a program that cannot be started ends with status 127 (126 when
+/// `dir` cannot be entered or the limit cannot be set).
 class ChildProcess {
  public:
   ChildProcess(const std::string& program, const std::vector<std::string>& args,
-               const std::string& dir);
+               const std::string& dir, std::optional<std::size_t> address_space = std::nullopt);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

@@ -38,7 +38,8 @@ struct FakeCall {
 };
 
 /// Every operation does nothing and answers with nothing: no event, 0 as the performance counter
-/// and the frame time, cell (0, 0) from draw_cursor and the frame unchanged from render_sprite.
+/// and the frame time, cell (0, 0) from draw_cursor, the frame unchanged from render_sprite and
+/// (0, 0) from window_size and text_size.
 /// Derive from it and override what a test watches.
 class NullBackend : public GraphicsBackend {
  public:
@@ -58,6 +59,11 @@ class NullBackend : public GraphicsBackend {
   void delay_frame(double, int) override {}
   void quit() override {}
   void render_tile(const std::string&, const MapCell&, int, int) override {}
+  void render_cell_tile(const std::string&, const MapCell&, CellPos) override {}
+  std::pair<int, int> window_size() const override { return {0, 0}; }
+  void draw_box(const Rect&, std::optional<Color>, std::optional<Color>) override {}
+  std::pair<int, int> text_size(const std::string&, int) const override { return {0, 0}; }
+  void draw_label(const std::string&, int, ScreenPos, Color) override {}
   int render_sprite(const std::string&, int, int, int frame, double) override { return frame; }
   using GraphicsBackend::render_sprite;
   ImageId load_image_file(const std::string&, std::optional<Color>) override { return 0; }

@@ -65,7 +65,7 @@ inline std::string compressed(const std::string& raw, durmalt::tiled::detail::Co
 }
 
 /// A width x height 24-bit BMP of one colour: an image Tiled reads (it sizes image tilesets from
-/// their images), while durmalt's loader only checks that it exists.
+/// their images); durmalt's loader reads its header where a map leaves the size out.
 inline std::string bmp(int width, int height) {
   const int row = (width * 3 + 3) / 4 * 4;
   const std::uint32_t size = 54 + static_cast<std::uint32_t>(row * height);
@@ -97,6 +97,73 @@ inline std::string bmp(int width, int height) {
     for (int x = 0; x < row; ++x) out += static_cast<char>(x < width * 3 ? 0x40 : 0);
   }
   return out;
+}
+
+/// A PNG file of `width` x `height` RGBA pixels as its header says, whose compressed data are
+/// `rows` rows of the colour (40, 80, 120, 255): a whole image when rows == height, else one cut
+/// short.
+inline std::string png_file(std::uint32_t width, std::uint32_t height, int rows) {
+  const auto chunk = [](const char* type, const std::string& data) {
+    std::string out;
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(data.size() >> shift);
+    const std::string body = type + data;
+    const uLong crc =
+        crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    out += body;
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(crc >> shift);
+    return out;
+  };
+  std::string header;
+  for (const std::uint32_t v : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>(v >> shift);
+  }
+  header += std::string("\x08\x06\0\0\0", 5);
+  std::string raw;
+  for (int y = 0; y < rows; ++y) {
+    raw += '\0';
+    for (std::uint32_t x = 0; x < width; ++x) raw += std::string("\x28\x50\x78\xff", 4);
+  }
+  std::string packed(compressBound(static_cast<uLong>(raw.size())), '\0');
+  uLongf size = static_cast<uLongf>(packed.size());
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+           reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+  packed.resize(size);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
+         chunk("IEND", "");
+}
+
+/// An image file that no program may decode, and the start of the line refusing it (after
+/// "<file>: ").
+struct BadImage {
+  const char* name;
+  std::string bytes;
+  std::string line;
+};
+
+/// Images refused from their header, cut short or not images at all.
+inline std::vector<BadImage> bad_images() {
+  const std::string limit = ", larger than the renderer's limit of 16384 x 16384";
+  const std::string whole = png_file(8, 8, 8);
+  return {
+      {"a header claiming 2^31-1 x 2^31-1", png_file(2147483647u, 2147483647u, 0),
+       "the image is 2147483647 x 2147483647 pixels" + limit},
+      {"20000 x 20000 pixels of which a few rows are written: refused from the header",
+       png_file(20000, 20000, 3), "the image is 20000 x 20000 pixels" + limit},
+      {"cut short", whole.substr(0, whole.size() - 20), "cannot load the image: "},
+      {"not an image", "just text", "cannot load the image: "},
+  };
+}
+
+/// A 1 x 1 map whose one tileset draws from the image `image` (8 x 8): as the tileset's image,
+/// or as its one tile's image in an image collection when `collection`.
+inline std::string one_image_map(const std::string& image, bool collection) {
+  const std::string source = "<image source=\"" + image + "\" width=\"8\" height=\"8\"/>";
+  return R"(<map orientation="isometric" width="1" height="1" tilewidth="8" tileheight="4">
+ <tileset firstgid="1" name="t" tilewidth="8" tileheight="8" tilecount="1")" +
+         std::string(collection ? ">\n<tile id=\"0\">" + source + "</tile>"
+                                : " columns=\"1\">\n" + source) +
+         R"(</tileset><layer id="1" name="g" width="1" height="1"><data encoding="csv">1</data>
+ </layer></map>)";
 }
 
 /// A test with a fresh folder of its own, removed afterwards (kept, for a look at the files,

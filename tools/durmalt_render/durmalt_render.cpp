@@ -6,20 +6,27 @@
 //   durmalt_render [--scale S] [--advance-animations MS] [--hide-layer NAME]...
 //                  [--show-layer NAME]... [--ignore-visibility] [--opengl] [--pick X,Y]
 //                  MAP IMAGE
+//   durmalt_render --help | --version
 //
 // By default the map is drawn in software into memory (no display needed); --opengl draws it
 // with OpenGL (needs a display). Either way the picture is drawn and written in bands of rows,
 // so the memory it takes does not grow with its size.
 //
 // --pick X,Y: after drawing, the last line of standard output tells what is at pixel (X, Y)
-// of the picture, as MapScene::pick finds it: "tile NAME CX CY" (the tile layer's name and the
-// cell), "object ID" (a tile object's id) or "ground CX CY" (the cell under the pixel, negative
-// or beyond the map's size outside it).
+// of the picture, as MapScene::pick finds it: "tile NAME CX CY" (the tile layer's name, escaped,
+// and the cell), "object ID" (a tile object's id) or "ground CX CY" (the cell under the pixel,
+// negative or beyond the map's size outside it).
 //
-// Exit status: 0 when the image was written; 1 when the map, one of its files or the image
-// cannot be used (one line on stderr naming the file and the problem); 2 for a command line that
-// cannot be used, a --pick pixel outside the picture too (one line on stderr with the usage).
+// --help prints every option on a line of its own, --version the version; both on standard output.
+//
+// Exit status: 0 when the image was written (or the help or the version printed); 1 when the map,
+// one of its files or the image cannot be used (one line on stderr naming the file and the
+// problem); 2 for a command line that cannot be used, a --pick pixel outside the picture too (one
+// line on stderr with the usage).
+#include <durmalt/config.h>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <iostream>
@@ -52,12 +59,19 @@ constexpr int kPiecePixels = 4096;
 void print_line(const std::string& message) { durmalt::print_one_line(std::cerr, message); }
 
 /// The line --pick prints for `found`.
+// The shortest text that reads back as `value`: "0.5", "1e-320" (never "0.000000").
+std::string number_text(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
 std::string pick_line(const durmalt::tiled::PickResult& found) {
   using Kind = durmalt::tiled::PickResult::Kind;
   switch (found.kind) {
     case Kind::Tile:
-      return "tile " + found.layer->name + " " + std::to_string(found.cell.x) + " " +
-             std::to_string(found.cell.y);
+      return "tile " + durmalt::detail::escaped(found.layer->name) + " " +
+             std::to_string(found.cell.x) + " " + std::to_string(found.cell.y);
     case Kind::Object:
       return "object " + std::to_string(found.object->id);
     case Kind::Character:  // durmalt_render draws none
@@ -73,8 +87,8 @@ void render(const RenderOptions& options) {
   const double w = std::floor((bounds.right - bounds.left) * options.scale);
   const double h = std::floor((bounds.bottom - bounds.top) * options.scale);
   if (!(w >= 1 && h >= 1)) {
-    throw durmalt::LoadError(
-        options.map, "the picture would be empty at scale " + std::to_string(options.scale));
+    throw durmalt::LoadError(options.map,
+                             "the picture would be empty at scale " + number_text(options.scale));
   }
   if (w * h > kMaxPixels) {
     throw durmalt::LoadError(options.map, "the picture would be " +
@@ -168,6 +182,14 @@ int main(int argc, char** argv) {
     } catch (const durmalt_render::UsageError& error) {
       print_line(std::string(error.what()) + " (" + durmalt_render::usage_line() + ")");
       return 2;
+    }
+    if (options.help) {
+      std::cout << durmalt_render::help_text() << std::flush;
+      return 0;
+    }
+    if (options.version) {
+      std::cout << "durmalt_render (durmalt) " DURMALT_VERSION_STRING << std::endl;
+      return 0;
     }
     try {
       render(options);

@@ -27,6 +27,12 @@ RenderOptions parse_render_options(const std::vector<std::string>& args) {
       files.push_back(arg);
     } else if (arg == "--") {
       options_end = true;
+    } else if (arg == "--help") {
+      options.help = true;
+      return options;
+    } else if (arg == "--version") {
+      options.version = true;
+      return options;
     } else if (arg == "--scale") {
       const std::string& text = value_of(args, i, arg, "a scale after it");
       double scale = 0;
@@ -89,6 +95,22 @@ RenderOptions parse_render_options(const std::vector<std::string>& args) {
 std::string usage_line() {
   return "usage: durmalt_render [--scale S] [--advance-animations MS] [--hide-layer NAME]... "
          "[--show-layer NAME]... [--ignore-visibility] [--opengl] [--pick X,Y] MAP IMAGE";
+}
+
+std::string help_text() {
+  return usage_line() +
+         "\n"
+         "Draws the Tiled map MAP into the PNG image IMAGE, framed as Tiled's rasterizer does.\n"
+         "  --scale S                picture pixels per map pixel (a positive number; 1)\n"
+         "  --advance-animations MS  draws animated tiles MS milliseconds in (0)\n"
+         "  --hide-layer NAME        leaves out the layers named NAME (repeatable)\n"
+         "  --show-layer NAME        draws only the layers so named (repeatable)\n"
+         "  --ignore-visibility      draws the layers the map hides too\n"
+         "  --opengl                 draws with OpenGL (needs a display) instead of in memory\n"
+         "  --pick X,Y               prints what is at pixel (X, Y) of the picture as the last "
+         "line\n"
+         "  --help                   prints this help and ends\n"
+         "  --version                prints the program's and durmalt's version and ends\n";
 }
 
 }  // namespace durmalt_render

@@ -27,9 +27,13 @@ struct RenderOptions {
   std::optional<std::pair<int, int>> pick;  ///< --pick X,Y: the picture's pixel to tell
   std::string map;                          ///< MAP
   std::string image;                        ///< IMAGE
+  bool help = false;                        ///< --help: print help_text() and draw nothing
+  bool version = false;                     ///< --version: print the version, draw nothing
 };
 
-/// Reads the arguments (without the program name). Throws UsageError for an unknown option, an
+/// Reads the arguments (without the program name). "--help" or "--version" ends the reading:
+/// what came before it must be usable, what follows is not looked at, and no files are needed.
+/// Throws UsageError for an unknown option, an
 /// option without its value, a scale that is not a positive finite number, a time that is not a
 /// whole number of milliseconds >= 0, a pixel that is not two whole numbers >= 0 with a comma
 /// between them, or other than exactly two file names.
@@ -37,5 +41,9 @@ RenderOptions parse_render_options(const std::vector<std::string>& args);
 
 /// "usage: durmalt_render [--scale S] ... MAP IMAGE".
 std::string usage_line();
+
+/// What --help prints: usage_line(), what the program does, then every option on a line of its
+/// own, each line ending in a newline.
+std::string help_text();
 
 }  // namespace durmalt_render
