@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -387,6 +388,122 @@ TEST(MapRenderer, OnlyCellsThatReachTheCanvasAreDrawnAndNoneOfThemIsMissed) {
     EXPECT_GT(reaching, 0u) << row.name;
     // The cells looked at are a few rows and columns around those, not the map.
     EXPECT_LE(renderer.cells_looked_at(), 2 * reaching + 200) << row.name;
+  }
+}
+
+// The renderer looks only at the cells whose tiles can reach the canvas: how far a tile reaches
+// beyond its cell comes from its size and its tileset's offset. Each row puts a tile whose cell
+// lies outside the canvas where its picture reaches in, and checks pixels of the picture in
+// the canvas (which one of the tile it is, so a shifted picture fails too): a reach cut short,
+// or one that overflows an int at an offset near int's limits, leaves them blank.
+TEST(MapRenderer, TilesWhoseCellsLieOutsideTheCanvasDrawWhereTheirPicturesReachIn) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  struct Row {
+    const char* name;
+    int tw, th;  // tile size
+    durmalt::ScreenPos offset;
+    Cell cell;    // on an 8 x 8 map of 8 x 4 cells
+    PointF view;  // the canvas's (16 x 8) top-left corner in the map's screen space
+    std::vector<Px> pixels;
+  };
+  // Cell (x, y)'s tile, without offset, has its bottom-left corner at (28 + 4 (x - y),
+  // 4 + 2 (x + y)).
+  const Row rows[] = {
+      {"a tile ten cells tall, its cell below the canvas",
+       8,
+       40,
+       {},
+       {7, 7, 1},
+       {24, -8},
+       {{4, 0, 0, 0, 0}, {11, 7, 0, 7, 7}, {3, 0, -1}, {12, 0, -1}}},
+      {"a tile ten cells wide, its cell left of the canvas",
+       80,
+       4,
+       {},
+       {0, 7, 1},
+       {60, 12},
+       {{0, 2, 0, 60, 0}, {11, 5, 0, 71, 3}, {0, 1, -1}, {0, 6, -1}}},
+      {"an offset of 40 pixels down, the cell above the canvas",
+       8,
+       4,
+       {0, 40},
+       {0, 0, 1},
+       {28, 40},
+       {{0, 0, 0, 0, 0}, {7, 3, 0, 7, 3}, {8, 0, -1}}},
+      {"an offset of 40 pixels left, the cell right of the canvas",
+       8,
+       4,
+       {-40, 0},
+       {7, 0, 1},
+       {16, 12},
+       {{0, 2, 0, 0, 0}, {7, 5, 0, 7, 3}, {8, 2, -1}}},
+      {"an offset of int's largest across and down",
+       8,
+       4,
+       {kMax, kMax},
+       {0, 0, 1},
+       {kMax + 28.0, kMax + 0.0},
+       {{0, 0, 0, 0, 0}, {7, 3, 0, 7, 3}, {8, 0, -1}, {0, 4, -1}}},
+      {"an offset of int's smallest across and up",
+       8,
+       4,
+       {kMin, kMin},
+       {0, 0, 1},
+       {kMin + 24.0, kMin - 4.0},
+       {{4, 4, 0, 0, 0}, {11, 7, 0, 7, 3}, {3, 4, -1}, {4, 3, -1}}},
+  };
+  for (const Row& row : rows) {
+    TiledMap map = test_map(8, 8, row.tw, row.th, row.offset);
+    map.layers.push_back(tiles_layer("ground", 8, 8, {row.cell}));
+    FakeBackend fake;
+    fake.canvas = PixelBuffer(16, 8);
+    fake.image_files["tiles.png"] = two_tiles(row.tw, row.th);
+    MapRenderer renderer(map, fake);
+    renderer.draw(MapView{row.view, 1, 0});
+    EXPECT_EQ(renderer.tiles_drawn(), 1u) << row.name;
+    expect_pixels(fake, row.pixels, row.name);
+  }
+}
+
+// Chunks of an infinite map at int's limits: framed and drawn where they are, though their
+// positions and sizes added up pass int's range.
+TEST(MapRenderer, ChunksAtIntsLimitsAreFramedAndDrawnWhereTheyLie) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  struct Row {
+    const char* name;
+    int x, y;  // a 4 x 4 chunk's first cell
+  };
+  const Row rows[] = {{"largest columns, smallest rows", kMax - 4, kMin},
+                      {"smallest columns, largest rows", kMin, kMax - 4},
+                      {"largest both", kMax - 4, kMax - 4},
+                      {"smallest both", kMin, kMin}};
+  for (const Row& row : rows) {
+    TiledMap map = test_map(4, 4, 8, 4);
+    map.infinite = true;
+    Chunk chunk{row.x, row.y, 4, 4, std::vector<std::uint32_t>(16, 0)};
+    chunk.gids[0] = 2;  // its first cell, tile 1
+    Layer layer;
+    layer.name = "ground";
+    layer.content = TileLayer{{chunk}};
+    map.layers.push_back(layer);
+    // The four cells' diamonds: origin_x 16, half sizes 4 and 2.
+    const double x = row.x;
+    const double y = row.y;
+    const MapBounds b = map_bounds(map);
+    EXPECT_DOUBLE_EQ(b.left, 16 + (x - y - 4) * 4) << row.name;
+    EXPECT_DOUBLE_EQ(b.right, 16 + (x + 4 - y) * 4) << row.name;
+    EXPECT_DOUBLE_EQ(b.top, (x + y) * 2) << row.name;
+    EXPECT_DOUBLE_EQ(b.bottom, (x + y + 8) * 2) << row.name;
+    // The first cell's tile, its top-left corner on the canvas's.
+    FakeBackend fake;
+    fake.canvas = PixelBuffer(16, 8);
+    fake.image_files["tiles.png"] = two_tiles(8, 4);
+    MapRenderer renderer(map, fake);
+    renderer.draw(MapView{{16 + (x - y) * 4 - 4, (x + y) * 2}, 1, 0});
+    EXPECT_EQ(renderer.tiles_drawn(), 1u) << row.name;
+    expect_pixels(fake, {{0, 0, 1, 0, 0}, {7, 3, 1, 7, 3}, {8, 0, -1}, {0, 4, -1}}, row.name);
   }
 }
 

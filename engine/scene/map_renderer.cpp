@@ -25,6 +25,15 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+/// `v` rounded down (up) and held within +-2^62, so that views and cells anywhere stay defined
+/// (every cell of an int position has its x + y and x - y well inside) and sums of two of them
+/// do not overflow; NaN gives 0.
+long long floor_ll(double v) {
+  constexpr double kLimit = 4611686018427387904.0;
+  return v == v ? static_cast<long long>(std::clamp(std::floor(v), -kLimit, kLimit)) : 0;
+}
+long long ceil_ll(double v) { return -floor_ll(-v); }
+
 /// The visible part of screen space for a layer shifted by `offset`.
 struct ScreenWindow {
   double left, top, right, bottom;
@@ -441,10 +450,10 @@ std::size_t MapRenderer::walk_cells(const TileLayer& layer, const MapView& view,
   // A cell whose diamond's top corner is (sx, sy) draws within [sx - reach_left, sx + half_w
   // + reach_right] x [sy - reach_up, sy + reach_down]; sx and sy follow from d = x - y and
   // s = x + y.
-  const int s_lo = floor_to_int((win.top - reach_down) / half_h);
-  const int s_hi = ceil_to_int((win.bottom + reach_up) / half_h);
-  const int d_lo = floor_to_int((win.left - reach_right - half_w - origin_x) / half_w);
-  const int d_hi = ceil_to_int((win.right + reach_left - origin_x) / half_w);
+  const long long s_lo = floor_ll((win.top - reach_down) / half_h);
+  const long long s_hi = ceil_ll((win.bottom + reach_up) / half_h);
+  const long long d_lo = floor_ll((win.left - reach_right - half_w - origin_x) / half_w);
+  const long long d_hi = ceil_ll((win.right + reach_left - origin_x) / half_w);
   if (s_lo > s_hi || d_lo > d_hi) return 0;
 
   struct Span {
@@ -474,12 +483,12 @@ std::size_t MapRenderer::walk_cells(const TileLayer& layer, const MapView& view,
             [&first_row](const Chunk* a, const Chunk* b) { return first_row(a) < first_row(b); });
   long long last_s = s_lo;
   for (const Chunk* c : chunks) last_s = std::max(last_s, last_row(c));
-  last_s = std::min<long long>(last_s, s_hi);
+  last_s = std::min(last_s, s_hi);
 
   std::vector<const Chunk*> active;
   std::size_t next = 0;
   std::vector<Span> spans;
-  for (long long s = std::max<long long>(first_row(chunks.front()), s_lo); s <= last_s; ++s) {
+  for (long long s = std::max(first_row(chunks.front()), s_lo); s <= last_s; ++s) {
     if (active.empty() && next < chunks.size()) s = std::max(s, first_row(chunks[next]));
     while (next < chunks.size() && first_row(chunks[next]) <= s) active.push_back(chunks[next++]);
     std::erase_if(active, [&](const Chunk* c) { return last_row(c) < s; });
