@@ -11,6 +11,7 @@
 #include "graphics_backend.h"
 #include "input_events.h"
 #include "isogeometry.h"
+#include "projection.h"
 #include "scene/character.h"
 #include "scene/path_grid.h"
 #include "scene/sprite_animation.h"

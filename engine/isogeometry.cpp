@@ -1,5 +1,4 @@
 #include "isogeometry.h"
-#include "int_math.h"
 
 #include <cmath>
 #include <cstdint>
@@ -9,24 +8,28 @@ namespace durmalt {
 
 namespace {
 
-// Floor division in 64 bits, so that the product with cell_size cannot overflow first.
-using detail::floor_div64;
+/// The grid as `geometry` projects it with cell (0, 0)'s box at (offset_x, offset_y).
+Projection projection_of(const IsometricGeometry& geometry, std::int64_t offset_x,
+                         std::int64_t offset_y) {
+  return Projection::cell_box(geometry.cell_size, PixelPos64{offset_x, offset_y});
+}
 
 }  // namespace
 
+Projection IsometricGeometry::projection() const {
+  return projection_of(*this, view_offset_x, view_offset_y);
+}
+
 ScreenPos IsometricGeometry::iso_transform(int x, int y) const {
-  const std::int64_t dx = std::int64_t{x} - y;
-  const std::int64_t sum = std::int64_t{x} + y;
-  return ScreenPos{static_cast<int>(floor_div64(dx * cell_size, 2) + view_offset_x),
-                   static_cast<int>(floor_div64(sum * cell_size, 4) + view_offset_y)};
+  const PixelPos64 box = projection().anchor_pixel(CellPos{x, y});
+  return ScreenPos{static_cast<int>(box.x), static_cast<int>(box.y)};
 }
 
 CellPos IsometricGeometry::inv_iso_transform(int screen_x, int screen_y) const {
-  const std::int64_t sx = screen_x;
-  const std::int64_t sy = screen_y;
-  const std::int64_t ox = view_offset_x;
-  return CellPos{static_cast<int>(floor_div64(2 * sy + sx - 2 * ox, cell_size) - 1),
-                 static_cast<int>(floor_div64(2 * sy - sx + 2 * ox, cell_size))};
+  // The caller has shifted the point by the view offsets (x added, y taken away, as the
+  // cursor does), so the grid it is measured against starts at (2 * view_offset_x, 0).
+  return projection_of(*this, 2 * std::int64_t{view_offset_x}, 0)
+      .cell_at_point(PixelPos64{screen_x, screen_y});
 }
 
 ScreenPos IsometricGeometry::cell_to_screen(CellPos cell) const {
@@ -40,11 +43,7 @@ ScreenPos IsometricGeometry::cell_center(CellPos cell) const {
 }
 
 CellPos IsometricGeometry::screen_to_cell(ScreenPos position) const {
-  // In 64 bits: a pointer far out and a large offset must not overflow.
-  const std::int64_t u = std::int64_t{position.x} - view_offset_x;
-  const std::int64_t v = std::int64_t{position.y} - view_offset_y;
-  return CellPos{static_cast<int>(floor_div64(2 * v + u, cell_size) - 1),
-                 static_cast<int>(floor_div64(2 * v - u, cell_size))};
+  return projection().cell_at_point(PixelPos64{position.x, position.y});
 }
 
 double IsometricGeometry::get_distance(CellPos position1, CellPos position2) const {

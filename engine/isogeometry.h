@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "projection.h"
 #include "types.h"
 
 namespace durmalt {
@@ -50,6 +51,9 @@ class DURMALT_CORE_API IsometricGeometry {
   bool input_lock = false;                         ///< while true, calculate_coordinates is a no-op
   CellPos cell_selected{};                         ///< written by calculate_coordinates
 
+  /// The grid's projection at the current cell size and view offsets (Projection::cell_box):
+  /// every conversion below is made by it.
+  Projection projection() const;
   /// Screen position of cell (x, y) at the current cell size and view offsets.
   ScreenPos iso_transform(int x, int y) const;
 

@@ -114,8 +114,11 @@ QuadCorners texture_corners(const Rect& source, const RectF& dest, ImageFlip fli
 
 std::pair<int, int> covered_pixels(double lo, double hi, int limit) {
   // Centre p + 0.5 in (lo, hi]  <=>  floor(lo - 0.5) < p <= floor(hi - 0.5).
+  // NaN covers nothing: it gives 0 for both ends.
   const auto clamped = [limit](double v) {
-    return static_cast<int>(std::clamp(std::floor(v - 0.5) + 1.0, 0.0, static_cast<double>(limit)));
+    const double first = std::floor(v - 0.5) + 1.0;
+    if (!(first > 0)) return 0;
+    return first < limit ? static_cast<int>(first) : limit;
   };
   return {clamped(lo), clamped(hi)};
 }

@@ -70,7 +70,7 @@ DURMALT_CORE_API QuadCorners texture_corners(const Rect& source, const RectF& de
                                              float shift);
 
 /// The first and one-past-last target pixel whose centre lies in (lo, hi], clamped to
-/// 0 .. limit. Empty (first >= last) when none does.
+/// 0 .. limit. Empty (first >= last) when none does, or lo or hi is NaN.
 DURMALT_CORE_API std::pair<int, int> covered_pixels(double lo, double hi, int limit);
 
 }  // namespace durmalt

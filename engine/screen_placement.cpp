@@ -1,5 +1,4 @@
 #include "screen_placement.h"
-#include "int_math.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,27 +8,12 @@ namespace durmalt {
 
 namespace {
 
-using detail::floor_div64;
-
 constexpr std::int64_t kIntMin = std::numeric_limits<int>::min();
 constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
 
 int clamp_to_int(std::int64_t v) { return static_cast<int>(std::clamp(v, kIntMin, kIntMax)); }
 
 bool fits_int(std::int64_t v) { return v >= kIntMin && v <= kIntMax; }
-
-struct Point64 {
-  std::int64_t x = 0;
-  std::int64_t y = 0;
-};
-
-/// iso_transform without its final narrowing to int: the same formula, kept in 64 bits.
-Point64 iso64(const IsometricGeometry& view, int x, int y) {
-  const std::int64_t dx = std::int64_t{x} - y;
-  const std::int64_t sum = std::int64_t{x} + y;
-  return {floor_div64(dx * view.cell_size, 2) + view.view_offset_x,
-          floor_div64(sum * view.cell_size, 4) + view.view_offset_y};
-}
 
 }  // namespace
 
@@ -40,7 +24,7 @@ CellPos pointer_cell(const IsometricGeometry& view, ScreenPos pointer) {
 
 std::optional<std::array<ScreenPos, 5>> cursor_outline(const IsometricGeometry& view, CellPos cell,
                                                        int area_width, int area_height) {
-  const Point64 iso = iso64(view, cell.x, cell.y);
+  const PixelPos64 iso = view.projection().anchor_pixel(cell);
   const std::int64_t h = floor_div(view.cell_size, 2);
   const std::int64_t q = floor_div(view.cell_size, 4);
   const std::int64_t left = iso.x;
@@ -62,7 +46,7 @@ std::optional<std::array<ScreenPos, 5>> cursor_outline(const IsometricGeometry& 
 std::optional<Rect> tile_destination(const IsometricGeometry& view, const Rect& tile, int x,
                                      int y) {
   if (tile.w <= 0 || tile.h <= 0) return std::nullopt;
-  const Point64 iso = iso64(view, x, y);
+  const PixelPos64 iso = view.projection().anchor_pixel(CellPos{x, y});
   const std::int64_t top = iso.y + floor_div(view.cell_size, 2) - tile.h;
   if (!fits_int(iso.x) || !fits_int(top)) return std::nullopt;
   return Rect{static_cast<int>(iso.x), static_cast<int>(top), tile.w, tile.h};

@@ -8,16 +8,10 @@
 
 #include "errors.h"
 #include "frame_list.h"
-#include "int_math.h"
 #include "read_file.h"
+#include "types.h"
 
 namespace durmalt {
-
-namespace {
-
-using detail::floor_div64;
-
-}  // namespace
 
 SpriteManager::SpriteManager(const std::string& path, SurfacePtr surface, TexturePtr texture,
                              int cell_size)

@@ -3,6 +3,7 @@
 
 #include <durmalt/config.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,15 @@ struct DURMALT_CORE_API CellPosF {
   double y = 0;  ///< row; whole numbers are cell centres
   /// Equal when both coordinates are.
   friend bool operator==(const CellPosF&, const CellPosF&) = default;
+};
+
+/// A point with fractional coordinates, x to the right and y downwards. Its unit is given where
+/// it is used (map pixels, viewport pixels, fractional cells).
+struct DURMALT_CORE_API PointF {
+  double x = 0;  ///< horizontal, growing to the right
+  double y = 0;  ///< vertical, growing downwards
+  /// Equal when every field is.
+  friend bool operator==(const PointF&, const PointF&) = default;
 };
 
 /// A screen position in whole pixels from the window's top-left corner, y downwards.
@@ -76,11 +86,39 @@ using Map = std::vector<std::vector<MapCell>>;
 /// "landscapeTiles_066" at (0, 2), (5, 2), (9, 3) and (9, 7). Every call returns a fresh copy.
 DURMALT_CORE_API Map builtin_map();
 
-/// Integer division rounded towards negative infinity, also for negative operands.
-/// `b` must not be 0.
-constexpr int floor_div(int a, int b) {
-  const int q = a / b;
+namespace detail {
+/// a / b rounded towards negative infinity, for any signed integer type (b != 0).
+template <typename Int>
+constexpr Int floor_quotient(Int a, Int b) {
+  const Int q = a / b;
   return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+}  // namespace detail
+
+/// Integer division rounded towards negative infinity, also for negative operands, where C++'s
+/// division rounds towards zero. `b` must not be 0. The library's one floor division: every
+/// other is this one.
+constexpr std::int64_t floor_div64(std::int64_t a, std::int64_t b) {
+  return detail::floor_quotient(a, b);
+}
+
+/// floor_div64 for ints. `b` must not be 0; the one quotient beyond int's range,
+/// INT_MIN / -1, wraps to INT_MIN.
+constexpr int floor_div(int a, int b) { return static_cast<int>(floor_div64(a, b)); }
+
+/// floor(v) as an int: the largest int not above v. Values beyond int's range (infinities
+/// included) give INT_MIN or INT_MAX, whichever is on their side, and NaN gives 0, so that the
+/// conversion is always defined: a point that far off lies beyond every map and window.
+inline int floor_to_int(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::clamp(std::floor(v), -2147483648.0, 2147483647.0));
+}
+
+/// ceil(v) as an int: the smallest int not below v, held within int's range as floor_to_int
+/// holds it (NaN gives 0).
+inline int ceil_to_int(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::clamp(std::ceil(v), -2147483648.0, 2147483647.0));
 }
 
 /// Remainder of a by b in 0 .. b-1 for b > 0, also for negative a.

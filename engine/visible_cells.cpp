@@ -4,14 +4,11 @@
 #include <limits>
 #include <numbers>
 
-#include "int_math.h"
 #include "types.h"
 
 namespace durmalt {
 
 namespace {
-
-using detail::floor_div64;
 
 std::int64_t ceil_div64(std::int64_t a, std::int64_t b) { return -floor_div64(-a, b); }
 

@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh [SECONDS] [HARNESS...]
 #
 # SECONDS per harness, default 60; HARNESS among bindings, atlas, frame_list, events, tmx, tsx,
-# tmj, layer_data, sprite_frames (default all).
+# tmj, layer_data, sprite_frames, map_draw (default all).
 # Each run starts from the stored seeds fuzz/corpus/<harness>/ and keeps what it learns in
 # build-fuzz/corpus/<harness>/ (never in the source tree). A finding stops the script with status 1
 # and leaves the input as build-fuzz/artifacts/<harness>-crash-...; turn it into a regression test
@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 harnesses=("$@")
-((${#harnesses[@]})) || harnesses=(bindings atlas frame_list events tmx tsx tmj layer_data sprite_frames)
+((${#harnesses[@]})) || harnesses=(bindings atlas frame_list events tmx tsx tmj layer_data sprite_frames map_draw)
 
 bash scripts/install-deps.sh
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -30,6 +30,10 @@ for name in "${harnesses[@]}"; do
   [[ $name == atlas ]] && dict=fuzz/atlas.dict
   [[ $name == tmx || $name == tsx ]] && dict=fuzz/tiled_xml.dict
   [[ $name == tmj ]] && dict=fuzz/tiled_json.dict
+  if [[ $name == map_draw ]]; then
+    cat fuzz/tiled_xml.dict fuzz/tiled_json.dict fuzz/map_draw.dict >build-fuzz/map_draw.dict
+    dict=build-fuzz/map_draw.dict
+  fi
   [[ $name == layer_data ]] && dict=fuzz/layer_data.dict
   status=0
   # shellcheck disable=SC2086

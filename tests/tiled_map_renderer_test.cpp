@@ -302,7 +302,8 @@ TEST(MapRenderer, AnimatedTilesShowTheFrameOfTheViewsTime) {
   map.tilesets[0].tiles.push_back(animated);
   map.layers.push_back(tiles_layer("ground", 2, 2, {{0, 0, 1}}));
   const std::pair<std::int64_t, const char*> rows[] = {
-      {0, "8"}, {99, "8"}, {100, "0"}, {149, "0"}, {150, "8"}, {1000 * 150 + 120, "0"}};
+      {0, "8"},   {100, "8"}, {101, "0"}, {150, "0"}, {151, "8"}, {1000 * 150 + 120, "0"},
+      {300, "0"}, {301, "8"}};
   for (const auto& [time, source_x] : rows) {
     FakeBackend fake = fake_for(map, 8, 4);
     MapRenderer renderer(map, fake);
@@ -364,7 +365,7 @@ TEST(MapRenderer, OnlyCellsThatReachTheCanvasAreDrawnAndNoneOfThemIsMissed) {
     fake.image_files["tiles.png"] = two_tiles(12, 6);
     MapRenderer renderer(map, fake);
     renderer.draw(row.view);
-    // Every cell, looked at one by one: which of them reach the canvas.
+    // Every cell, looked at one by one: which of them cover a pixel centre of the canvas.
     std::size_t reaching = 0;
     const double s = row.view.scale;
     for (int y = 0; y < kSide; ++y) {
@@ -377,7 +378,9 @@ TEST(MapRenderer, OnlyCellsThatReachTheCanvasAreDrawnAndNoneOfThemIsMissed) {
         const double h = transposed ? 12 : 6;
         const double dx = (left - row.view.origin.x) * s;
         const double dy = (bottom - h - row.view.origin.y) * s;
-        if (dx < 64 && dy < 48 && dx + w * s > 0 && dy + h * s > 0) ++reaching;
+        const auto [x0, x1] = durmalt::covered_pixels(dx, dx + w * s, 64);
+        const auto [y0, y1] = durmalt::covered_pixels(dy, dy + h * s, 48);
+        if (x0 < x1 && y0 < y1) ++reaching;
       }
     }
     EXPECT_EQ(renderer.tiles_drawn(), reaching) << row.name;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -160,6 +161,52 @@ TEST_F(TiledMapTest, ProjectsObjectSpaceToCellsAndScreen) {
   EXPECT_EQ(map.object_cell(object), (CellPos{-1, -2})) << "cells round towards -infinity";
 }
 
+// The cell an object stands on. A tile object's (x, y) is where its image stands (the bottom
+// middle): snapped to the grid it is a diamond's bottom corner, and the object stands on that
+// diamond's cell, not on the cell whose top corner the point also is. Any other object's (x, y)
+// is its top corner, on the cell it covers from there.
+TEST_F(TiledMapTest, PutsObjectsOnTheCellTheyStandOn) {
+  // Objects count from cell (0, 0)'s anchor whatever the map's size: rows move only the picture.
+  TiledMap map;
+  map.tile_width = 64;
+  map.tile_height = 32;
+  map.width = map.height = 5;
+  struct Case {
+    const char* name;
+    bool tile;
+    double x, y;
+    CellPos cell;
+  };
+  const Case cases[] = {
+      {"tile object snapped to cell (0, 0)", true, 32, 32, {0, 0}},
+      {"tile object snapped to cell (2, 1)", true, 96, 64, {2, 1}},
+      {"tile object snapped above the map", true, 0, 0, {-1, -1}},
+      {"tile object on its cell's centre", true, 80, 48, {2, 1}},
+      {"tile object on the lower right edge of (1, 0)", true, 64, 16, {1, 0}},
+      {"tile object on the lower left edge of (1, 0)", true, 48, 32, {1, 0}},
+      {"tile object snapped, with rounding noise", true, 64.0001, 31.9999, {1, 0}},
+      {"tile object a pixel into the cell below", true, 65, 33, {2, 1}},
+      {"tile object off the grid, left of the map", true, -40, 10, {-2, 0}},
+      {"rectangle from a cell's top corner", false, 32, 16, {1, 0}},
+      {"point on a cell's centre", false, 48, 16, {1, 0}},
+      {"point on the lower right edge of (1, 0)", false, 64, 16, {2, 0}},
+      {"point above and left of the map", false, -1, -33, {-1, -2}},
+  };
+  for (const Case& c : cases) {
+    MapObject object;
+    object.gid = c.tile ? 1 : 0;
+    object.x = c.x;
+    object.y = c.y;
+    EXPECT_EQ(map.object_cell(object), c.cell) << c.name;
+    if (c.tile && c.x == std::floor(c.x / 32) * 32 && c.y == std::floor(c.y / 32) * 32) {
+      // Snapped: the image stands on the bottom corner of the cell's diamond.
+      EXPECT_EQ(map.object_screen_position(object),
+                map.cell_to_screen({c.cell.x + 1.0, c.cell.y + 1.0}))
+          << c.name;
+    }
+  }
+}
+
 // A GID belongs to the tileset with the highest first GID not above it, even when that set
 // lacks the tile: between two sets' tiles, or an id a collection does not list. Such GIDs are
 // kept (Tiled keeps them too); only a GID below every tileset or beyond the last set's last
@@ -263,19 +310,65 @@ TEST(TiledModel, CutsTilesWithMarginAndSpacingAndPlaysAnimations) {
     EXPECT_EQ(far.tile_rect(4), (Rect{}));
   }
 
-  Tile tile;
-  tile.id = 2;
-  tile.animation = {{2, 100}, {3, 250}, {5, 50}};
-  set.tiles = {tile};
-  struct Case {
-    std::int64_t time;
-    int shown;
-  };
-  for (const Case c : {Case{-5, 2}, Case{0, 2}, Case{99, 2}, Case{100, 3}, Case{349, 3},
-                       Case{350, 5}, Case{399, 5}, Case{400, 2}, Case{400 * 1000 + 120, 3}}) {
-    EXPECT_EQ(set.animated_tile(2, c.time), c.shown) << "at " << c.time << " ms";
-  }
   EXPECT_EQ(set.animated_tile(1, 120), 1) << "a still tile";
+}
+
+// The frame shown at a time, as Tiled's rasterizer shows it (`tmxrasterizer
+// --advance-animations`, checked at each of these times): a frame still shows at the very end of
+// its duration, the animation repeats after the sum of its durations, and stays for good on the
+// first frame of duration 0 it reaches. Each row runs on the tile as the loader leaves it (frame
+// times filled: a binary search) and on one made by hand (the frames walked).
+TEST(TiledModel, AnimationsShowTheFrameTiledShowsAtEachTime) {
+  struct Row {
+    const char* name;
+    std::vector<Frame> frames;
+    std::vector<std::pair<std::int64_t, int>> shown;  // time, tile shown
+  };
+  // ...807: 7 ms into a round of 100; 7 ms before it, the end of a round.
+  constexpr std::int64_t kLatest = std::numeric_limits<std::int64_t>::max();
+  const Row rows[] = {
+      {"two frames of 50 ms",
+       {{1, 50}, {2, 50}},
+       {{-5, 1},
+        {0, 1},
+        {49, 1},
+        {50, 1},
+        {51, 2},
+        {100, 2},
+        {101, 1},
+        {150, 1},
+        {151, 2},
+        {250, 1},
+        {1000, 2},
+        {1001, 1}}},
+      {"a first frame of 100 ms", {{1, 100}, {2, 100}}, {{99, 1}, {100, 1}, {101, 2}, {250, 1}}},
+      {"three frames",
+       {{2, 100}, {3, 250}, {5, 50}},
+       {{100, 2}, {101, 3}, {350, 3}, {351, 5}, {400, 5}, {401, 2}, {400 * 1000 + 120, 3}}},
+      {"a frame of 0 ms stops the animation once reached",
+       {{1, 50}, {2, 0}, {3, 50}},
+       {{50, 1}, {51, 2}, {100, 2}, {250, 2}, {10000, 2}}},
+      {"a first frame of 0 ms is shown for good", {{1, 0}, {2, 50}}, {{0, 1}, {51, 1}, {10000, 1}}},
+      {"a last frame of 0 ms", {{1, 50}, {2, 50}, {3, 0}}, {{100, 2}, {101, 3}, {10000, 3}}},
+      {"times near the largest", {{1, 50}, {2, 50}}, {{kLatest, 1}, {kLatest - 7, 2}}},
+  };
+  for (const Row& row : rows) {
+    for (const bool indexed : {true, false}) {
+      Tileset set;
+      set.tile_width = set.tile_height = 8;
+      set.tile_count = 6;
+      set.image = TileImage{};
+      Tile tile;
+      tile.id = 1;
+      tile.animation = row.frames;
+      if (indexed) tile.frame_times = frame_times(tile.animation);
+      set.tiles = {tile};
+      for (const auto& [time, shown] : row.shown) {
+        EXPECT_EQ(set.animated_tile(1, time), shown)
+            << row.name << ", at " << time << " ms, " << (indexed ? "indexed" : "made by hand");
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -477,6 +570,8 @@ TEST_F(RichMapTest, ReadsTheMapAndItsTilesets) {
   EXPECT_EQ(ground.tile(2)->animation[1].tile_id, 3);
   EXPECT_EQ(ground.tile(2)->animation[1].duration_ms, 250);
   EXPECT_EQ(ground.animated_tile(2, 120), 3);
+  EXPECT_EQ(ground.tile(2)->frame_times.ends, (std::vector<std::int64_t>{100, 350}))
+      << "the loader indexes the frames";
 
   const Tileset& props = map.tilesets[1];
   EXPECT_EQ(props.first_gid, 9u);

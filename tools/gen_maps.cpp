@@ -783,11 +783,26 @@ std::string sorted_map() {
   return out + "</map>\n";
 }
 
-// anim.tmx: the sheet's fire animation on cells and on a tile object.
+// anim.tmx: the sheet's fire animation on cells and on a tile object; above them, on a few
+// cells, a blink of two frames of 50 ms from a tileset of its own (the ends of frames are where
+// renderers part ways: Tiled still shows a frame at the very end of its duration).
 std::string anim_map() {
   constexpr int w = 4, h = 4;
-  std::string out = map_head(w, h, " nextlayerid=\"3\" nextobjectid=\"2\"");
+  constexpr uint32_t kBlinkFirst = kTilesFirst + 12;
+  std::string out = map_head(w, h, " nextlayerid=\"4\" nextobjectid=\"2\"");
   out += " <tileset firstgid=\"1\" source=\"tiles.tsx\"/>\n";
+  out += " <tileset firstgid=\"" + std::to_string(kBlinkFirst) +
+         "\" name=\"blink\" "
+         "tilewidth=\"32\" tileheight=\"32\" spacing=\"1\" margin=\"2\" tilecount=\"12\" "
+         "columns=\"4\">\n"
+         "  <image source=\"tiles.png\" width=\"135\" height=\"102\"/>\n"
+         "  <tile id=\"2\">\n"
+         "   <animation>\n"
+         "    <frame tileid=\"2\" duration=\"50\"/>\n"
+         "    <frame tileid=\"6\" duration=\"50\"/>\n"
+         "   </animation>\n"
+         "  </tile>\n"
+         " </tileset>\n";
   std::vector<uint32_t> cells = empty_cells(w, h);
   for (int i = 0; i < w * h; ++i) cells[static_cast<size_t>(i)] = i % 3 == 0 ? tile(1) : tile(8);
   cells[5] = tile(8) | kFlipH;
@@ -797,6 +812,11 @@ std::string anim_map() {
                         " gid=\"" + std::to_string(tile(8)) + "\"" + at_cell(1, 2, 0, -8) +
                             " width=\"32\" height=\"32\"",
                         {}}});
+  std::vector<uint32_t> blink = empty_cells(w, h);
+  for (const auto& [x, y] : {std::pair{0, 3}, std::pair{3, 0}, std::pair{3, 3}, std::pair{2, 1}}) {
+    blink[cell(x, y, w)] = kBlinkFirst + 2;
+  }
+  out += tile_layer(3, w, h, {"blink", blink, Encoding::csv, {}, {}});
   return out + "</map>\n";
 }
 

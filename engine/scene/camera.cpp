@@ -107,14 +107,11 @@ MapView Camera::view(std::int64_t time_ms) const {
 }
 
 PointF Camera::to_map(ScreenPos pixel) const {
-  const ScreenPos first = first_pixel();
-  return {bounds_.left + (first.x + pixel.x + 0.5) / zoom_,
-          bounds_.top + (first.y + pixel.y + 0.5) / zoom_};
+  return Projection().viewed(view().placement()).pixel_to_map(pixel);
 }
 
 PointF Camera::to_viewport(PointF point) const {
-  const ScreenPos first = first_pixel();
-  return {(point.x - bounds_.left) * zoom_ - first.x, (point.y - bounds_.top) * zoom_ - first.y};
+  return Projection().viewed(view().placement()).map_to_viewport(point);
 }
 
 void Camera::hold() {

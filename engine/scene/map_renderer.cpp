@@ -1,5 +1,6 @@
 #include "map_renderer.h"
 
+#include "../pixel_buffer.h"
 #include "drawn_layers.h"
 
 #include <algorithm>
@@ -13,22 +14,14 @@ namespace durmalt::tiled {
 
 namespace {
 
-/// a / 2 rounded towards negative infinity.
-long long floor_div_ll(long long a, long long b) {
-  const long long q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+/// `v` held within int's range.
+int saturated_int(long long v) {
+  return static_cast<int>(
+      std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-/// `v` rounded down (up) and clamped into int's range, so that huge views stay defined.
-int floor_int(double v) {
-  return static_cast<int>(std::clamp(std::floor(v), -2147483647.0, 2147483647.0));
-}
-int ceil_int(double v) {
-  return static_cast<int>(std::clamp(std::ceil(v), -2147483647.0, 2147483647.0));
 }
 
 /// The visible part of screen space for a layer shifted by `offset`.
@@ -102,10 +95,10 @@ MapBounds picture_bounds(const TiledMap& map) {
   MapBounds base{0, 0, static_cast<double>(map.tile_width), static_cast<double>(map.tile_height)};
   if (x0 <= x1) {
     // Out to the blocks holding those cells.
-    x0 = floor_div_ll(x0, kTiledBlock) * kTiledBlock;
-    y0 = floor_div_ll(y0, kTiledBlock) * kTiledBlock;
-    x1 = (floor_div_ll(x1, kTiledBlock) + 1) * kTiledBlock;
-    y1 = (floor_div_ll(y1, kTiledBlock) + 1) * kTiledBlock;
+    x0 = floor_div64(x0, kTiledBlock) * kTiledBlock;
+    y0 = floor_div64(y0, kTiledBlock) * kTiledBlock;
+    x1 = (floor_div64(x1, kTiledBlock) + 1) * kTiledBlock;
+    y1 = (floor_div64(y1, kTiledBlock) + 1) * kTiledBlock;
     const auto side = static_cast<double>(x1 - x0 + y1 - y0);
     const auto corner = static_cast<double>(x0 + y0);
     base = {corner * half_w, corner * half_h, (corner + side) * half_w, (corner + side) * half_h};
@@ -119,7 +112,7 @@ MapBounds map_bounds(const TiledMap& map) {
   MapBounds base{0, 0, (map.width + map.height) * half_w, (map.width + map.height) * half_h};
   bool any = !map.infinite;
   // An infinite map is framed by its chunks' diamonds.
-  const double origin_x = map.height * half_w;
+  const Projection projection = map.projection();
   std::vector<const Layer*> leaves = map.leaf_layers();
   if (map.infinite) {
     for (const Layer* layer : leaves) {
@@ -127,10 +120,15 @@ MapBounds map_bounds(const TiledMap& map) {
       if (tiles == nullptr) continue;
       for (const Chunk& c : tiles->chunks) {
         if (c.width <= 0 || c.height <= 0) continue;
-        const double l = origin_x + (c.x - (c.y + c.height)) * half_w;
-        const double r = origin_x + (c.x + c.width - c.y) * half_w;
-        const double t = (c.x + c.y) * half_h;
-        const double b = (c.x + c.width + c.y + c.height) * half_h;
+        // The chunk's diamond: its left, top, right and bottom corners.
+        const auto corner = [&projection](long long x, long long y) {
+          return projection.cell_to_map({static_cast<double>(x), static_cast<double>(y)});
+        };
+        const double l = corner(c.x, static_cast<long long>(c.y) + c.height).x;
+        const double t = corner(c.x, c.y).y;
+        const double r = corner(static_cast<long long>(c.x) + c.width, c.y).x;
+        const double b =
+            corner(static_cast<long long>(c.x) + c.width, static_cast<long long>(c.y) + c.height).y;
         if (!any) {
           base = {l, t, r, b};
           any = true;
@@ -165,10 +163,12 @@ MapRenderer::MapRenderer(const TiledMap& map, ImageCanvas& canvas, MapRendererOp
       }
     }
     // A tile may be drawn transposed, so either side can lie along either axis.
-    images.reach_left = map.tile_width / 2 - set.tile_offset.x;
-    images.reach_right = largest - map.tile_width / 2 + set.tile_offset.x;
-    images.reach_up = largest - map.tile_height - set.tile_offset.y;
-    images.reach_down = map.tile_height + set.tile_offset.y;
+    const double half_w = map.tile_width / 2.0;
+    const ScreenPos offset = set.tile_offset;
+    images.reach_left = half_w - offset.x;
+    images.reach_right = static_cast<double>(largest) - half_w + offset.x;
+    images.reach_up = static_cast<double>(largest) - map.tile_height - offset.y;
+    images.reach_down = static_cast<double>(map.tile_height) + offset.y;
     sets_.push_back(std::move(images));
   }
   walk_layers(map.layers, [this](const Layer& layer) {
@@ -411,14 +411,15 @@ void MapRenderer::draw_cached(const MapView& view, const LayerFilter& filter) {
 void MapRenderer::draw_tiles(const TileLayer& layer, const MapView& view, double opacity,
                              PointF offset) {
   if (sets_.empty()) return;
+  const Projection projection = map_.projection();
   const double half_w = map_.tile_width / 2.0;
   const double half_h = map_.tile_height / 2.0;
-  const double origin_x = map_.height * half_w;
+  const double origin_x = projection.cell_to_map({0, 0}).x;
   // How far any tile of the map can reach beyond its cell's diamond.
-  int reach_left = 0;
-  int reach_right = 0;
-  int reach_up = 0;
-  int reach_down = 0;
+  double reach_left = 0;
+  double reach_right = 0;
+  double reach_up = 0;
+  double reach_down = 0;
   for (const SetImages& s : sets_) {
     reach_left = std::max(reach_left, s.reach_left);
     reach_right = std::max(reach_right, s.reach_right);
@@ -430,66 +431,73 @@ void MapRenderer::draw_tiles(const TileLayer& layer, const MapView& view, double
   // A cell whose diamond's top corner is (sx, sy) draws within [sx - reach_left, sx + half_w
   // + reach_right] x [sy - reach_up, sy + reach_down]; sx and sy follow from d = x - y and
   // s = x + y.
-  const int s_lo = floor_int((win.top - reach_down) / half_h);
-  const int s_hi = ceil_int((win.bottom + reach_up) / half_h);
-  const int d_lo = floor_int((win.left - reach_right - half_w - origin_x) / half_w);
-  const int d_hi = ceil_int((win.right + reach_left - origin_x) / half_w);
+  const int s_lo = floor_to_int((win.top - reach_down) / half_h);
+  const int s_hi = ceil_to_int((win.bottom + reach_up) / half_h);
+  const int d_lo = floor_to_int((win.left - reach_right - half_w - origin_x) / half_w);
+  const int d_hi = ceil_to_int((win.right + reach_left - origin_x) / half_w);
   if (s_lo > s_hi || d_lo > d_hi) return;
 
   struct Span {
-    int first;
-    int last;
+    long long first;
+    long long last;
     const Chunk* chunk;
+  };
+  // A chunk's first and last screen row (s = x + y), in 64 bits: chunks may lie anywhere.
+  const auto first_row = [](const Chunk* c) { return static_cast<long long>(c->x) + c->y; };
+  const auto last_row = [&first_row](const Chunk* c) {
+    return first_row(c) + c->width - 1 + c->height - 1;
   };
   std::vector<const Chunk*> chunks;
   for (const Chunk& c : layer.chunks) {
     if (c.width <= 0 || c.height <= 0) continue;
-    const long long cs_lo = static_cast<long long>(c.x) + c.y;
-    const long long cs_hi = cs_lo + c.width - 1 + c.height - 1;
     const long long cd_lo =
         static_cast<long long>(c.x) - (static_cast<long long>(c.y) + c.height - 1);
     const long long cd_hi = static_cast<long long>(c.x) + c.width - 1 - c.y;
-    if (cs_hi < s_lo || cs_lo > s_hi || cd_hi < d_lo || cd_lo > d_hi) continue;
+    if (last_row(&c) < s_lo || first_row(&c) > s_hi || cd_hi < d_lo || cd_lo > d_hi) continue;
     chunks.push_back(&c);
   }
   if (chunks.empty()) return;
-  long long first_s = s_hi;
+  // The rows are swept top to bottom with the chunks that hold a cell of the row, so a row costs
+  // what its chunks do, not what every chunk of the view does (many small chunks at a small
+  // scale), and rows without any chunk are jumped over.
+  std::sort(chunks.begin(), chunks.end(),
+            [&first_row](const Chunk* a, const Chunk* b) { return first_row(a) < first_row(b); });
   long long last_s = s_lo;
-  for (const Chunk* c : chunks) {
-    first_s = std::min(first_s, static_cast<long long>(c->x) + c->y);
-    last_s = std::max(last_s, static_cast<long long>(c->x) + c->y + c->width + c->height - 2);
-  }
-  first_s = std::max<long long>(first_s, s_lo);
+  for (const Chunk* c : chunks) last_s = std::max(last_s, last_row(c));
   last_s = std::min<long long>(last_s, s_hi);
 
+  std::vector<const Chunk*> active;
+  std::size_t next = 0;
   std::vector<Span> spans;
-  for (long long s = first_s; s <= last_s; ++s) {
+  for (long long s = std::max<long long>(first_row(chunks.front()), s_lo); s <= last_s; ++s) {
+    if (active.empty() && next < chunks.size()) s = std::max(s, first_row(chunks[next]));
+    while (next < chunks.size() && first_row(chunks[next]) <= s) active.push_back(chunks[next++]);
+    std::erase_if(active, [&](const Chunk* c) { return last_row(c) < s; });
     spans.clear();
-    for (const Chunk* c : chunks) {
+    for (const Chunk* c : active) {
       // x - y = d and x + y = s give x = (s + d) / 2.
-      const long long lo = std::max({static_cast<long long>(c->x),
+      const long long lo = std::max<long long>({static_cast<long long>(c->x),
                                      s - (static_cast<long long>(c->y) + c->height - 1),
-                                     floor_div_ll(s + d_lo + 1, 2)});
-      const long long hi = std::min(
-          {static_cast<long long>(c->x) + c->width - 1, s - c->y, floor_div_ll(s + d_hi, 2)});
-      if (lo <= hi) spans.push_back(Span{static_cast<int>(lo), static_cast<int>(hi), c});
+                                     floor_div64(s + d_lo + 1, 2)});
+      const long long hi = std::min<long long>(
+          {static_cast<long long>(c->x) + c->width - 1, s - c->y, floor_div64(s + d_hi, 2)});
+      if (lo <= hi) spans.push_back(Span{lo, hi, c});
     }
     // Chunks never share a cell, so within one screen row their spans do not overlap.
     std::sort(spans.begin(), spans.end(),
               [](const Span& a, const Span& b) { return a.first < b.first; });
-    const double sy = static_cast<double>(s) * half_h;
     for (const Span& span : spans) {
       const Chunk& c = *span.chunk;
       cells_looked_at_ += static_cast<std::size_t>(span.last - span.first + 1);
-      for (int x = span.first; x <= span.last; ++x) {
+      for (long long x = span.first; x <= span.last; ++x) {
         const long long y = s - x;
         const std::uint32_t gid =
             c.gids[static_cast<std::size_t>(y - c.y) * static_cast<std::size_t>(c.width) +
                    static_cast<std::size_t>(x - c.x)];
         if (gid == 0) continue;
-        const double sx = origin_x + static_cast<double>(x - y) * half_w;
-        listing_tile_.cell = CellPos{x, static_cast<int>(y)};
-        draw_gid(gid, sx - half_w + offset.x, sy + map_.tile_height + offset.y, 0, 0, view,
+        const PointF top = projection.cell_to_map({static_cast<double>(x), static_cast<double>(y)});
+        listing_tile_.cell = CellPos{saturated_int(x), saturated_int(y)};
+        draw_gid(gid, top.x - half_w + offset.x, top.y + map_.tile_height + offset.y, 0, 0, view,
                  opacity);
       }
     }
@@ -576,10 +584,11 @@ void MapRenderer::draw_gid(std::uint32_t gid, double left, double bottom, double
   const double y = bottom + set.tile_offset.y * (h / ph) - h;
   const RectF dest{(x - view.origin.x) * view.scale + shift_x_,
                    (y - view.origin.y) * view.scale + shift_y_, w * view.scale, h * view.scale};
-  if (dest.x >= canvas_width_ || dest.y >= canvas_height_ || dest.x + dest.w <= 0 ||
-      dest.y + dest.h <= 0) {
-    return;
-  }
+  // Only a tile that covers a pixel's centre (the drawing rule of ImageCanvas) is drawn: at a
+  // small scale most tiles cover none, and a window's driver pays for every draw all the same.
+  const auto [x0, x1] = covered_pixels(dest.x, dest.x + dest.w, canvas_width_);
+  const auto [y0, y1] = covered_pixels(dest.y, dest.y + dest.h, canvas_height_);
+  if (x0 >= x1 || y0 >= y1) return;
   if (listing_ != nullptr) {
     TileDraw tile = listing_tile_;
     tile.image = image;

@@ -25,6 +25,9 @@ struct DURMALT_SCENE_API MapView {
   /// larger than its canvas is drawn in parts by moving this by whole pixels, which gives each
   /// part exactly the pixels it has in the whole picture (moving `origin` may round otherwise).
   ScreenPos origin_pixel{0, 0};
+
+  /// Where the view puts the map, for Projection::viewed (the time left out).
+  ViewPlacement placement() const { return ViewPlacement{origin, scale, origin_pixel}; }
 };
 
 /// Which layers are drawn. By default the layers that are visible (with all their groups). The
@@ -179,10 +182,12 @@ class DURMALT_SCENE_API MapRenderer {
   struct SetImages {
     ImageId image = -1;                ///< the tileset's image; -1 for an image collection
     std::vector<ImageId> tile_images;  ///< by position in Tileset::tiles (collections)
-    int reach_left = 0;  ///< how far a tile of the set can reach beyond its cell, map pixels
-    int reach_right = 0;
-    int reach_up = 0;
-    int reach_down = 0;
+    /// How far a tile of the set can reach beyond its cell, map pixels (a double: a tile offset
+    /// near int's limits reaches beyond them).
+    double reach_left = 0;
+    double reach_right = 0;
+    double reach_up = 0;
+    double reach_down = 0;
   };
   struct ObjectOrder {
     const Layer* layer = nullptr;

@@ -44,11 +44,6 @@ constexpr int kCharacter = 2;
 /// Picking and silhouettes count a pixel whose alpha is at least this.
 constexpr double kOpaque = 128;
 
-int floor_to_int(double v) {
-  if (!(v == v)) return 0;
-  return static_cast<int>(std::clamp(std::floor(v), -2147483648.0, 2147483647.0));
-}
-
 bool white(Color c) { return c.r == 255 && c.g == 255 && c.b == 255; }
 
 /// The canvas pixels a rectangle covers (ImageCanvas's rule), clipped to w x h:
@@ -178,28 +173,16 @@ bool MapScene::is_sorted(const Layer& layer) {
 }
 
 PointF MapScene::foot_point(CellPosF position) const {
-  // CellPosF's whole numbers are cell centres; the map's cell coordinates put them on corners.
-  return map_.cell_to_screen(PointF{position.x + 0.5, position.y + 0.5});
+  return map_.projection().foot_point(position);
 }
 
 CellPosF MapScene::position_at(PointF screen) const {
-  const double half_w = map_.tile_width / 2.0;
-  const double half_h = map_.tile_height / 2.0;
-  const double d = (screen.x - map_.height * half_w) / half_w;  // x - y
-  const double s = screen.y / half_h;                           // x + y
-  return CellPosF{(s + d) / 2 - 0.5, (s - d) / 2 - 0.5};
+  return map_.projection().position_at(screen);
 }
 
-CellPos MapScene::cell_at(PointF screen) const {
-  const CellPosF p = position_at(screen);
-  return CellPos{floor_to_int(p.x + 0.5), floor_to_int(p.y + 0.5)};
-}
+CellPos MapScene::cell_at(PointF screen) const { return map_.projection().cell_at(screen); }
 
-CellPos MapScene::object_cell(const MapObject& object) const {
-  // The cell under the foot point, half a map pixel up.
-  const PointF foot = map_.object_screen_position(object);
-  return cell_at(PointF{foot.x, foot.y - 0.5});
-}
+CellPos MapScene::object_cell(const MapObject& object) const { return map_.object_cell(object); }
 
 void MapScene::learn_alpha(ImageId image) {
   if (image < 0) return;
@@ -289,14 +272,16 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
 
   const Rect whole{0, 0, cw, ch};
   list_sorted(sorted, view, whole, items_);
+  const Projection projection = map_.projection().viewed(view.placement());
   for (std::size_t i = 0; i < characters.size(); ++i) {
     const Character& c = characters[i];
     // Far outside the canvas (most characters of a large map): skipped before its animation is
     // looked up.
     const double reach = c.reach() * c.scale * view.scale;
-    const PointF foot = foot_point(c.position);
-    const double foot_x = (foot.x - view.origin.x) * view.scale + view.origin_pixel.x;
-    const double foot_y = (foot.y - view.origin.y) * view.scale + view.origin_pixel.y;
+    const PointF foot = projection.foot_point(c.position);
+    const PointF at = projection.map_to_viewport(foot);
+    const double foot_x = at.x;
+    const double foot_y = at.y;
     if (foot_x + reach < 0 || foot_x - reach > cw || foot_y + reach < 0 || foot_y - reach > ch) {
       continue;
     }
@@ -622,9 +607,9 @@ PickResult MapScene::pick(ScreenPos pixel) const {
     if (auto found = in_layers(below_leaves_)) return *found;
   }
   PickResult ground;
-  const double scale = view.scale > 0 && std::isfinite(view.scale) ? view.scale : 1.0;
-  ground.cell = cell_at(PointF{view.origin.x + (pixel.x + 0.5 - view.origin_pixel.x) / scale,
-                               view.origin.y + (pixel.y + 0.5 - view.origin_pixel.y) / scale});
+  ViewPlacement placement = view.placement();
+  if (!(placement.scale > 0) || !std::isfinite(placement.scale)) placement.scale = 1;
+  ground.cell = map_.projection().viewed(placement).cell_at_pixel(pixel);
   return ground;
 }
 

@@ -67,8 +67,9 @@ struct DURMALT_SCENE_API PickResult {
 /// together in one pass, at the place of the first of them that is drawn, with the characters:
 /// back to front by depth, the sum of the column and row of a thing's place, in the units of
 /// CellPosF (whole numbers are cell centres). A tile's place is its cell; a tile object's is
-/// the cell under its foot point (the point of the object the map positions it by, taken half
-/// a map pixel up so that a foot point on the bottom corner of a cell counts for that cell):
+/// the cell it stands on, TiledMap::object_cell (the cell under its foot point, the point of
+/// the object the map positions it by, taken half a map pixel up so that a foot point on the
+/// bottom corner of a cell counts for that cell):
 /// for an object wider than one cell placed the usual way (its foot at the bottom corner of
 /// its footprint), that is its front-most cell. A character's place is its fractional
 /// position, so its depth changes smoothly as it walks. Ties go to the smaller column, then

@@ -211,6 +211,7 @@ void check_tileset(Tileset& tileset, const std::string& path) {
       }
     }
   }
+  for (Tile& tile : tileset.tiles) tile.frame_times = frame_times(tile.animation);
 }
 
 void finish_map(TiledMap& map) {

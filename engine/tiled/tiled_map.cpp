@@ -73,18 +73,46 @@ Rect Tileset::tile_rect(int id) const {
   return {static_cast<int>(x), static_cast<int>(y), tile_width, tile_height};
 }
 
+FrameTimes frame_times(const std::vector<Frame>& animation) {
+  FrameTimes times;
+  times.ends.reserve(animation.size());
+  std::int64_t end = 0;
+  for (std::size_t i = 0; i < animation.size(); ++i) {
+    end += std::max(animation[i].duration_ms, 0);
+    times.ends.push_back(end);
+    if (animation[i].duration_ms <= 0 && times.stop < 0) times.stop = static_cast<int>(i);
+  }
+  return times;
+}
+
+namespace {
+
+/// The frame of `animation` (whose times are `times`) shown at `time_ms`, by
+/// Tileset::animated_tile's rule.
+std::size_t frame_at(const FrameTimes& times, std::int64_t time_ms) {
+  std::int64_t t = std::max<std::int64_t>(time_ms, 0);
+  if (times.stop < 0) {
+    // Every frame lasts: the animation repeats, and the end of its last frame still shows that
+    // frame (a time of a whole number of rounds, other than 0, shows the last frame).
+    const std::int64_t total = times.ends.back();
+    if (t > 0) t = (t - 1) % total + 1;
+  } else if (times.stop == 0 || t > times.ends[static_cast<std::size_t>(times.stop)]) {
+    return static_cast<std::size_t>(times.stop);
+  }
+  // The first frame that has not ended before t.
+  return static_cast<std::size_t>(std::lower_bound(times.ends.begin(), times.ends.end(), t) -
+                                  times.ends.begin());
+}
+
+}  // namespace
+
 int Tileset::animated_tile(int id, std::int64_t time_ms) const {
   const Tile* data = tile(id);
   if (data == nullptr || data->animation.empty()) return id;
-  std::int64_t total = 0;
-  for (const Frame& frame : data->animation) total += frame.duration_ms;
-  if (total <= 0) return data->animation.front().tile_id;
-  std::int64_t t = std::max<std::int64_t>(time_ms, 0) % total;
-  for (const Frame& frame : data->animation) {
-    if (t < frame.duration_ms) return frame.tile_id;
-    t -= frame.duration_ms;
+  if (data->frame_times.ends.size() == data->animation.size()) {
+    return data->animation[frame_at(data->frame_times, time_ms)].tile_id;
   }
-  return data->animation.back().tile_id;
+  return data->animation[frame_at(frame_times(data->animation), time_ms)].tile_id;
 }
 
 std::uint32_t Chunk::at(int cell_x, int cell_y) const {
@@ -147,40 +175,22 @@ std::vector<const Layer*> TiledMap::leaf_layers() const {
   return out;
 }
 
-PointF TiledMap::projected_to_cell(PointF projected) const {
-  return {projected.x / tile_height, projected.y / tile_height};
+Projection TiledMap::projection() const {
+  return Projection(tile_width, tile_height, PointF{height * (tile_width / 2.0), 0});
 }
 
-PointF TiledMap::cell_to_screen(PointF cell) const {
-  // In double: the product of the map's height and tile width can pass int's range.
-  const double origin_x = static_cast<double>(height) * tile_width / 2.0;
-  return {(cell.x - cell.y) * tile_width / 2.0 + origin_x, (cell.x + cell.y) * tile_height / 2.0};
+PointF TiledMap::projected_to_cell(PointF projected) const {
+  return projection().object_to_cell(projected);
 }
+
+PointF TiledMap::cell_to_screen(PointF cell) const { return projection().cell_to_map(cell); }
 
 PointF TiledMap::projected_to_screen(PointF projected) const {
-  return cell_to_screen(projected_to_cell(projected));
+  return projection().object_to_map(projected);
 }
-
-namespace {
-
-// floor(v) as an int, held within int's range (and 0 for NaN).
-int floor_to_int(double v) {
-  if (!(v == v)) return 0;
-  const double f = std::floor(v);
-  if (f <= static_cast<double>(std::numeric_limits<int>::min())) {
-    return std::numeric_limits<int>::min();
-  }
-  if (f >= static_cast<double>(std::numeric_limits<int>::max())) {
-    return std::numeric_limits<int>::max();
-  }
-  return static_cast<int>(f);
-}
-
-}  // namespace
 
 CellPos TiledMap::object_cell(const MapObject& object) const {
-  const PointF cell = projected_to_cell({object.x, object.y});
-  return {floor_to_int(cell.x), floor_to_int(cell.y)};
+  return projection().object_cell(PointF{object.x, object.y}, object.gid != 0);
 }
 
 PointF TiledMap::object_screen_position(const MapObject& object) const {

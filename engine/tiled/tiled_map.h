@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../errors.h"
+#include "../projection.h"
 #include "../types.h"
 
 namespace durmalt::tiled {
@@ -44,13 +45,8 @@ constexpr bool flipped_diagonally(std::uint32_t gid) { return (gid & kFlipDiagon
 // ---------------------------------------------------------------------------------------------
 // Properties
 
-/// A point with fractional coordinates. Its unit is given where it is used.
-struct DURMALT_CORE_API PointF {
-  double x = 0;  ///< horizontal, growing to the right
-  double y = 0;  ///< vertical, growing downwards
-  /// Equal when every field is.
-  friend bool operator==(const PointF&, const PointF&) = default;
-};
+/// A point with fractional coordinates (the core's PointF). Its unit is given where it is used.
+using durmalt::PointF;
 
 /// The type a property was written with in Tiled.
 enum class PropertyType { String, Int, Float, Bool, Color, File, Object, Class };
@@ -128,6 +124,20 @@ struct DURMALT_CORE_API Frame {
   int duration_ms = 0;  ///< how long it is shown, milliseconds, >= 0
 };
 
+/// When the frames of an animation end, so that the frame shown at a time is found by a binary
+/// search instead of a walk through every frame (an animation may hold many thousands).
+struct DURMALT_CORE_API FrameTimes {
+  /// ends[i]: when frame i stops being shown, in milliseconds from the animation's start (the
+  /// durations of frames 0 .. i added up).
+  std::vector<std::int64_t> ends;
+  /// The first frame of duration 0, or -1 when every frame has a duration: once the animation
+  /// reaches that frame it stays on it, as Tiled's animations do.
+  int stop = -1;
+};
+
+/// The FrameTimes of `animation`.
+DURMALT_CORE_API FrameTimes frame_times(const std::vector<Frame>& animation);
+
 /// The data a tileset keeps for one of its tiles. Only tiles that have something of their own
 /// (properties, a class, an animation, an image of an image collection) are listed.
 struct DURMALT_CORE_API Tile {
@@ -136,6 +146,10 @@ struct DURMALT_CORE_API Tile {
   Properties properties;   ///< its custom properties
   /// The animation, in order; empty for a still tile. Every frame names a tile of the tileset.
   std::vector<Frame> animation;
+  /// frame_times(animation), filled by the loader. Fill it again after changing `animation`;
+  /// while its size differs from the animation's (a tile made by hand), Tileset::animated_tile
+  /// walks the frames instead.
+  FrameTimes frame_times;
   /// Image collections only: this tile's own image.
   std::optional<TileImage> image;
   /// Image collections only: the part of `image` that is the tile, in image pixels (x, y,
@@ -190,9 +204,13 @@ struct DURMALT_CORE_API Tileset {
   /// (margin and spacing applied), Tile::rect for a collection. (0, 0, 0, 0) when !has_tile(id),
   /// and when margin and spacing put the tile beyond int's range (past every image).
   Rect tile_rect(int id) const;
-  /// The local id shown for tile `id` at `time_ms` milliseconds after the animation started:
-  /// the animation repeats from its first frame after the sum of its durations. `id` itself
-  /// for a tile without animation (or whose durations are all 0); time_ms < 0 counts as 0.
+  /// The local id shown for tile `id` at `time_ms` milliseconds after the animation started,
+  /// as Tiled shows it: a frame is shown until its duration has passed, and still at that very
+  /// millisecond (frames of 50 ms: the first at 0 .. 50, the second at 51 .. 100, the first
+  /// again at 101); the animation repeats after the sum of its durations, except that it stays
+  /// for good on the first frame of duration 0 it reaches. `id` itself for a tile without
+  /// animation; time_ms < 0 counts as 0. Costs a binary search over the frames (see
+  /// Tile::frame_times).
   int animated_tile(int id, std::int64_t time_ms) const;
 };
 
@@ -357,6 +375,9 @@ struct DURMALT_CORE_API TiledMap {
   /// pointers are valid as long as the map is not changed.
   std::vector<const Layer*> leaf_layers() const;
 
+  /// The map's projection: cells, screen space (the map's picture, as above) and Tiled's object
+  /// space; view it through a MapView (MapView::placement) for canvas pixels.
+  Projection projection() const;
   /// The fractional cell (column, row) of a point of the projected object space.
   PointF projected_to_cell(PointF projected) const;
   /// The screen position (see above) of a point of the projected object space.
@@ -364,8 +385,12 @@ struct DURMALT_CORE_API TiledMap {
   /// The screen position of a fractional cell position; whole cells give the top corner of
   /// their diamond.
   PointF cell_to_screen(PointF cell) const;
-  /// The cell holding the object's (x, y): projected_to_cell rounded towards -infinity (held
-  /// within int's range).
+  /// The cell the object stands on (Projection::object_cell), the cell MapScene sorts a tile
+  /// object by. A tile object stands on the diamond whose lower edges or bottom corner its
+  /// (x, y) is on, as Tiled places it: one snapped to the grid at ((c + 1) * tile_height,
+  /// (r + 1) * tile_height) stands on cell (c, r), its image rising from that cell's bottom
+  /// corner. Any other object is on the cell holding its (x, y): projected_to_cell rounded
+  /// towards -infinity. Held within int's range.
   CellPos object_cell(const MapObject& object) const;
   /// The screen position of an object's (x, y).
   PointF object_screen_position(const MapObject& object) const;

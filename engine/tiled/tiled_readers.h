@@ -95,7 +95,7 @@ void complete_image_size(TileImage& image, SharedFiles& shared, const std::strin
                          const std::string& where);
 
 /// Completes and checks one tileset as read: fills columns and tile_count from the image size
-/// where the file left them out, sorts its tiles, and throws LoadError(path, ...) naming the
+/// where the file left them out, sorts its tiles, fills their frame_times, and throws LoadError(path, ...) naming the
 /// tileset for non-positive tile sizes, negative margin or spacing, an animation frame naming a
 /// tile the set does not have, or a tile id listed twice. Image files are not looked at here.
 void check_tileset(Tileset& tileset, const std::string& path);

@@ -128,7 +128,7 @@ World load_world(const std::string& path) {
 }
 
 durmalt::tiled::PointF map_point(const durmalt::tiled::TiledMap& map, durmalt::CellPosF position) {
-  return map.cell_to_screen({position.x + 0.5, position.y + 0.5});
+  return map.projection().foot_point(position);
 }
 
 }  // namespace walkabout

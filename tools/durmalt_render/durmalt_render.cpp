@@ -9,7 +9,8 @@
 //   durmalt_render --help | --version
 //
 // By default the map is drawn in software into memory (no display needed); --opengl draws it
-// with OpenGL (needs a display), in parts when the picture is larger than a texture.
+// with OpenGL (needs a display). Either way the picture is drawn and written in bands of rows,
+// so the memory it takes does not grow with its size.
 //
 // --pick X,Y: after drawing, the last line of standard output tells what is at pixel (X, Y)
 // of the picture, as MapScene::pick finds it: "tile NAME CX CY" (the tile layer's name, escaped,
@@ -50,6 +51,10 @@ using durmalt_render::RenderOptions;
 constexpr double kMaxPixels = 1 << 28;
 /// The pixels of a band that the software drawing draws at once (4 bytes each in memory).
 constexpr int kBandPixels = 1 << 18;
+/// The same for OpenGL, whose every draw costs more to start and to read back: larger bands.
+constexpr int kGlBandPixels = 1 << 22;
+/// The widest (and tallest) piece of a band drawn into one OpenGL texture.
+constexpr int kPiecePixels = 4096;
 
 void print_line(const std::string& message) { durmalt::print_one_line(std::cerr, message); }
 
@@ -107,16 +112,17 @@ void render(const RenderOptions& options) {
   filter.hidden = options.hidden;
   filter.shown = options.shown;
 
+  // Drawn in bands of rows, each compressed into the file as soon as it is drawn: the picture
+  // is never whole in memory, and each draw looks only at the cells its band shows.
+  const int width = static_cast<int>(w);
+  const int height = static_cast<int>(h);
+  durmalt::PngWriter png(options.image, width, height);
+  std::string picked;
   if (!options.opengl) {
-    // Drawn in bands of rows, each compressed into the file as soon as it is drawn: the picture
-    // is never whole in memory, and a band stays in the processor's caches while it is drawn.
-    const int width = static_cast<int>(w);
-    const int height = static_cast<int>(h);
+    // A band stays in the processor's caches while it is drawn.
     const int band = std::clamp(kBandPixels / width, 1, height);
     durmalt::PixelCanvas canvas(width, band);
     durmalt::tiled::MapScene scene(map, canvas);
-    durmalt::PngWriter png(options.image, width, height);
-    std::string picked;
     for (int top = 0; top < height; top += band) {
       if (top > 0) canvas.clear();
       view.origin_pixel = {0, -top};
@@ -126,25 +132,43 @@ void render(const RenderOptions& options) {
       }
       png.add_rows(canvas.pixels(), std::min(band, height - top));
     }
-    png.finish();
-    if (options.pick) std::cout << picked << std::endl;
-    return;
+  } else {
+    if (!durmalt::gl::display_available()) {
+      throw std::runtime_error("--opengl needs a display (set DISPLAY)");
+    }
+    // Each band is drawn in pieces of at most kPiecePixels across, one texture each, read back
+    // into the band's rows.
+    const int piece_width = std::min(width, kPiecePixels);
+    const int band = std::clamp(kGlBandPixels / width, 1, std::min(height, kPiecePixels));
+    durmalt::gl::OffscreenCanvas canvas(piece_width, band);
+    durmalt::tiled::MapScene scene(map, canvas);
+    durmalt::PixelBuffer rows(width, band);
+    for (int top = 0; top < height; top += band) {
+      for (int left = 0; left < width; left += piece_width) {
+        view.origin_pixel = {-left, -top};
+        for (int part = 0; part < canvas.parts(); ++part) {
+          canvas.begin_part(part);
+          scene.draw(view, {}, filter);
+          canvas.end_part();
+        }
+        const durmalt::PixelBuffer& piece = canvas.pixels();
+        const int across = std::min(piece_width, width - left);
+        for (int y = 0; y < band; ++y) {
+          std::copy_n(&piece.rgba[static_cast<std::size_t>(y) * piece.width * 4],
+                      static_cast<std::size_t>(across) * 4,
+                      &rows.rgba[(static_cast<std::size_t>(y) * width + left) * 4]);
+        }
+        // Every part of a piece is drawn from the same view: the last draw tells about it all.
+        if (options.pick && options.pick->first >= left && options.pick->first < left + across &&
+            options.pick->second >= top && options.pick->second < top + band) {
+          picked = pick_line(scene.pick({options.pick->first - left, options.pick->second - top}));
+        }
+      }
+      png.add_rows(rows, std::min(band, height - top));
+    }
   }
-  if (!durmalt::gl::display_available()) {
-    throw std::runtime_error("--opengl needs a display (set DISPLAY)");
-  }
-  durmalt::gl::OffscreenCanvas canvas(static_cast<int>(w), static_cast<int>(h));
-  durmalt::tiled::MapScene scene(map, canvas);
-  for (int part = 0; part < canvas.parts(); ++part) {
-    canvas.begin_part(part);
-    scene.draw(view, {}, filter);
-    canvas.end_part();
-  }
-  durmalt::write_png(canvas.pixels(), options.image);
-  // Every part is drawn from the same view: the last draw tells about the whole picture.
-  if (options.pick) {
-    std::cout << pick_line(scene.pick({options.pick->first, options.pick->second})) << std::endl;
-  }
+  png.finish();
+  if (options.pick) std::cout << picked << std::endl;
 }
 
 }  // namespace

@@ -1,0 +1,124 @@
+#include "projection.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace durmalt {
+
+namespace {
+
+// 128 bits for the whole-pixel conversions: a cell beyond 2^31 times a diamond of 2^32 half
+// pixels stays exact.
+__extension__ typedef __int128 Wide;
+
+/// v * 4 rounded down, held within +-2^62 (NaN gives 0): a quarter-pixel origin.
+std::int64_t quarters(double v) {
+  if (std::isnan(v)) return 0;
+  constexpr double kFar = 4611686018427387904.0;  // 2^62
+  return static_cast<std::int64_t>(std::clamp(std::floor(v * 4), -kFar, kFar));
+}
+
+}  // namespace
+
+Projection::Projection(int tile_width, int tile_height, PointF origin, const ViewPlacement& view)
+    : width2_(2 * std::int64_t{tile_width}),
+      height2_(2 * std::int64_t{tile_height}),
+      origin_(origin),
+      origin4_{quarters(origin.x), quarters(origin.y)},
+      view_(view) {}
+
+Projection Projection::cell_box(int cell_size, PixelPos64 offset) {
+  Projection p;
+  p.width2_ = 2 * std::int64_t{cell_size};
+  p.height2_ = cell_size;
+  p.origin_ = PointF{static_cast<double>(offset.x), static_cast<double>(offset.y)};
+  p.origin4_ = PixelPos64{4 * offset.x, 4 * offset.y};
+  // The diamond is centred in the box: its top corner is cell_size / 2 right and cell_size / 4
+  // down from the box's corner, one step along a column.
+  p.corner_ = PointF{1, 0};
+  p.corner4_ = PixelPos64{2 * std::int64_t{cell_size}, cell_size};
+  return p;
+}
+
+Projection Projection::viewed(const ViewPlacement& view) const {
+  Projection p = *this;
+  p.view_ = view;
+  return p;
+}
+
+PointF Projection::map_to_cell(PointF point) const {
+  const double half_w = static_cast<double>(width2_) / 4;
+  const double half_h = static_cast<double>(height2_) / 4;
+  const double d = (point.x - origin_.x) / half_w;  // x - y
+  const double s = (point.y - origin_.y) / half_h;  // x + y
+  return {(s + d) / 2, (s - d) / 2};
+}
+
+CellPos Projection::cell_at(PointF point) const {
+  const PointF cell = map_to_cell(point);
+  return {floor_to_int(cell.x - corner_.x), floor_to_int(cell.y - corner_.y)};
+}
+
+PointF Projection::foot_point(CellPosF position) const {
+  return cell_to_map(PointF{position.x + 0.5 + corner_.x, position.y + 0.5 + corner_.y});
+}
+
+CellPosF Projection::position_at(PointF point) const {
+  const PointF cell = map_to_cell(point);
+  return {cell.x - corner_.x - 0.5, cell.y - corner_.y - 0.5};
+}
+
+PointF Projection::object_to_cell(PointF object_point) const {
+  const double per_cell = tile_height();
+  return {object_point.x / per_cell, object_point.y / per_cell};
+}
+
+PointF Projection::object_to_map(PointF object_point) const {
+  return cell_to_map(object_to_cell(object_point));
+}
+
+CellPos Projection::object_cell(PointF object_point, bool tile_object) const {
+  // Half a map pixel up is half a pixel of object space back along both edges: moving both
+  // coordinates by -0.5 moves the map point by (0, -0.5).
+  const double back = tile_object ? 0.5 : 0.0;
+  const PointF cell = object_to_cell(PointF{object_point.x - back, object_point.y - back});
+  return {floor_to_int(cell.x - corner_.x), floor_to_int(cell.y - corner_.y)};
+}
+
+PointF Projection::map_to_viewport(PointF point) const {
+  return {(point.x - view_.origin.x) * view_.scale + view_.origin_pixel.x,
+          (point.y - view_.origin.y) * view_.scale + view_.origin_pixel.y};
+}
+
+PointF Projection::viewport_to_map(PointF point) const {
+  return {view_.origin.x + (point.x - view_.origin_pixel.x) / view_.scale,
+          view_.origin.y + (point.y - view_.origin_pixel.y) / view_.scale};
+}
+
+PointF Projection::pixel_to_map(ScreenPos pixel) const {
+  return viewport_to_map(PointF{pixel.x + 0.5, pixel.y + 0.5});
+}
+
+CellPos Projection::cell_at_pixel(ScreenPos pixel) const { return cell_at(pixel_to_map(pixel)); }
+
+PixelPos64 Projection::anchor_pixel(CellPos cell) const {
+  // In quarter pixels a step along a column moves width2_ right and height2_ down.
+  const Wide d = Wide{cell.x} - cell.y;
+  const Wide s = Wide{cell.x} + cell.y;
+  return {static_cast<std::int64_t>(detail::floor_quotient<Wide>(origin4_.x + d * width2_, 4)),
+          static_cast<std::int64_t>(detail::floor_quotient<Wide>(origin4_.y + s * height2_, 4))};
+}
+
+CellPos Projection::cell_at_point(PixelPos64 point) const {
+  // Quarter pixels from the top corner of cell (0, 0)'s diamond. With u, v in pixels from there,
+  // the column is u / w + v / h and the row v / h - u / w (w, h the diamond's size): over the
+  // common denominator 2 * width2_ * height2_ of the quarter-pixel values, both are exact.
+  const Wide u = Wide{4} * point.x - origin4_.x - corner4_.x;
+  const Wide v = Wide{4} * point.y - origin4_.y - corner4_.y;
+  const Wide denominator = Wide{2} * width2_ * height2_;
+  const Wide column = detail::floor_quotient<Wide>(u * height2_ + v * width2_, denominator);
+  const Wide row = detail::floor_quotient<Wide>(v * width2_ - u * height2_, denominator);
+  return {static_cast<int>(column), static_cast<int>(row)};
+}
+
+}  // namespace durmalt
