@@ -25,10 +25,10 @@
 
 #include "pixel_buffer.h"
 #include "scene/character.h"
-#include "sdl2_utils/image_drawing.h"
-#include "sdl2_wrapper.h"
 #include "scene/map_renderer.h"
 #include "scene/map_scene.h"
+#include "sdl2_utils/image_drawing.h"
+#include "sdl2_wrapper.h"
 #include "tiled/tiled_map.h"
 
 extern char** environ;

@@ -126,6 +126,21 @@ class DURMALT_CORE_API ImageCanvas {
   /// Releases the target `target` (drawing goes back to the canvas if it was drawing into it);
   /// the handle means nothing afterwards. Nothing for another handle.
   virtual void free_target(ImageId target) { (void)target; }
+  /// Reads the pixels of the target `target` into `out` (premultiplied, as blending left them)
+  /// and answers true; false, with `out` unchanged, for any other handle or when the canvas
+  /// cannot read it back (the default).
+  virtual bool read_target(ImageId target, PixelBuffer& out) {
+    (void)target;
+    (void)out;
+    return false;
+  }
+  /// Draws as draw_image_rect does at full opacity without flips, except that the pixels
+  /// covered take the picture's pixels as they are instead of having it blended over them (a
+  /// copy): for a picture opaque over `source`, the same pixels for less work. The default
+  /// blends.
+  virtual void copy_image_rect(ImageId image, const Rect& source, const RectF& dest) {
+    draw_image_rect(image, source, dest, ImageFlip{}, 1.0);
+  }
 };
 
 }  // namespace durmalt

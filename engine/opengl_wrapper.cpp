@@ -574,6 +574,16 @@ void OpenGLWrapper::clear_target(ImageId target) { images_.clear_target(target);
 
 void OpenGLWrapper::free_target(ImageId target) { images_.free_target(target); }
 
+bool OpenGLWrapper::read_target(ImageId target, PixelBuffer& out) {
+  window.target();  // the textures belong to the window's context
+  return images_.read_target(target, out);
+}
+
+void OpenGLWrapper::copy_image_rect(ImageId image, const Rect& source, const RectF& dest) {
+  images_.draw(images_.where(window.target()), image, source, dest, ImageFlip{}, 1.0, 0, 0,
+               Color{255, 255, 255, 255}, false);
+}
+
 std::pair<int, int> OpenGLWrapper::canvas_size() const {
   const sf::Vector2u size = window.size();
   return {static_cast<int>(size.x), static_cast<int>(size.y)};

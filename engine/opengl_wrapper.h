@@ -147,6 +147,8 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public GraphicsBackend {
   ImageId create_target(int width, int height) override;
   void draw_into(ImageId target) override;
   void clear_target(ImageId target) override;
+  bool read_target(ImageId target, PixelBuffer& out) override;
+  void copy_image_rect(ImageId image, const Rect& source, const RectF& dest) override;
   void free_target(ImageId target) override;
 
   std::uint64_t get_perf_counter() override;

@@ -55,18 +55,32 @@ void PixelBuffer::set(int x, int y, Color c) {
 }
 
 std::vector<std::uint8_t> PixelBuffer::straight_rgba() const {
-  std::vector<std::uint8_t> out(rgba.size());
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const Color c = at(x, y);
-      std::uint8_t* p = &out[(static_cast<std::size_t>(y) * width + x) * 4];
-      p[0] = c.r;
-      p[1] = c.g;
-      p[2] = c.b;
-      p[3] = c.a;
-    }
-  }
+  std::vector<std::uint8_t> out;
+  straight_rgba(out);
   return out;
+}
+
+void PixelBuffer::straight_rgba(std::vector<std::uint8_t>& out) const {
+  out.resize(rgba.size());
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    const std::uint8_t* in = &rgba[i];
+    std::uint8_t* p = &out[i];
+    // Fully opaque pixels are the same in both forms, fully clear ones all zero.
+    if (in[3] == 0 || in[3] == 255) {
+      const std::uint8_t keep = in[3] == 0 ? 0 : 255;
+      p[0] = static_cast<std::uint8_t>(in[0] & keep);
+      p[1] = static_cast<std::uint8_t>(in[1] & keep);
+      p[2] = static_cast<std::uint8_t>(in[2] & keep);
+      p[3] = in[3];
+      continue;
+    }
+    const Color c = at(static_cast<int>(i / 4 % static_cast<std::size_t>(width)),
+                       static_cast<int>(i / 4 / static_cast<std::size_t>(width)));
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+    p[3] = c.a;
+  }
 }
 
 PixelBuffer premultiplied(const std::uint8_t* rgba, int w, int h, std::optional<Color> trans) {

@@ -30,6 +30,9 @@ struct DURMALT_CORE_API PixelBuffer {
   void set(int x, int y, Color c);
   /// The pixels in straight form, four bytes a pixel, for writing to a file.
   std::vector<std::uint8_t> straight_rgba() const;
+  /// The same into `out` (resized to width * height * 4), whose memory a caller that does this
+  /// every frame keeps from one call to the next.
+  void straight_rgba(std::vector<std::uint8_t>& out) const;
 };
 
 /// Turns straight RGBA bytes into a PixelBuffer; with `trans`, the pixels of that colour (alpha

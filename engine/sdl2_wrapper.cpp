@@ -578,6 +578,14 @@ void SDL2Wrapper::clear_target(ImageId target) { images.clear_target(renderer.ge
 
 void SDL2Wrapper::free_target(ImageId target) { images.free_target(renderer.get(), target); }
 
+bool SDL2Wrapper::read_target(ImageId target, PixelBuffer& out) {
+  return images.read_target(renderer.get(), target, out);
+}
+
+void SDL2Wrapper::copy_image_rect(ImageId image, const Rect& source, const RectF& dest) {
+  images.copy(renderer.get(), image, source, dest);
+}
+
 std::pair<int, int> SDL2Wrapper::canvas_size() const {
   int w = 0;
   int h = 0;

@@ -177,6 +177,8 @@ class DURMALT_SDL2_API SDL2Wrapper final : public GraphicsBackend, public SDL2Gu
   ImageId create_target(int width, int height) override;
   void draw_into(ImageId target) override;
   void clear_target(ImageId target) override;
+  bool read_target(ImageId target, PixelBuffer& out) override;
+  void copy_image_rect(ImageId image, const Rect& source, const RectF& dest) override;
   void free_target(ImageId target) override;
 
   // What SDL2Gui needs of its host beyond the fields below.

@@ -3,6 +3,7 @@
 // and pictures there), then drawn in software onto a 64 x 64 canvas by MapRenderer, listed
 // tile by tile, and drawn and picked by MapScene, from several views:
 //  - the whole picture fitted into the canvas;
+//  - scale 1 at the top-left corner of the map's bounds;
 //  - scale 1 around the picture's centre, at a late animation time;
 //  - the view the map's own properties ask for, so that the fuzzer can vary it: `view_x`,
 //    `view_y` (the origin, map pixels), `view_scale` (held within 1/64 .. 16 so that a view
@@ -45,6 +46,10 @@ std::vector<MapView> views_of(const TiledMap& map) {
   fitted.origin = {b.left, b.top};
   fitted.scale = held(kCanvas / std::max(w, h), 1, 1.0 / 64, 16);
   views.push_back(fitted);
+  const MapBounds all = map_bounds(map);
+  MapView corner;
+  corner.origin = {all.left, all.top};
+  views.push_back(corner);
   MapView centre;
   centre.origin = {b.left + w / 2 - kCanvas / 2.0, b.top + h / 2 - kCanvas / 2.0};
   centre.time_ms = 123456789;

@@ -131,6 +131,68 @@ TEST(SpriteFrames, LoadsTheListAndTheImageIntoACanvas) {
   std::filesystem::remove_all(folder);
 }
 
+TEST(SpriteFrames, LoadedFramesAreTrimmedToTheirVisiblePixelsAndDrawTheSamePicture) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("durmalt_trim_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string list = (folder / "walk.json").string();
+  // Two 12 x 10 frames: a figure off centre (x 3..7, y 2..8, one corner half transparent) and
+  // one with nothing visible.
+  std::ofstream(list) << R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 12, "h": 10}},)"
+                      << R"( {"frame": {"x": 12, "y": 0, "w": 12, "h": 10}}]})";
+  durmalt::PixelBuffer sheet(24, 10);
+  for (int y = 2; y <= 8; ++y) {
+    for (int x = 3; x <= 7; ++x) {
+      sheet.set(
+          x, y,
+          durmalt::Color{static_cast<std::uint8_t>(30 * x), 90, static_cast<std::uint8_t>(25 * y),
+                         static_cast<std::uint8_t>(x == 3 && y == 2 ? 100 : 255)});
+    }
+  }
+  FakeBackend fake;
+  fake.image_files["walk.png"] = sheet;
+  const SpriteAnimation trimmed = durmalt::load_sprite_animation(fake, list, "walk.png", {6, 9});
+  ASSERT_EQ(trimmed.frames.size(), 2u);
+  // The visible pixels and one pixel around them.
+  EXPECT_EQ(trimmed.frames[0].source, (Rect{2, 1, 7, 9}));
+  EXPECT_EQ(trimmed.frames[0].trim, (durmalt::ScreenPos{2, 1}));
+  EXPECT_EQ(trimmed.anchor_in(trimmed.frames[0]), (durmalt::ScreenPos{4, 8}));
+  EXPECT_EQ(trimmed.frames[1].source, (Rect{12, 0, 12, 10}));  // nothing visible: as listed
+  SpriteAnimation listed = trimmed;
+  listed.frames = durmalt::parse_sprite_frames(R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 12,
+      "h": 10}}]})",
+                                               "walk.json");
+  // The same picture in the same place, at any position, scale and mirroring (pixel centres
+  // exactly on the picture's pixel edges among them).
+  struct Case {
+    double foot_x, foot_y, scale;
+    bool flip;
+  };
+  const Case cases[] = {{20, 20, 1, false},
+                        {20.5, 19.25, 1, true},
+                        {17.3, 21.6, 0.75, false},
+                        {18, 22, 2.5, true},
+                        {16.25, 18.5, 1.5, false}};
+  for (const Case& c : cases) {
+    Character a;
+    a.set_animation("idle", 1, trimmed);
+    a.scale = c.scale;
+    a.flip = c.flip;
+    Character b = a;
+    b.set_animation("idle", 1, listed);
+    fake.canvas = durmalt::PixelBuffer(48, 40);
+    a.draw(fake, c.foot_x, c.foot_y);
+    const durmalt::PixelBuffer with_trim = fake.canvas;
+    fake.canvas = durmalt::PixelBuffer(48, 40);
+    b.draw(fake, c.foot_x, c.foot_y);
+    std::size_t shown = 0;
+    for (std::size_t i = 3; i < with_trim.rgba.size(); i += 4) shown += with_trim.rgba[i] != 0;
+    EXPECT_GE(shown, 15u) << c.foot_x << " " << c.scale;
+    EXPECT_EQ(with_trim.rgba, fake.canvas.rgba) << c.foot_x << " " << c.scale << " " << c.flip;
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST(Character, WalksAPathAtItsSpeedAndStopsOnTheLastCentre) {
   Character c(CellPosF{0, 0});
   c.speed = 2;  // cells per second

@@ -208,6 +208,9 @@ TEST_F(DurmaltRenderTest, APictureLargerThanABandIsTheWholeMapDrawnAtOnce) {
 }
 
 TEST_F(DurmaltRenderTest, BadCommandLinesExitTwoAndBadFilesOneWithOneLine) {
+  write("far.tmx",
+        R"(<map orientation="isometric" width="1" height="1" tilewidth="8" tileheight="4">
+ <objectgroup name="o" offsetx="1e308" offsety="1e308"/></map>)");
   struct Row {
     const char* name;
     std::string args;
@@ -227,6 +230,9 @@ TEST_F(DurmaltRenderTest, BadCommandLinesExitTwoAndBadFilesOneWithOneLine) {
        file("no/such/folder/out.png") + ": cannot write the picture"},
       {"picture too large", "--scale 1e9 " + file("map.tmx") + " " + file("out.png"), 1,
        file("map.tmx") + ": the picture would be"},
+      // Sizes beyond every integer are printed without converting them (undefined).
+      {"picture beyond every integer", file("far.tmx") + " " + file("out.png"), 1,
+       file("far.tmx") + ": the picture would be 1e+308 x "},
       {"picture empty", "--scale 1e-320 " + file("map.tmx") + " " + file("out.png"), 1,
        file("map.tmx") + ": the picture would be empty at scale 1e-320\n"},
       {"picture less than a pixel high", "--scale 0.05 " + file("map.tmx") + " " + file("out.png"),

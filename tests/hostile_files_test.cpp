@@ -269,7 +269,7 @@ const std::vector<Row>& rows() {
                          R"("tilecount":1,"columns":1,"image":"tiles.png","imagewidth":8,)"
                          R"("imageheight":8}]})");
          },
-         "tileset \"t\": \"firstgid\" is not a GID from 1 to 268435455: 0"},
+         "tileset \"t\": \"firstgid\" is not a GID from 1 to 268435455: \"0\""},
         // --- names that must not reach the terminal as they are
         {"a map whose name holds an escape sequence",
          [](T t) { return t.file("red\x1b[31m.tmx", ""); },

@@ -108,9 +108,64 @@ void expect_targets_work(durmalt::GraphicsBackend& backend, const std::string& p
   EXPECT_EQ(backend.create_target(0, 4), -1);
 }
 
+/// A target read back gives what was blended into it (premultiplied), and copied onto the
+/// window its pixels replace the window's instead of being blended over them: a transparent
+/// pixel copied shows black, not the window's colour. `read` reads the window back.
+void expect_copy_and_read_back_work(durmalt::GraphicsBackend& backend,
+                                    const std::function<std::function<Color(int, int)>()>& read) {
+  const Color ground{40, 80, 120, 255};
+  const Color red{200, 30, 40, 255};
+  const Color blue{30, 60, 200, 255};
+  durmalt::PixelBuffer pixels(4, 2);
+  for (int x = 0; x < 4; ++x) pixels.set(x, 1, blue);
+  pixels.set(0, 0, red);
+  pixels.set(1, 0, Color{20, 180, 60, 128});
+  pixels.set(3, 0, blue);  // (2, 0) stays transparent
+  const ImageId image = backend.image_from_pixels(pixels, -1);
+  ASSERT_GE(image, 0);
+  const ImageId target = backend.create_target(4, 2);
+  ASSERT_GE(target, 0);
+  backend.draw_into(target);
+  backend.draw_image_rect(image, {0, 0, 4, 2}, {0, 0, 4, 2}, {}, 1);
+  backend.draw_into(-1);
+
+  durmalt::PixelBuffer back;
+  ASSERT_TRUE(backend.read_target(target, back));
+  ASSERT_EQ(back.width, 4);
+  ASSERT_EQ(back.height, 2);
+  for (std::size_t i = 0; i < back.rgba.size(); ++i) {
+    EXPECT_NEAR(back.rgba[i], pixels.rgba[i], 2) << "byte " << i;
+  }
+  EXPECT_FALSE(backend.read_target(image, back));
+
+  backend.clear_screen(ground);
+  backend.copy_image_rect(target, {0, 0, 4, 2}, {10, 10, 4, 2});
+  const auto at = read();
+  const auto expect_rgb = [&](int x, int y, Color want) {
+    const Color got = at(x, y);
+    EXPECT_NEAR(got.r, want.r, 2) << x << ", " << y;
+    EXPECT_NEAR(got.g, want.g, 2) << x << ", " << y;
+    EXPECT_NEAR(got.b, want.b, 2) << x << ", " << y;
+  };
+  expect_rgb(10, 10, red);
+  expect_rgb(11, 10, Color{10, 90, 30, 255});  // premultiplied, not over the ground
+  expect_rgb(12, 10, Color{0, 0, 0, 255});
+  expect_rgb(13, 11, blue);
+  expect_rgb(14, 10, ground);  // outside the copy
+  expect_rgb(9, 11, ground);
+}
+
 TEST_F(ImageDrawingWindowTest, Sdl2WindowDrawsThroughTargets) {
   durmalt::SDL2Wrapper sdl(sdl2_test::kFont);
   expect_targets_work(sdl, picture, [&]() -> std::function<Color(int, int)> {
+    auto shown = std::make_shared<sdl2_test::Pixels>(sdl.renderer.get());
+    return [shown](int x, int y) { return shown->at(x, y); };
+  });
+}
+
+TEST_F(ImageDrawingWindowTest, Sdl2WindowReadsTargetsBackAndCopiesWithoutBlending) {
+  durmalt::SDL2Wrapper sdl(sdl2_test::kFont);
+  expect_copy_and_read_back_work(sdl, [&]() -> std::function<Color(int, int)> {
     auto shown = std::make_shared<sdl2_test::Pixels>(sdl.renderer.get());
     return [shown](int x, int y) { return shown->at(x, y); };
   });
@@ -164,6 +219,18 @@ TEST_F(ImageDrawingWindowTest, OpenGLWindowDrawsEveryCase) {
 TEST_F(ImageDrawingWindowTest, OpenGLWindowDrawsThroughTargets) {
   durmalt::OpenGLWrapper gl;
   expect_targets_work(gl, picture, [&]() -> std::function<Color(int, int)> {
+    sf::RenderWindow& window = gl.window.target();
+    auto texture = std::make_shared<sf::Texture>();
+    EXPECT_TRUE(texture->create(window.getSize().x, window.getSize().y));
+    texture->update(window);
+    auto shown = std::make_shared<sf::Image>(texture->copyToImage());
+    return [shown](int x, int y) { return gl_pixel(*shown, x, y); };
+  });
+}
+
+TEST_F(ImageDrawingWindowTest, OpenGLWindowReadsTargetsBackAndCopiesWithoutBlending) {
+  durmalt::OpenGLWrapper gl;
+  expect_copy_and_read_back_work(gl, [&]() -> std::function<Color(int, int)> {
     sf::RenderWindow& window = gl.window.target();
     auto texture = std::make_shared<sf::Texture>();
     EXPECT_TRUE(texture->create(window.getSize().x, window.getSize().y));

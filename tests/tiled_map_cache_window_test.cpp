@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "opengl_wrapper.h"
+#include "scene/map_renderer.h"
 #include "sdl2_test_support.h"
 #include "sdl2_wrapper.h"
-#include "scene/map_renderer.h"
 #include "tiled/tiled_map.h"
 #include "window_pixels.h"
 

@@ -170,18 +170,35 @@ TEST(PathGridFromMap, LayersCombineTopMostCostAndAnyWall) {
                                                                         "#333"}));
 }
 
+// An infinite map's grid is its saved rectangle; cells of chunks beyond it are left out, never
+// carried into the rectangle (a column past the right edge is not column 0 of the next row).
 TEST(PathGridFromMap, InfiniteMapsKeepTheirSavedRectangle) {
-  TiledMap map = test_map();
-  map.infinite = true;
-  // Chunks overlapping the saved 4 x 3 rectangle and lying wholly outside it.
-  map.layers.push_back(tile_layer("a", -2, -1, 4, 2,
-                                  {gid(kWall), gid(kWall), gid(kWall), gid(kWall),  //
-                                   gid(kMud), gid(kMud), gid(kWall), gid(kMud)}));
-  map.layers.push_back(tile_layer("b", 100, 100, 1, 1, {gid(kWall)}));
-  const PathGrid grid = path_grid_from_map(map);
-  EXPECT_EQ(picture(grid), (std::vector<std::string>{"#311",  //
-                                                     "1111",  //
-                                                     "1111"}));
+  struct Row {
+    const char* name;
+    std::vector<Layer> layers;
+    std::vector<std::string> grid;
+  };
+  const std::uint32_t W = gid(kWall);
+  const std::uint32_t M = gid(kMud);
+  const std::uint32_t P = gid(kPlain);
+  const Row rows[] = {
+      {"chunks over the top-left corner and wholly outside",
+       {tile_layer("a", -2, -1, 4, 2, {W, W, W, W, M, M, W, M}),
+        tile_layer("b", 100, 100, 1, 1, {W})},
+       {"#311", "1111", "1111"}},
+      {"a chunk one column past the right edge",
+       {tile_layer("a", 2, 0, 3, 3, {P, M, W, M, P, W, P, P, W})},
+       {"1113", "1131", "1111"}},
+      {"a chunk past the right edge and over the bottom edge",
+       {tile_layer("a", 3, 1, 2, 3, {M, W, P, W, W, W})},
+       {"1111", "1113", "1111"}},
+  };
+  for (const Row& row : rows) {
+    TiledMap map = test_map();
+    map.infinite = true;
+    map.layers = row.layers;
+    EXPECT_EQ(picture(path_grid_from_map(map)), row.grid) << row.name;
+  }
 }
 
 TEST(PathGridFromMap, APathFollowsTheRoadAroundTheWalls) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,122 @@ TEST(MapRenderer, OnlyCellsThatReachTheCanvasAreDrawnAndNoneOfThemIsMissed) {
   }
 }
 
+// The renderer looks only at the cells whose tiles can reach the canvas: how far a tile reaches
+// beyond its cell comes from its size and its tileset's offset. Each row puts a tile whose cell
+// lies outside the canvas where its picture reaches in, and checks pixels of the picture in
+// the canvas (which one of the tile it is, so a shifted picture fails too): a reach cut short,
+// or one that overflows an int at an offset near int's limits, leaves them blank.
+TEST(MapRenderer, TilesWhoseCellsLieOutsideTheCanvasDrawWhereTheirPicturesReachIn) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  struct Row {
+    const char* name;
+    int tw, th;  // tile size
+    durmalt::ScreenPos offset;
+    Cell cell;    // on an 8 x 8 map of 8 x 4 cells
+    PointF view;  // the canvas's (16 x 8) top-left corner in the map's screen space
+    std::vector<Px> pixels;
+  };
+  // Cell (x, y)'s tile, without offset, has its bottom-left corner at (28 + 4 (x - y),
+  // 4 + 2 (x + y)).
+  const Row rows[] = {
+      {"a tile ten cells tall, its cell below the canvas",
+       8,
+       40,
+       {},
+       {7, 7, 1},
+       {24, -8},
+       {{4, 0, 0, 0, 0}, {11, 7, 0, 7, 7}, {3, 0, -1}, {12, 0, -1}}},
+      {"a tile ten cells wide, its cell left of the canvas",
+       80,
+       4,
+       {},
+       {0, 7, 1},
+       {60, 12},
+       {{0, 2, 0, 60, 0}, {11, 5, 0, 71, 3}, {0, 1, -1}, {0, 6, -1}}},
+      {"an offset of 40 pixels down, the cell above the canvas",
+       8,
+       4,
+       {0, 40},
+       {0, 0, 1},
+       {28, 40},
+       {{0, 0, 0, 0, 0}, {7, 3, 0, 7, 3}, {8, 0, -1}}},
+      {"an offset of 40 pixels left, the cell right of the canvas",
+       8,
+       4,
+       {-40, 0},
+       {7, 0, 1},
+       {16, 12},
+       {{0, 2, 0, 0, 0}, {7, 5, 0, 7, 3}, {8, 2, -1}}},
+      {"an offset of int's largest across and down",
+       8,
+       4,
+       {kMax, kMax},
+       {0, 0, 1},
+       {kMax + 28.0, kMax + 0.0},
+       {{0, 0, 0, 0, 0}, {7, 3, 0, 7, 3}, {8, 0, -1}, {0, 4, -1}}},
+      {"an offset of int's smallest across and up",
+       8,
+       4,
+       {kMin, kMin},
+       {0, 0, 1},
+       {kMin + 24.0, kMin - 4.0},
+       {{4, 4, 0, 0, 0}, {11, 7, 0, 7, 3}, {3, 4, -1}, {4, 3, -1}}},
+  };
+  for (const Row& row : rows) {
+    TiledMap map = test_map(8, 8, row.tw, row.th, row.offset);
+    map.layers.push_back(tiles_layer("ground", 8, 8, {row.cell}));
+    FakeBackend fake;
+    fake.canvas = PixelBuffer(16, 8);
+    fake.image_files["tiles.png"] = two_tiles(row.tw, row.th);
+    MapRenderer renderer(map, fake);
+    renderer.draw(MapView{row.view, 1, 0});
+    EXPECT_EQ(renderer.tiles_drawn(), 1u) << row.name;
+    expect_pixels(fake, row.pixels, row.name);
+  }
+}
+
+// Chunks of an infinite map at int's limits: framed and drawn where they are, though their
+// positions and sizes added up pass int's range.
+TEST(MapRenderer, ChunksAtIntsLimitsAreFramedAndDrawnWhereTheyLie) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  struct Row {
+    const char* name;
+    int x, y;  // a 4 x 4 chunk's first cell
+  };
+  const Row rows[] = {{"largest columns, smallest rows", kMax - 4, kMin},
+                      {"smallest columns, largest rows", kMin, kMax - 4},
+                      {"largest both", kMax - 4, kMax - 4},
+                      {"smallest both", kMin, kMin}};
+  for (const Row& row : rows) {
+    TiledMap map = test_map(4, 4, 8, 4);
+    map.infinite = true;
+    Chunk chunk{row.x, row.y, 4, 4, std::vector<std::uint32_t>(16, 0)};
+    chunk.gids[0] = 2;  // its first cell, tile 1
+    Layer layer;
+    layer.name = "ground";
+    layer.content = TileLayer{{chunk}};
+    map.layers.push_back(layer);
+    // The four cells' diamonds: origin_x 16, half sizes 4 and 2.
+    const double x = row.x;
+    const double y = row.y;
+    const MapBounds b = map_bounds(map);
+    EXPECT_DOUBLE_EQ(b.left, 16 + (x - y - 4) * 4) << row.name;
+    EXPECT_DOUBLE_EQ(b.right, 16 + (x + 4 - y) * 4) << row.name;
+    EXPECT_DOUBLE_EQ(b.top, (x + y) * 2) << row.name;
+    EXPECT_DOUBLE_EQ(b.bottom, (x + y + 8) * 2) << row.name;
+    // The first cell's tile, its top-left corner on the canvas's.
+    FakeBackend fake;
+    fake.canvas = PixelBuffer(16, 8);
+    fake.image_files["tiles.png"] = two_tiles(8, 4);
+    MapRenderer renderer(map, fake);
+    renderer.draw(MapView{{16 + (x - y) * 4 - 4, (x + y) * 2}, 1, 0});
+    EXPECT_EQ(renderer.tiles_drawn(), 1u) << row.name;
+    expect_pixels(fake, {{0, 0, 1, 0, 0}, {7, 3, 1, 7, 3}, {8, 0, -1}, {0, 4, -1}}, row.name);
+  }
+}
+
 // GIDs the loader keeps though their tileset lacks the tile: between two tilesets' tiles, and
 // ids a collection does not list or lists without a picture. They draw nothing, as cells or as
 // tile objects, and the tiles around them are drawn as usual.
@@ -719,6 +836,70 @@ TEST(MapRendererCache, ACanvasThatCannotMakeTheTargetsGetsEveryTileDrawn) {
   EXPECT_GT(drawn_pixels(plain_fake.canvas), 600u);
   // One attempt per cache and size, not one per frame.
   EXPECT_EQ(fake.calls_of("create_target").size(), 4u);
+}
+
+TEST(MapRendererCache, LayersAndCachesThatHoldNothingAreNeitherKeptNorCopied) {
+  // Ground over the whole map; a layer of no tiles; an object layer of only a point; an
+  // animated layer (a cache of its own) whose one tile lies far below the view.
+  TiledMap map = test_map(16, 16, 8, 8);
+  Tile animated;
+  animated.id = 1;
+  animated.animation = {{0, 100}, {1, 100}};
+  map.tilesets[0].tiles.push_back(animated);
+  std::vector<Cell> ground;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) ground.push_back({x, y, 1});
+  }
+  map.layers.push_back(tiles_layer("ground", 16, 16, ground));
+  map.layers.push_back(tiles_layer("nothing", 16, 16, {}));
+  Layer markers;
+  markers.name = "markers";
+  ObjectLayer points;
+  MapObject start;
+  start.id = 1;
+  start.shape = ObjectShape::Point;
+  start.x = 20;
+  start.y = 20;
+  points.objects = {start};
+  markers.content = points;
+  map.layers.push_back(markers);
+  map.layers.push_back(tiles_layer("far fire", 16, 16, {{15, 15, 2}}));
+
+  FakeBackend fake = fake_for(map, 8, 8);
+  MapRenderer cached(map, fake, MapRendererOptions{true, 8});
+  FakeBackend plain_fake = fake_for(map, 8, 8);
+  MapRenderer plain(map, plain_fake);
+  const MapView view{{30, 4}, 1, 0};
+  for (int frame = 0; frame < 2; ++frame) {
+    fake.canvas = PixelBuffer(40, 30);
+    fake.calls.clear();
+    cached.draw(view);
+    std::size_t copies = 0;
+    for (const auto& call : fake.calls_of("draw_image_rect")) {
+      copies += std::any_of(fake.targets.begin(), fake.targets.end(),
+                            [&](int t) { return call.args[0] == std::to_string(t); });
+    }
+    // The ground's cache only: the far layer's drew nothing and is not copied.
+    EXPECT_EQ(copies, 1u) << "frame " << frame;
+  }
+  // Caches for the ground and the far layer; none for the layers without a tile.
+  EXPECT_EQ(fake.targets.size(), 2u);
+  plain_fake.canvas = PixelBuffer(40, 30);
+  plain.draw(view);
+  EXPECT_GT(drawn_pixels(plain_fake.canvas), 600u);
+  EXPECT_EQ(largest_difference(fake.canvas, plain_fake.canvas), 0);
+  EXPECT_TRUE(fake.calls_of("copy_image_rect").empty());  // the ground leaves gaps there
+
+  // In the map's middle the ground's cache is opaque over the whole canvas: copied, not
+  // blended, with the same picture.
+  const MapView middle{{44, 17}, 1, 0};
+  fake.canvas = PixelBuffer(40, 30);
+  cached.draw(middle);
+  EXPECT_EQ(fake.calls_of("copy_image_rect").size(), 1u);
+  plain_fake.canvas = PixelBuffer(40, 30);
+  plain.draw(middle);
+  EXPECT_EQ(drawn_pixels(plain_fake.canvas), 40u * 30u);
+  EXPECT_EQ(largest_difference(fake.canvas, plain_fake.canvas), 0);
 }
 
 }  // namespace

@@ -17,10 +17,10 @@
 #include "opengl_wrapper.h"
 #include "pixel_buffer.h"
 #include "scene/character.h"
+#include "scene/map_scene.h"
 #include "sdl2_test_support.h"
 #include "sdl2_utils/image_drawing.h"
 #include "sdl2_wrapper.h"
-#include "scene/map_scene.h"
 #include "tiled/tiled_map.h"
 #include "window_pixels.h"
 

@@ -1243,7 +1243,10 @@ std::vector<BadMap> bad_tmj_maps() {
        "tileset \"ground\": tile 0: animation frame 1 names tile 7, which the tileset does not "
        "have"},
       {"FirstGidZero", replaced(good, "{\"firstgid\": 1,", "{\"firstgid\": 0,"),
-       "tileset \"ground\": \"firstgid\" is not a GID from 1 to 268435455: 0"},
+       "tileset \"ground\": \"firstgid\" is not a GID from 1 to 268435455: \"0\""},
+      {"OpacityOutOfRange",
+       tmj_with(replaced(layer, "\"width\": 2,", "\"opacity\": 1.5, \"width\": 2,")),
+       "tile layer \"Ground\": opacity 1.5 is not within 0 to 1"},
       {"GroupsTooDeep", tmj_with(tmj_nested_groups(100)),
        "group \"g64\": groups nested more than 64 deep"},
       {"VisibleNotBool",

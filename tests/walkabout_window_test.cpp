@@ -27,10 +27,10 @@
 #include "errors.h"
 #include "needs.h"
 #include "poll_until.h"
-#include "sdl2_utils/image_drawing.h"
-#include "sdl_handles.h"
 #include "scene/camera.h"
 #include "scene/map_scene.h"
+#include "sdl2_utils/image_drawing.h"
+#include "sdl_handles.h"
 
 namespace {
 

@@ -75,7 +75,10 @@ bool TargetImages::read(ImageId image, PixelBuffer& out) const {
 
 ImageId TargetImages::from_pixels(const PixelBuffer& pixels, ImageId reuse) {
   if (pixels.width <= 0 || pixels.height <= 0) return -1;
-  const std::vector<std::uint8_t> straight = pixels.straight_rgba();
+  // The straight pixels' memory is kept: a game remaking an image every frame (a scene's
+  // silhouettes) allocates nothing.
+  pixels.straight_rgba(straight_);
+  const std::vector<std::uint8_t>& straight = straight_;
   const auto w = static_cast<unsigned>(pixels.width);
   const auto h = static_cast<unsigned>(pixels.height);
   const bool reusable = reuse >= 0 && static_cast<std::size_t>(reuse) < images_.size() &&
@@ -116,7 +119,7 @@ std::pair<int, int> TargetImages::size(ImageId image) const {
 
 void TargetImages::draw(sf::RenderTarget& target, ImageId image, const Rect& source,
                         const RectF& dest, ImageFlip flip, double opacity, int shift_x, int shift_y,
-                        Color tint) {
+                        Color tint, bool blend) {
   if (image == drawing_into_) return;  // a texture cannot be drawn into itself
   const auto [iw, ih] = size(image);
   if (source.w <= 0 || source.h <= 0 || source.x < 0 || source.y < 0 || source.x > iw - source.w ||
@@ -156,6 +159,7 @@ void TargetImages::draw(sf::RenderTarget& target, ImageId image, const Rect& sou
   } else {
     states.texture = e.texture.get();
   }
+  if (!blend) states.blendMode = sf::BlendNone;
   target.draw(quad, 4, sf::Quads, states);
 }
 
@@ -198,6 +202,21 @@ void TargetImages::clear_target(ImageId target) {
     e->target->clear(sf::Color::Transparent);
     e->drawn = true;
   }
+}
+
+bool TargetImages::read_target(ImageId target, PixelBuffer& out) {
+  Entry* e = target_entry(target);
+  if (e == nullptr) return false;
+  e->target->display();
+  e->drawn = false;
+  const sf::Image shot = e->target->getTexture().copyToImage();
+  const sf::Vector2u size = shot.getSize();
+  const auto w = static_cast<int>(size.x);
+  const auto h = static_cast<int>(size.y);
+  if (out.width != w || out.height != h) out = PixelBuffer(w, h);
+  // What blending left in the target is premultiplied, as PixelBuffer keeps it.
+  std::copy_n(shot.getPixelsPtr(), out.rgba.size(), out.rgba.begin());
+  return true;
 }
 
 void TargetImages::free_target(ImageId target) {

@@ -28,7 +28,7 @@ class DURMALT_OPENGL_API TargetImages {
   /// Draws onto `target`, whose pixel (0, 0) is canvas pixel (shift_x, shift_y).
   void draw(sf::RenderTarget& target, ImageId image, const Rect& source, const RectF& dest,
             ImageFlip flip, double opacity, int shift_x = 0, int shift_y = 0,
-            Color tint = Color{255, 255, 255, 255});
+            Color tint = Color{255, 255, 255, 255}, bool blend = true);
   /// Decodes a loaded image's file again (see ImageCanvas::read_image).
   bool read(ImageId image, PixelBuffer& out) const;
   /// An image of `pixels` (see ImageCanvas::image_from_pixels). Needs the OpenGL context the
@@ -48,6 +48,9 @@ class DURMALT_OPENGL_API TargetImages {
   void clear_target(ImageId target);
   /// Releases the target `target`; nothing for another handle.
   void free_target(ImageId target);
+  /// Reads the target `target` back (see ImageCanvas::read_target), into `out`'s memory when
+  /// it already has the size. Needs the OpenGL context the images belong to.
+  bool read_target(ImageId target, PixelBuffer& out);
 
  private:
   struct Entry {
@@ -62,6 +65,7 @@ class DURMALT_OPENGL_API TargetImages {
   Entry* target_entry(ImageId target);
 
   std::vector<Entry> images_;
+  std::vector<std::uint8_t> straight_;  ///< from_pixels's straight pixels, kept for the next
   std::map<std::pair<std::string, std::optional<std::uint32_t>>, ImageId> loaded_;
   ImageId drawing_into_ = -1;
 };

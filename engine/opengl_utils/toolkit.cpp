@@ -66,7 +66,9 @@ DisplayGuard::~DisplayGuard() = default;
 
 void DisplayGuard::watch_keys(sf::WindowHandle window) {
   XSelectInput(display_.get(), window, KeyPressMask | KeyReleaseMask);
-  XFlush(display_.get());
+  // Done while the window surely exists: the request must not reach the server after the window
+  // has gone (a start that fails later destroys it), which Xlib would report as a fatal error.
+  XSync(display_.get(), False);
 }
 
 void DisplayGuard::catch_up() { XSync(display_.get(), False); }

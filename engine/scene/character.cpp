@@ -32,10 +32,11 @@ void Character::set_animation(const std::string& action, int direction, SpriteAn
   for (const auto& [key, a] : animations_) {
     for (const SpriteFrame& f : a.frames) {
       // Mirrored, the anchor's column counts from the right edge: the same two distances.
-      reach_ = std::max({reach_, std::abs(static_cast<double>(a.anchor.x)),
-                         std::abs(static_cast<double>(f.source.w) - a.anchor.x),
-                         std::abs(static_cast<double>(a.anchor.y)),
-                         std::abs(static_cast<double>(f.source.h) - a.anchor.y)});
+      const ScreenPos anchor = a.anchor_in(f);
+      reach_ = std::max({reach_, std::abs(static_cast<double>(anchor.x)),
+                         std::abs(static_cast<double>(f.source.w) - anchor.x),
+                         std::abs(static_cast<double>(anchor.y)),
+                         std::abs(static_cast<double>(f.source.h) - anchor.y)});
     }
   }
 }
@@ -104,12 +105,14 @@ void Character::update(double dt_ms) {
 void Character::draw(ImageCanvas& canvas, double foot_x, double foot_y, double view_scale) const {
   const SpriteAnimation* shown = animation();
   if (shown == nullptr || shown->frames.empty()) return;
-  const Rect& source = shown->frames[static_cast<std::size_t>(frame())].source;
+  const SpriteFrame& shown_frame = shown->frames[static_cast<std::size_t>(frame())];
+  const Rect& source = shown_frame.source;
   const double s = scale * view_scale;
   if (source.w <= 0 || source.h <= 0 || !(s > 0) || !std::isfinite(s)) return;
   // Mirrored, the anchor's column is counted from the frame's right edge.
-  const double anchor_x = flip ? source.w - shown->anchor.x : shown->anchor.x;
-  const RectF dest{foot_x - anchor_x * s, foot_y - shown->anchor.y * s, source.w * s, source.h * s};
+  const ScreenPos anchor = shown->anchor_in(shown_frame);
+  const double anchor_x = flip ? source.w - anchor.x : anchor.x;
+  const RectF dest{foot_x - anchor_x * s, foot_y - anchor.y * s, source.w * s, source.h * s};
   const double opacity = this->opacity();
   if (opacity <= 0) return;
   if (tint == Color{255, 255, 255, 255}) {

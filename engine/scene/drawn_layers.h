@@ -8,14 +8,6 @@
 
 namespace durmalt::tiled::detail {
 
-/// A tile or object layer that a draw draws, with what its groups give it.
-struct DrawnLayer {
-  const Layer* layer = nullptr;
-  double opacity = 1;  ///< its opacity times its groups'
-  PointF offset;       ///< its offset plus its groups'
-  int order = 0;       ///< its place among all of the map's layers that are not groups
-};
-
 /// The tile and object layers of `map` that `filter` lets through, bottom first: visible with
 /// all their groups (unless the filter ignores visibility), not wholly transparent, and chosen
 /// by name as Tiled's rasterizer chooses them (a group's name chooses nothing).

@@ -81,12 +81,16 @@ PathGrid path_grid_from_map(const TiledMap& map) {
     const TileLayer* tiles = layer->tile_layer();
     if (tiles == nullptr) continue;
     for (const Chunk& chunk : tiles->chunks) {
+      // Only the chunk's cells inside the grid: one past its right edge is not the next row's
+      // first cell. In 64 bits, as a chunk's position plus its size may pass int's range.
       for (int j = 0; j < chunk.height; ++j) {
-        const int y = chunk.y + j;
-        if (y < 0 || y >= map.height) continue;
+        const long long row = static_cast<long long>(chunk.y) + j;
+        if (row < 0 || row >= map.height) continue;
+        const int y = static_cast<int>(row);
         for (int i = 0; i < chunk.width; ++i) {
-          const int x = chunk.x + i;
-          if (x < 0 || x >= map.width) continue;
+          const long long column = static_cast<long long>(chunk.x) + i;
+          if (column < 0 || column >= map.width) continue;
+          const int x = static_cast<int>(column);
           const std::uint32_t gid =
               chunk.gids[static_cast<std::size_t>(j) * static_cast<std::size_t>(chunk.width) +
                          static_cast<std::size_t>(i)];

@@ -2,6 +2,7 @@
 
 #include "../pixel_buffer.h"
 #include "drawn_layers.h"
+#include "scroll_cache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,15 @@ int saturated_int(long long v) {
 bool contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
+
+/// `v` rounded down (up) and held within +-2^62, so that views and cells anywhere stay defined
+/// (every cell of an int position has its x + y and x - y well inside) and sums of two of them
+/// do not overflow; NaN gives 0.
+long long floor_ll(double v) {
+  constexpr double kLimit = 4611686018427387904.0;
+  return v == v ? static_cast<long long>(std::clamp(std::floor(v), -kLimit, kLimit)) : 0;
+}
+long long ceil_ll(double v) { return -floor_ll(-v); }
 
 /// The visible part of screen space for a layer shifted by `offset`.
 struct ScreenWindow {
@@ -142,6 +152,14 @@ MapBounds map_bounds(const TiledMap& map) {
   return widened_by_offsets(base, leaves);
 }
 
+/// Layers drawn together into one cache, and the cache.
+struct MapRenderer::CacheRun {
+  std::vector<DrawnLayer> layers;
+  std::vector<AnimatedTile> animated;  ///< the animated tiles of `layers`
+  std::vector<int> frames;             ///< the frame each of `animated` showed in the cache
+  detail::ScrollCache cache;
+};
+
 MapRenderer::MapRenderer(const TiledMap& map, ImageCanvas& canvas, MapRendererOptions options)
     : map_(map), canvas_(canvas), options_(options) {
   options_.cache_margin = std::clamp(options_.cache_margin, 0, 4096);
@@ -198,7 +216,7 @@ MapRenderer::MapRenderer(const TiledMap& map, ImageCanvas& canvas, MapRendererOp
 }
 
 MapRenderer::~MapRenderer() {
-  for (const CacheRun& run : runs_) canvas_.free_target(run.target);
+  for (CacheRun& run : runs_) run.cache.release(canvas_);
 }
 
 namespace {
@@ -243,22 +261,33 @@ std::vector<DrawnLayer> drawn_layers(const TiledMap& map, const LayerFilter& fil
 }  // namespace detail
 
 void MapRenderer::draw(const MapView& view, const LayerFilter& filter) {
+  draw_chosen(view, filter, {});
+}
+
+void MapRenderer::draw_layers(const MapView& view, const std::vector<const Layer*>& layers) {
+  std::vector<const Layer*> hidden;
+  for (const Layer* leaf : map_.leaf_layers()) {
+    if (std::find(layers.begin(), layers.end(), leaf) == layers.end()) hidden.push_back(leaf);
+  }
+  LayerFilter all;
+  all.ignore_visibility = true;
+  draw_chosen(view, all, hidden);
+}
+
+void MapRenderer::draw_chosen(const MapView& view, const LayerFilter& filter,
+                              const std::vector<const Layer*>& hidden) {
   tiles_drawn_ = 0;
   cells_looked_at_ = 0;
   caches_redrawn_ = 0;
   if (!(view.scale > 0) || !std::isfinite(view.scale)) return;
-  std::tie(canvas_width_, canvas_height_) = canvas_.canvas_size();
-  shift_x_ = view.origin_pixel.x;
-  shift_y_ = view.origin_pixel.y;
+  const auto [cw, ch] = canvas_.canvas_size();
+  const detail::DrawArea area{cw, ch, view.origin_pixel.x, view.origin_pixel.y};
   if (options_.cache_layers) {
-    draw_cached(view, filter);
+    draw_cached(view, filter, hidden, area);
     return;
   }
-  for (const detail::DrawnLayer& d : detail::drawn_layers(map_, filter)) {
-    if (hidden_by_identity(hidden_layers_, *d.layer)) continue;
-    if (const TileLayer* tiles = d.layer->tile_layer())
-      draw_tiles(*tiles, view, d.opacity, d.offset);
-    if (d.layer->object_layer() != nullptr) draw_objects(*d.layer, view, d.opacity, d.offset);
+  for (const DrawnLayer& d : detail::drawn_layers(map_, filter)) {
+    if (!hidden_by_identity(hidden, *d.layer)) draw_layer(d, view, area);
   }
 }
 
@@ -271,9 +300,6 @@ bool same_filter(const LayerFilter& a, const LayerFilter& b) {
 bool hidden_by_identity(const std::vector<const Layer*>& hidden, const Layer& layer) {
   return std::find(hidden.begin(), hidden.end(), &layer) != hidden.end();
 }
-
-/// Whether `v` is a whole number of pixels.
-bool whole(double v) { return std::isfinite(v) && v == std::floor(v); }
 
 }  // namespace
 
@@ -305,20 +331,32 @@ std::vector<MapRenderer::AnimatedTile> MapRenderer::animated_tiles_of(const Laye
   return out;
 }
 
-void MapRenderer::plan_runs(const LayerFilter& filter) {
-  for (const CacheRun& run : runs_) canvas_.free_target(run.target);
-  runs_.clear();
-  // The leaves the uncached draw draws, in its order, with what their groups give them.
-  std::vector<LeafDraw> leaves;
-  for (const detail::DrawnLayer& d : detail::drawn_layers(map_, filter)) {
-    if (!hidden_by_identity(hidden_layers_, *d.layer)) {
-      leaves.push_back(LeafDraw{d.layer, d.opacity, d.offset});
+bool MapRenderer::holds_tiles(const Layer& layer) const {
+  if (const TileLayer* tiles = layer.tile_layer()) {
+    for (const Chunk& c : tiles->chunks) {
+      if (std::any_of(c.gids.begin(), c.gids.end(), [](std::uint32_t g) { return g != 0; })) {
+        return true;
+      }
     }
+  }
+  return std::any_of(object_orders_.begin(), object_orders_.end(), [&layer](const ObjectOrder& o) {
+    return o.layer == &layer && !o.objects.empty();
+  });
+}
+
+void MapRenderer::plan_runs(const LayerFilter& filter, const std::vector<const Layer*>& hidden) {
+  for (CacheRun& run : runs_) run.cache.release(canvas_);
+  runs_.clear();
+  // The leaves the uncached draw draws, in its order, with what their groups give them; a
+  // layer without a tile to draw needs no cache.
+  std::vector<DrawnLayer> leaves;
+  for (const DrawnLayer& d : detail::drawn_layers(map_, filter)) {
+    if (!hidden_by_identity(hidden, *d.layer) && holds_tiles(*d.layer)) leaves.push_back(d);
   }
   // Still layers in a row share a cache; a layer with animated tiles has one of its own, drawn
   // again when one of its tiles changes frame.
   bool last_animated = true;
-  for (const LeafDraw& leaf : leaves) {
+  for (const DrawnLayer& leaf : leaves) {
     std::vector<AnimatedTile> animated = animated_tiles_of(*leaf.layer);
     const bool is_animated = !animated.empty();
     if (runs_.empty() || is_animated || last_animated) runs_.emplace_back();
@@ -327,90 +365,71 @@ void MapRenderer::plan_runs(const LayerFilter& filter) {
     last_animated = is_animated;
   }
   runs_filter_ = filter;
-  runs_hidden_ = hidden_layers_;
+  runs_hidden_ = hidden;
   runs_planned_ = true;
 }
 
-void MapRenderer::draw_leaf(const LeafDraw& leaf, const MapView& view) {
-  if (const TileLayer* tiles = leaf.layer->tile_layer()) {
-    draw_tiles(*tiles, view, leaf.opacity, leaf.offset);
-  }
-  if (leaf.layer->object_layer() != nullptr) {
-    draw_objects(*leaf.layer, view, leaf.opacity, leaf.offset);
-  }
+bool MapRenderer::draw_layer(const DrawnLayer& layer, const MapView& view,
+                             const detail::DrawArea& area) {
+  const std::size_t before = tiles_drawn_;
+  cells_looked_at_ +=
+      walk(*layer.layer, view, layer.opacity, layer.offset, area, [this](const TileDraw& t) {
+        canvas_.draw_image_rect(t.image, t.source, t.dest, t.flip, t.opacity);
+        ++tiles_drawn_;
+      });
+  return tiles_drawn_ > before;
 }
 
-void MapRenderer::draw_cached(const MapView& view, const LayerFilter& filter) {
-  if (!runs_planned_ || !same_filter(filter, runs_filter_) || runs_hidden_ != hidden_layers_) {
-    plan_runs(filter);
+void MapRenderer::draw_cached(const MapView& view, const LayerFilter& filter,
+                              const std::vector<const Layer*>& hidden,
+                              const detail::DrawArea& area) {
+  if (!runs_planned_ || !same_filter(filter, runs_filter_) || runs_hidden_ != hidden) {
+    plan_runs(filter, hidden);
   }
-  const int cw = canvas_width_;
-  const int ch = canvas_height_;
-  if (cw <= 0 || ch <= 0) return;
-  const int margin = options_.cache_margin;
+  if (area.width <= 0 || area.height <= 0) return;
   std::vector<int> frames;
   for (CacheRun& run : runs_) {
     frames.clear();
-    for (const AnimatedTile& a : run.animated)
+    for (const AnimatedTile& a : run.animated) {
       frames.push_back(a.set->animated_tile(a.id, view.time_ms));
-    // The cache's pixel under the canvas's top-left one: a whole pixel, with the canvas inside.
-    const double dx =
-        run.shift_x - view.origin_pixel.x + (view.origin.x - run.origin.x) * view.scale;
-    const double dy =
-        run.shift_y - view.origin_pixel.y + (view.origin.y - run.origin.y) * view.scale;
-    const bool holds = run.filled && run.scale == view.scale && run.frames == frames && whole(dx) &&
-                       whole(dy) && dx >= 0 && dy >= 0 && dx + cw <= run.width &&
-                       dy + ch <= run.height;
-    int copy_x = static_cast<int>(dx);
-    int copy_y = static_cast<int>(dy);
-    if (!holds) {
-      const int w = cw + 2 * margin;
-      const int h = ch + 2 * margin;
-      if (run.target < 0 || run.width != w || run.height != h) {
-        canvas_.free_target(run.target);
-        run.target = -1;
-        run.filled = false;
-        if (!(run.failed && run.width == w && run.height == h)) {
-          run.target = canvas_.create_target(w, h);
-        }
-        run.width = w;
-        run.height = h;
-        run.failed = run.target < 0;
-      }
-      if (run.failed) {
-        for (const LeafDraw& leaf : run.layers) draw_leaf(leaf, view);
-        continue;
-      }
-      canvas_.draw_into(run.target);
-      canvas_.clear_target(run.target);
-      canvas_width_ = w;
-      canvas_height_ = h;
-      shift_x_ = margin + view.origin_pixel.x;
-      shift_y_ = margin + view.origin_pixel.y;
-      for (const LeafDraw& leaf : run.layers) draw_leaf(leaf, view);
-      canvas_.draw_into(-1);
-      canvas_width_ = cw;
-      canvas_height_ = ch;
-      run.filled = true;
-      run.origin = view.origin;
-      run.scale = view.scale;
-      run.shift_x = shift_x_;
-      run.shift_y = shift_y_;
-      shift_x_ = view.origin_pixel.x;
-      shift_y_ = view.origin_pixel.y;
-      run.frames = frames;
-      copy_x = margin;
-      copy_y = margin;
-      ++caches_redrawn_;
     }
-    canvas_.draw_image_rect(run.target, Rect{copy_x, copy_y, cw, ch},
-                            RectF{0, 0, static_cast<double>(cw), static_cast<double>(ch)}, {}, 1.0);
+    // The first cache lies over the canvas's background, where it is most often opaque.
+    const bool bottom = &run == &runs_.front();
+    const auto fill = [&](const detail::DrawArea& into) {
+      bool any = false;
+      for (const DrawnLayer& leaf : run.layers) any = draw_layer(leaf, view, into) || any;
+      return any;
+    };
+    const auto drawn = run.cache.draw(canvas_, view, area.width, area.height, options_.cache_margin,
+                                      run.frames == frames, bottom, fill);
+    if (drawn == detail::ScrollCache::Result::Redrawn) {
+      run.frames = frames;
+      ++caches_redrawn_;
+    } else if (drawn == detail::ScrollCache::Result::NoTarget) {
+      for (const DrawnLayer& leaf : run.layers) draw_layer(leaf, view, area);
+    }
   }
 }
 
-void MapRenderer::draw_tiles(const TileLayer& layer, const MapView& view, double opacity,
-                             PointF offset) {
-  if (sets_.empty()) return;
+std::size_t MapRenderer::walk(const Layer& layer, const MapView& view, double opacity,
+                              PointF offset, const detail::DrawArea& area,
+                              const TileVisit& visit) const {
+  TileDraw tile;
+  tile.layer = &layer;
+  tile.opacity = opacity;
+  std::size_t looked_at = 0;
+  if (const TileLayer* tiles = layer.tile_layer()) {
+    looked_at = walk_cells(*tiles, view, offset, area, tile, visit);
+  }
+  if (layer.object_layer() != nullptr) walk_objects(layer, view, offset, area, tile, visit);
+  return looked_at;
+}
+
+std::size_t MapRenderer::walk_cells(const TileLayer& layer, const MapView& view, PointF offset,
+                                    const detail::DrawArea& area, TileDraw& tile,
+                                    const TileVisit& visit) const {
+  if (sets_.empty()) return 0;
+  std::size_t looked_at = 0;
   const Projection projection = map_.projection();
   const double half_w = map_.tile_width / 2.0;
   const double half_h = map_.tile_height / 2.0;
@@ -427,15 +446,15 @@ void MapRenderer::draw_tiles(const TileLayer& layer, const MapView& view, double
     reach_down = std::max(reach_down, s.reach_down);
   }
   const ScreenWindow win =
-      screen_window(canvas_width_, canvas_height_, shift_x_, shift_y_, view, offset);
+      screen_window(area.width, area.height, area.shift_x, area.shift_y, view, offset);
   // A cell whose diamond's top corner is (sx, sy) draws within [sx - reach_left, sx + half_w
   // + reach_right] x [sy - reach_up, sy + reach_down]; sx and sy follow from d = x - y and
   // s = x + y.
-  const int s_lo = floor_to_int((win.top - reach_down) / half_h);
-  const int s_hi = ceil_to_int((win.bottom + reach_up) / half_h);
-  const int d_lo = floor_to_int((win.left - reach_right - half_w - origin_x) / half_w);
-  const int d_hi = ceil_to_int((win.right + reach_left - origin_x) / half_w);
-  if (s_lo > s_hi || d_lo > d_hi) return;
+  const long long s_lo = floor_ll((win.top - reach_down) / half_h);
+  const long long s_hi = ceil_ll((win.bottom + reach_up) / half_h);
+  const long long d_lo = floor_ll((win.left - reach_right - half_w - origin_x) / half_w);
+  const long long d_hi = ceil_ll((win.right + reach_left - origin_x) / half_w);
+  if (s_lo > s_hi || d_lo > d_hi) return 0;
 
   struct Span {
     long long first;
@@ -456,7 +475,7 @@ void MapRenderer::draw_tiles(const TileLayer& layer, const MapView& view, double
     if (last_row(&c) < s_lo || first_row(&c) > s_hi || cd_hi < d_lo || cd_lo > d_hi) continue;
     chunks.push_back(&c);
   }
-  if (chunks.empty()) return;
+  if (chunks.empty()) return 0;
   // The rows are swept top to bottom with the chunks that hold a cell of the row, so a row costs
   // what its chunks do, not what every chunk of the view does (many small chunks at a small
   // scale), and rows without any chunk are jumped over.
@@ -464,12 +483,12 @@ void MapRenderer::draw_tiles(const TileLayer& layer, const MapView& view, double
             [&first_row](const Chunk* a, const Chunk* b) { return first_row(a) < first_row(b); });
   long long last_s = s_lo;
   for (const Chunk* c : chunks) last_s = std::max(last_s, last_row(c));
-  last_s = std::min<long long>(last_s, s_hi);
+  last_s = std::min(last_s, s_hi);
 
   std::vector<const Chunk*> active;
   std::size_t next = 0;
   std::vector<Span> spans;
-  for (long long s = std::max<long long>(first_row(chunks.front()), s_lo); s <= last_s; ++s) {
+  for (long long s = std::max(first_row(chunks.front()), s_lo); s <= last_s; ++s) {
     if (active.empty() && next < chunks.size()) s = std::max(s, first_row(chunks[next]));
     while (next < chunks.size() && first_row(chunks[next]) <= s) active.push_back(chunks[next++]);
     std::erase_if(active, [&](const Chunk* c) { return last_row(c) < s; });
@@ -488,7 +507,7 @@ void MapRenderer::draw_tiles(const TileLayer& layer, const MapView& view, double
               [](const Span& a, const Span& b) { return a.first < b.first; });
     for (const Span& span : spans) {
       const Chunk& c = *span.chunk;
-      cells_looked_at_ += static_cast<std::size_t>(span.last - span.first + 1);
+      looked_at += static_cast<std::size_t>(span.last - span.first + 1);
       for (long long x = span.first; x <= span.last; ++x) {
         const long long y = s - x;
         const std::uint32_t gid =
@@ -496,16 +515,20 @@ void MapRenderer::draw_tiles(const TileLayer& layer, const MapView& view, double
                    static_cast<std::size_t>(x - c.x)];
         if (gid == 0) continue;
         const PointF top = projection.cell_to_map({static_cast<double>(x), static_cast<double>(y)});
-        listing_tile_.cell = CellPos{saturated_int(x), saturated_int(y)};
-        draw_gid(gid, top.x - half_w + offset.x, top.y + map_.tile_height + offset.y, 0, 0, view,
-                 opacity);
+        tile.cell = CellPos{saturated_int(x), saturated_int(y)};
+        if (place_gid(gid, top.x - half_w + offset.x, top.y + map_.tile_height + offset.y, 0, 0,
+                      view, area, tile)) {
+          visit(tile);
+        }
       }
     }
   }
+  return looked_at;
 }
 
-void MapRenderer::draw_objects(const Layer& layer, const MapView& view, double opacity,
-                               PointF offset) {
+void MapRenderer::walk_objects(const Layer& layer, const MapView& view, PointF offset,
+                               const detail::DrawArea& area, TileDraw& tile,
+                               const TileVisit& visit) const {
   const auto order = std::find_if(object_orders_.begin(), object_orders_.end(),
                                   [&layer](const ObjectOrder& o) { return o.layer == &layer; });
   if (order == object_orders_.end()) return;
@@ -548,24 +571,27 @@ void MapRenderer::draw_objects(const Layer& layer, const MapView& view, double o
       case ObjectAlignment::Bottom:
         break;
     }
-    listing_tile_.object = object;
-    draw_gid(object->gid, left + offset.x, bottom + offset.y, w, h, view, opacity);
+    tile.object = object;
+    if (place_gid(object->gid, left + offset.x, bottom + offset.y, w, h, view, area, tile)) {
+      visit(tile);
+    }
   }
 }
 
-void MapRenderer::draw_gid(std::uint32_t gid, double left, double bottom, double w, double h,
-                           const MapView& view, double opacity) {
+bool MapRenderer::place_gid(std::uint32_t gid, double left, double bottom, double w, double h,
+                            const MapView& view, const detail::DrawArea& area,
+                            TileDraw& tile) const {
   const TileRef ref = map_.tile(gid);
-  if (!ref) return;
+  if (!ref) return false;
   const Tileset& set = *ref.tileset;
   const SetImages& images = sets_[static_cast<std::size_t>(ref.tileset - map_.tilesets.data())];
   const int id = set.animated_tile(ref.id, view.time_ms);
   ImageId image = images.image;
   Rect source = set.tile_rect(id);
   if (!set.image) {
-    const Tile* tile = set.tile(id);
-    if (tile == nullptr) return;
-    image = images.tile_images[static_cast<std::size_t>(tile - set.tiles.data())];
+    const Tile* listed = set.tile(id);
+    if (listed == nullptr) return false;
+    image = images.tile_images[static_cast<std::size_t>(listed - set.tiles.data())];
     if (source.w <= 0 || source.h <= 0) {
       const auto [iw, ih] = canvas_.image_size(image);
       source = Rect{0, 0, iw, ih};
@@ -574,7 +600,7 @@ void MapRenderer::draw_gid(std::uint32_t gid, double left, double bottom, double
   const ImageFlip flip{flipped_horizontally(gid), flipped_vertically(gid), flipped_diagonally(gid)};
   const int pw = flip.diagonal ? source.h : source.w;
   const int ph = flip.diagonal ? source.w : source.h;
-  if (pw <= 0 || ph <= 0) return;
+  if (pw <= 0 || ph <= 0) return false;
   if (w <= 0 || h <= 0) {
     w = pw;
     h = ph;
@@ -582,25 +608,18 @@ void MapRenderer::draw_gid(std::uint32_t gid, double left, double bottom, double
   // A tile drawn larger or smaller (a tile object's size) has its offset scaled with it.
   const double x = left + set.tile_offset.x * (w / pw);
   const double y = bottom + set.tile_offset.y * (h / ph) - h;
-  const RectF dest{(x - view.origin.x) * view.scale + shift_x_,
-                   (y - view.origin.y) * view.scale + shift_y_, w * view.scale, h * view.scale};
+  const RectF dest{(x - view.origin.x) * view.scale + area.shift_x,
+                   (y - view.origin.y) * view.scale + area.shift_y, w * view.scale, h * view.scale};
   // Only a tile that covers a pixel's centre (the drawing rule of ImageCanvas) is drawn: at a
   // small scale most tiles cover none, and a window's driver pays for every draw all the same.
-  const auto [x0, x1] = covered_pixels(dest.x, dest.x + dest.w, canvas_width_);
-  const auto [y0, y1] = covered_pixels(dest.y, dest.y + dest.h, canvas_height_);
-  if (x0 >= x1 || y0 >= y1) return;
-  if (listing_ != nullptr) {
-    TileDraw tile = listing_tile_;
-    tile.image = image;
-    tile.source = source;
-    tile.dest = RectF{dest.x + listing_corner_.x, dest.y + listing_corner_.y, dest.w, dest.h};
-    tile.flip = flip;
-    tile.opacity = opacity;
-    listing_->push_back(tile);
-    return;
-  }
-  canvas_.draw_image_rect(image, source, dest, flip, opacity);
-  ++tiles_drawn_;
+  const auto [x0, x1] = covered_pixels(dest.x, dest.x + dest.w, area.width);
+  const auto [y0, y1] = covered_pixels(dest.y, dest.y + dest.h, area.height);
+  if (x0 >= x1 || y0 >= y1) return false;
+  tile.image = image;
+  tile.source = source;
+  tile.dest = dest;
+  tile.flip = flip;
+  return true;
 }
 
 std::vector<ImageId> MapRenderer::images() const {
@@ -625,46 +644,17 @@ std::vector<ImageId> MapRenderer::images_of(const Tileset& set) const {
   return out;
 }
 
-void MapRenderer::draw_layers(const MapView& view, const std::vector<const Layer*>& layers) {
-  hidden_layers_.clear();
-  for (const Layer* leaf : map_.leaf_layers()) {
-    if (std::find(layers.begin(), layers.end(), leaf) == layers.end()) {
-      hidden_layers_.push_back(leaf);
-    }
-  }
-  LayerFilter all;
-  all.ignore_visibility = true;
-  draw(view, all);
-  hidden_layers_.clear();
-}
-
 void MapRenderer::list_tiles(const Layer& layer, const MapView& view, double opacity, PointF offset,
                              const Rect& clip, std::vector<TileDraw>& out) {
   if (clip.w <= 0 || clip.h <= 0 || !(view.scale > 0) || !std::isfinite(view.scale)) return;
-  const std::size_t drawn = tiles_drawn_;
-  const std::size_t looked_at = cells_looked_at_;
-  const int width = canvas_width_;
-  const int height = canvas_height_;
-  const int shift_x = shift_x_;
-  const int shift_y = shift_y_;
-  // The clip is drawn as a canvas of its own whose pixel (0, 0) is the clip's corner.
-  canvas_width_ = clip.w;
-  canvas_height_ = clip.h;
-  shift_x_ = view.origin_pixel.x - clip.x;
-  shift_y_ = view.origin_pixel.y - clip.y;
-  listing_ = &out;
-  listing_corner_ = ScreenPos{clip.x, clip.y};
-  listing_tile_ = TileDraw{};
-  listing_tile_.layer = &layer;
-  if (const TileLayer* tiles = layer.tile_layer()) draw_tiles(*tiles, view, opacity, offset);
-  if (layer.object_layer() != nullptr) draw_objects(layer, view, opacity, offset);
-  listing_ = nullptr;
-  canvas_width_ = width;
-  canvas_height_ = height;
-  shift_x_ = shift_x;
-  shift_y_ = shift_y;
-  tiles_drawn_ = drawn;
-  cells_looked_at_ = looked_at;
+  // The clip is walked as an area of its own whose pixel (0, 0) is the clip's corner.
+  const detail::DrawArea area{clip.w, clip.h, view.origin_pixel.x - clip.x,
+                              view.origin_pixel.y - clip.y};
+  walk(layer, view, opacity, offset, area, [&](const TileDraw& t) {
+    out.push_back(t);
+    out.back().dest.x += clip.x;
+    out.back().dest.y += clip.y;
+  });
 }
 
 }  // namespace durmalt::tiled

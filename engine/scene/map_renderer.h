@@ -4,6 +4,8 @@
 #include <durmalt/config.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,18 @@ struct DURMALT_SCENE_API TileDraw {
   const MapObject* object = nullptr;  ///< a tile object: the object; a cell: null
   CellPos cell;                       ///< a cell: its column and row; a tile object: (0, 0)
 };
+
+/// A tile or object layer as a draw draws it: with the opacity and offset its groups give it.
+struct DURMALT_SCENE_API DrawnLayer {
+  const Layer* layer = nullptr;  ///< the tile or object layer
+  double opacity = 1;            ///< its opacity times its groups'
+  PointF offset;                 ///< its offset plus its groups'
+  int order = 0;                 ///< its place among all of the map's layers that are not groups
+};
+
+namespace detail {
+struct DrawArea;
+}
 
 /// How a MapRenderer draws.
 struct DURMALT_SCENE_API MapRendererOptions {
@@ -158,27 +172,8 @@ class DURMALT_SCENE_API MapRenderer {
     int id = 0;
     friend bool operator==(const AnimatedTile&, const AnimatedTile&) = default;
   };
-  /// A tile or object layer that a draw draws, with what its groups give it.
-  struct LeafDraw {
-    const Layer* layer = nullptr;
-    double opacity = 1;
-    PointF offset;
-  };
-  /// Layers drawn together into one cache, and what the cache holds.
-  struct CacheRun {
-    std::vector<LeafDraw> layers;
-    std::vector<AnimatedTile> animated;  ///< the animated tiles of `layers`
-    ImageId target = -1;                 ///< the cache, -1 before it is made
-    int width = 0;                       ///< its size
-    int height = 0;
-    bool failed = false;  ///< the canvas could not make a target of this size: drawn directly
-    bool filled = false;  ///< it holds what the fields below say
-    PointF origin;        ///< the view origin it was drawn for ...
-    double scale = 0;     ///< ... at this scale ...
-    int shift_x = 0;      ///< ... with the origin at this pixel of the cache
-    int shift_y = 0;
-    std::vector<int> frames;  ///< the frame each of `animated` showed
-  };
+  /// Layers drawn together into one cache, and the cache.
+  struct CacheRun;
   struct SetImages {
     ImageId image = -1;                ///< the tileset's image; -1 for an image collection
     std::vector<ImageId> tile_images;  ///< by position in Tileset::tiles (collections)
@@ -194,19 +189,39 @@ class DURMALT_SCENE_API MapRenderer {
     std::vector<const MapObject*> objects;  ///< tile objects in drawing order
   };
 
+  /// Called for each tile a walk finds, in drawing order.
+  using TileVisit = std::function<void(const TileDraw&)>;
+
+  /// Draws the layers `filter` lets through, leaving out the very layers `hidden`.
+  void draw_chosen(const MapView& view, const LayerFilter& filter,
+                   const std::vector<const Layer*>& hidden);
   /// Draws through the caches, making and filling them where needed.
-  void draw_cached(const MapView& view, const LayerFilter& filter);
-  /// Splits the layers that `filter` lets through into runs_.
-  void plan_runs(const LayerFilter& filter);
+  void draw_cached(const MapView& view, const LayerFilter& filter,
+                   const std::vector<const Layer*>& hidden, const detail::DrawArea& area);
+  /// Splits the layers that `filter` lets through, but `hidden`, into runs_; a layer that can
+  /// draw nothing (no tile in its cells, no tile object) has no run.
+  void plan_runs(const LayerFilter& filter, const std::vector<const Layer*>& hidden);
   /// The animated tiles that `layer`'s cells or tile objects show.
   std::vector<AnimatedTile> animated_tiles_of(const Layer& layer) const;
-  void draw_leaf(const LeafDraw& leaf, const MapView& view);
-  void draw_tiles(const TileLayer& layer, const MapView& view, double opacity, PointF offset);
-  void draw_objects(const Layer& layer, const MapView& view, double opacity, PointF offset);
-  /// Draws the tile of `gid` with its bottom-left corner at screen point (left, bottom), scaled
-  /// to w x h map pixels (0: the tile's own size).
-  void draw_gid(std::uint32_t gid, double left, double bottom, double w, double h,
-                const MapView& view, double opacity);
+  /// Whether `layer` has a tile to draw anywhere.
+  bool holds_tiles(const Layer& layer) const;
+  /// Draws `layer` onto what the canvas draws into, `area`; true when a tile was drawn.
+  bool draw_layer(const DrawnLayer& layer, const MapView& view, const detail::DrawArea& area);
+  /// The one walk over a tile or object layer drawn at `opacity`, shifted by `offset`: calls
+  /// `visit` for each tile that reaches `area`, in drawing order, with where it lands in the
+  /// area. Returns the number of cells looked at.
+  std::size_t walk(const Layer& layer, const MapView& view, double opacity, PointF offset,
+                   const detail::DrawArea& area, const TileVisit& visit) const;
+  std::size_t walk_cells(const TileLayer& layer, const MapView& view, PointF offset,
+                         const detail::DrawArea& area, TileDraw& tile,
+                         const TileVisit& visit) const;
+  void walk_objects(const Layer& layer, const MapView& view, PointF offset,
+                    const detail::DrawArea& area, TileDraw& tile, const TileVisit& visit) const;
+  /// Fills in `tile` (image, source, dest, flip) for the tile of `gid` with its bottom-left
+  /// corner at screen point (left, bottom), scaled to w x h map pixels (0: the tile's own
+  /// size); false when it draws nothing in `area`.
+  bool place_gid(std::uint32_t gid, double left, double bottom, double w, double h,
+                 const MapView& view, const detail::DrawArea& area, TileDraw& tile) const;
 
   const TiledMap& map_;
   ImageCanvas& canvas_;
@@ -214,25 +229,13 @@ class DURMALT_SCENE_API MapRenderer {
   std::vector<std::uint32_t> animated_gids_;  ///< GIDs (no flags) of animated tiles, sorted
   std::vector<CacheRun> runs_;
   bool runs_planned_ = false;
-  LayerFilter runs_filter_;  ///< the filter runs_ were planned for
-  /// Leaves not to draw whatever the filter says (draw_layers), and those runs_ were planned
-  /// without.
-  std::vector<const Layer*> hidden_layers_;
-  std::vector<const Layer*> runs_hidden_;
+  LayerFilter runs_filter_;                ///< the filter runs_ were planned for ...
+  std::vector<const Layer*> runs_hidden_;  ///< ... and the layers left out (draw_layers)
   std::size_t caches_redrawn_ = 0;
-  int shift_x_ = 0;  ///< canvas pixel of the view's origin during a draw (a cache's margin)
-  int shift_y_ = 0;
   std::vector<SetImages> sets_;  ///< parallel to map_.tilesets
   std::vector<ObjectOrder> object_orders_;
   std::size_t tiles_drawn_ = 0;
   std::size_t cells_looked_at_ = 0;
-  int canvas_width_ = 0;  ///< the size of what is drawn into during a draw (canvas or cache)
-  int canvas_height_ = 0;
-  /// While list_tiles runs: where the tiles go instead of the canvas, the clip's corner, and
-  /// what the tile being drawn is.
-  std::vector<TileDraw>* listing_ = nullptr;
-  ScreenPos listing_corner_;
-  TileDraw listing_tile_;
 };
 
 }  // namespace durmalt::tiled

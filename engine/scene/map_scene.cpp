@@ -1,6 +1,7 @@
 #include "map_scene.h"
 
 #include "drawn_layers.h"
+#include "scroll_cache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,12 +28,10 @@ struct MapScene::Item {
   }
 };
 
-/// A tile or object layer that a draw draws, with what its groups give it.
-struct MapScene::Leaf {
-  const Layer* layer = nullptr;
-  double opacity = 1;
-  PointF offset;
-  int order = 0;  ///< its place among all of the map's leaves
+/// The cache of the layers below and the pass's tiles, and the layers it holds.
+struct MapScene::PassCache {
+  detail::ScrollCache cache;
+  std::vector<const Layer*> layers;  ///< below and sorted, when it was drawn
 };
 
 namespace {
@@ -115,16 +114,8 @@ class Sampler {
 
 }  // namespace
 
-std::vector<MapScene::Leaf> MapScene::drawn_leaves(const TiledMap& map, const LayerFilter& filter) {
-  std::vector<Leaf> out;
-  for (const detail::DrawnLayer& d : detail::drawn_layers(map, filter)) {
-    out.push_back(Leaf{d.layer, d.opacity, d.offset, d.order});
-  }
-  return out;
-}
-
 MapScene::MapScene(const TiledMap& map, ImageCanvas& canvas, SceneOptions options)
-    : map_(map), canvas_(canvas), options_(options) {
+    : map_(map), canvas_(canvas), options_(options), pass_cache_(std::make_unique<PassCache>()) {
   below_ = std::make_unique<MapRenderer>(map, canvas, options_.layers);
   above_ = std::make_unique<MapRenderer>(map, canvas, options_.layers);
   // Picking lists tiles through below_: its images are the ones whose pixels count.
@@ -166,7 +157,7 @@ MapScene::MapScene(const TiledMap& map, ImageCanvas& canvas, SceneOptions option
   }
 }
 
-MapScene::~MapScene() { canvas_.free_target(pass_cache_.target); }
+MapScene::~MapScene() { pass_cache_->cache.release(canvas_); }
 
 bool MapScene::is_sorted(const Layer& layer) {
   return bool_property(layer.properties, "sorted").value_or(false);
@@ -246,12 +237,12 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
   drawn_ = true;
   if (!(view.scale > 0) || !std::isfinite(view.scale)) return;
   const auto [cw, ch] = canvas_.canvas_size();
-  const std::vector<Leaf> leaves = drawn_leaves(map_, filter);
-  const auto first_sorted =
-      std::find_if(leaves.begin(), leaves.end(), [](const Leaf& l) { return is_sorted(*l.layer); });
+  const std::vector<DrawnLayer> leaves = detail::drawn_layers(map_, filter);
+  const auto first_sorted = std::find_if(leaves.begin(), leaves.end(),
+                                         [](const DrawnLayer& l) { return is_sorted(*l.layer); });
   std::vector<const Layer*> below;
   std::vector<const Layer*> above;
-  std::vector<Leaf> sorted;
+  std::vector<DrawnLayer> sorted;
   for (auto it = leaves.begin(); it != leaves.end(); ++it) {
     if (it < first_sorted) {
       below.push_back(it->layer);
@@ -287,15 +278,16 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
     }
     const SpriteAnimation* shown = c.animation();
     if (shown == nullptr || shown->frames.empty()) continue;
-    const Rect& source = shown->frames[static_cast<std::size_t>(c.frame())].source;
+    const SpriteFrame& frame = shown->frames[static_cast<std::size_t>(c.frame())];
+    const Rect& source = frame.source;
     const double s = c.scale * view.scale;
     if (source.w <= 0 || source.h <= 0 || !(s > 0) || !std::isfinite(s)) continue;
     const double opacity = c.opacity();
     if (opacity <= 0 || c.tint.a == 0) continue;
     // Mirrored, the anchor's column is counted from the frame's right edge, as Character::draw.
-    const double anchor_x = c.flip ? source.w - shown->anchor.x : shown->anchor.x;
-    const RectF dest{foot_x - anchor_x * s, foot_y - shown->anchor.y * s, source.w * s,
-                     source.h * s};
+    const ScreenPos anchor = shown->anchor_in(frame);
+    const double anchor_x = c.flip ? source.w - anchor.x : anchor.x;
+    const RectF dest{foot_x - anchor_x * s, foot_y - anchor.y * s, source.w * s, source.h * s};
     if (!std::isfinite(dest.x) || !std::isfinite(dest.y) || dest.x >= cw || dest.y >= ch ||
         dest.x + dest.w <= 0 || dest.y + dest.h <= 0) {
       continue;
@@ -352,10 +344,10 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
   if (!above.empty()) above_->draw_layers(view, above);
 }
 
-void MapScene::list_sorted(const std::vector<Leaf>& sorted, const MapView& view, const Rect& clip,
-                           std::vector<Item>& out) {
+void MapScene::list_sorted(const std::vector<DrawnLayer>& sorted, const MapView& view,
+                           const Rect& clip, std::vector<Item>& out) {
   std::vector<TileDraw> tiles;
-  for (const Leaf& leaf : sorted) {
+  for (const DrawnLayer& leaf : sorted) {
     tiles.clear();
     below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, clip, tiles);
     for (std::size_t i = 0; i < tiles.size(); ++i) {
@@ -388,74 +380,49 @@ void MapScene::draw_item(const Item& item) {
   canvas_.draw_tinted_image_rect(t.image, t.source, t.dest, t.flip, t.opacity, tint);
 }
 
-bool MapScene::use_pass_cache(const std::vector<Leaf>& sorted) const {
+bool MapScene::use_pass_cache(const std::vector<DrawnLayer>& sorted) const {
   if (!options_.layers.cache_layers || !sharp_sorted_ || animated_) return false;
-  return std::all_of(sorted.begin(), sorted.end(), [](const Leaf& l) { return l.opacity == 1; });
+  return std::all_of(sorted.begin(), sorted.end(),
+                     [](const DrawnLayer& l) { return l.opacity == 1; });
 }
 
-bool MapScene::draw_pass_cache(const MapView& view, const std::vector<Leaf>& sorted, int cw,
+bool MapScene::draw_pass_cache(const MapView& view, const std::vector<DrawnLayer>& sorted, int cw,
                                int ch) {
-  if (cw <= 0 || ch <= 0) return false;
-  const int margin = std::clamp(options_.layers.cache_margin, 0, 4096);
   std::vector<const Layer*> layers;
-  for (const Leaf& l : below_leaves_) layers.push_back(l.layer);
-  for (const Leaf& l : sorted) layers.push_back(l.layer);
-  PassCache& c = pass_cache_;
-  // The cache's pixel under the canvas's top-left one: a whole pixel, with the canvas inside.
-  const double dx = c.shift_x - view.origin_pixel.x + (view.origin.x - c.origin.x) * view.scale;
-  const double dy = c.shift_y - view.origin_pixel.y + (view.origin.y - c.origin.y) * view.scale;
-  const bool holds = c.filled && c.scale == view.scale && c.layers == layers &&
-                     dx == std::floor(dx) && dy == std::floor(dy) && dx >= 0 && dy >= 0 &&
-                     dx + cw <= c.width && dy + ch <= c.height;
-  int copy_x = static_cast<int>(dx);
-  int copy_y = static_cast<int>(dy);
-  if (!holds) {
-    const int w = cw + 2 * margin;
-    const int h = ch + 2 * margin;
-    if (c.target < 0 || c.width != w || c.height != h) {
-      canvas_.free_target(c.target);
-      c.filled = false;
-      c.target = c.failed && c.width == w && c.height == h ? -1 : canvas_.create_target(w, h);
-      c.width = w;
-      c.height = h;
-      c.failed = c.target < 0;
-    }
-    if (c.failed) return false;
-    // The picture of the layers below and the pass without characters, in their order, for
-    // the canvas and its margin.
-    const Rect clip{-margin, -margin, w, h};
-    std::vector<TileDraw> tiles;
-    std::vector<Item> pass;
-    list_sorted(sorted, view, clip, pass);
-    std::sort(pass.begin(), pass.end());
-    canvas_.draw_into(c.target);
-    canvas_.clear_target(c.target);
-    const auto shifted = [margin](RectF d) { return RectF{d.x + margin, d.y + margin, d.w, d.h}; };
-    for (const Leaf& leaf : below_leaves_) {
-      tiles.clear();
-      below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, clip, tiles);
-      for (const TileDraw& t : tiles) {
-        canvas_.draw_image_rect(t.image, t.source, shifted(t.dest), t.flip, t.opacity);
-      }
-    }
-    for (const Item& item : pass) {
-      const TileDraw& t = item.tile;
-      canvas_.draw_image_rect(t.image, t.source, shifted(t.dest), t.flip, t.opacity);
-    }
-    canvas_.draw_into(-1);
-    c.filled = true;
-    c.origin = view.origin;
-    c.scale = view.scale;
-    c.shift_x = margin + view.origin_pixel.x;
-    c.shift_y = margin + view.origin_pixel.y;
+  for (const DrawnLayer& l : below_leaves_) layers.push_back(l.layer);
+  for (const DrawnLayer& l : sorted) layers.push_back(l.layer);
+  PassCache& c = *pass_cache_;
+  const auto drawn = c.cache.draw(
+      canvas_, view, cw, ch, options_.layers.cache_margin, c.layers == layers, true,
+      [&](const detail::DrawArea& area) {
+        // The picture of the layers below and the pass without characters, in their order,
+        // listed for the cache's area as a clip of the canvas around it.
+        const Rect clip{view.origin_pixel.x - area.shift_x, view.origin_pixel.y - area.shift_y,
+                        area.width, area.height};
+        const auto draw = [&](const TileDraw& t) {
+          canvas_.draw_image_rect(t.image, t.source,
+                                  RectF{t.dest.x - clip.x, t.dest.y - clip.y, t.dest.w, t.dest.h},
+                                  t.flip, t.opacity);
+        };
+        std::vector<TileDraw> tiles;
+        bool any = false;
+        for (const DrawnLayer& leaf : below_leaves_) {
+          tiles.clear();
+          below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, clip, tiles);
+          for (const TileDraw& t : tiles) draw(t);
+          any = any || !tiles.empty();
+        }
+        std::vector<Item> pass;
+        list_sorted(sorted, view, clip, pass);
+        std::sort(pass.begin(), pass.end());
+        for (const Item& item : pass) draw(item.tile);
+        return any || !pass.empty();
+      });
+  if (drawn == detail::ScrollCache::Result::Redrawn) {
     c.layers = layers;
-    copy_x = margin;
-    copy_y = margin;
     ++pass_caches_drawn_;
   }
-  canvas_.draw_image_rect(c.target, Rect{copy_x, copy_y, cw, ch},
-                          RectF{0, 0, static_cast<double>(cw), static_cast<double>(ch)}, {}, 1.0);
-  return true;
+  return drawn != detail::ScrollCache::Result::NoTarget;
 }
 
 void MapScene::draw_silhouettes(int canvas_width, int canvas_height) {
@@ -469,6 +436,7 @@ void MapScene::draw_silhouettes(int canvas_width, int canvas_height) {
   constexpr std::uint8_t kShows = 1;
   constexpr std::uint8_t kTakenBack = 2;
   std::vector<std::uint8_t> covered;
+  std::vector<std::uint8_t> mine_opaque;  // the character's box: 1 where it is opaque
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const Item& c = items_[i];
     if (c.kind != kCharacter) continue;
@@ -486,19 +454,27 @@ void MapScene::draw_silhouettes(int canvas_width, int canvas_height) {
       const PixelBox o = pixel_box(t.dest, canvas_width, canvas_height).within(box);
       if (o.empty()) continue;
       if (!sized) {
+        // Once per character: where its own pixels are opaque.
         covered.resize(first + static_cast<std::size_t>(bw) * (box.y1 - box.y0), 0);
+        const Alpha& a = alpha_of(c.tile.image);
+        const Sampler mine(c.tile, a.alpha, a.width, a.height, box.x0, box.y0, box.x1, box.y1);
+        mine_opaque.assign(covered.size() - first, 0);
+        for (int y = box.y0; y < box.y1; ++y) {
+          for (int x = box.x0; x < box.x1; ++x) {
+            mine_opaque[static_cast<std::size_t>((y - box.y0) * bw + x - box.x0)] =
+                mine.opaque(x, y) ? 1 : 0;
+          }
+        }
         sized = true;
       }
       const Sampler later(t, alpha_of(t.image).alpha, alpha_of(t.image).width,
                           alpha_of(t.image).height, o.x0, o.y0, o.x1, o.y1);
-      const Sampler mine(c.tile, alpha_of(c.tile.image).alpha, alpha_of(c.tile.image).width,
-                         alpha_of(c.tile.image).height, o.x0, o.y0, o.x1, o.y1);
       for (int y = o.y0; y < o.y1; ++y) {
         for (int x = o.x0; x < o.x1; ++x) {
-          std::uint8_t& state =
-              covered[first + static_cast<std::size_t>((y - box.y0) * bw + x - box.x0)];
+          const auto at = static_cast<std::size_t>((y - box.y0) * bw + x - box.x0);
+          std::uint8_t& state = covered[first + at];
           if (state == kTakenBack || (tile && state == kShows) || !later.opaque(x, y)) continue;
-          if (tile && !mine.opaque(x, y)) {
+          if (tile && mine_opaque[at] == 0) {
             state = kTakenBack;  // not the character's pixel: it never shows here
             continue;
           }
@@ -516,8 +492,8 @@ void MapScene::draw_silhouettes(int canvas_width, int canvas_height) {
   if (regions.empty()) return;
 
   // One image holds every silhouette of the frame, in rows; its size only grows, so that the
-  // canvas can mostly write the same image again.
-  int atlas_w = 256;
+  // canvas writes the same image again, and only the rows used are cleared.
+  int atlas_w = 512;
   for (const Region& r : regions) atlas_w = std::max(atlas_w, r.box.x1 - r.box.x0);
   std::vector<ScreenPos> places;
   int x = 0;
@@ -542,8 +518,11 @@ void MapScene::draw_silhouettes(int canvas_width, int canvas_height) {
   if (keep_w != silhouette_atlas_.width || keep_h != silhouette_atlas_.height) {
     silhouette_atlas_ = PixelBuffer(keep_w, keep_h);
   } else {
-    std::fill(silhouette_atlas_.rgba.begin(), silhouette_atlas_.rgba.end(), std::uint8_t{0});
+    std::fill_n(silhouette_atlas_.rgba.begin(),
+                static_cast<std::size_t>(silhouette_rows_) * static_cast<std::size_t>(keep_w) * 4,
+                std::uint8_t{0});
   }
+  silhouette_rows_ = atlas_h;
   const double alpha = std::clamp(options_.silhouette_alpha, 0.0, 1.0);
   const Color colour{options_.silhouette_color.r, options_.silhouette_color.g,
                      options_.silhouette_color.b,
@@ -580,7 +559,7 @@ PickResult MapScene::pick(ScreenPos pixel) const {
     const Rect clip{pixel.x, pixel.y, 1, 1};
     std::vector<TileDraw> tiles;
     // Front to back: the layers after the pass, the pass, the layers before it.
-    const auto in_layers = [&](const std::vector<Leaf>& leaves) -> std::optional<PickResult> {
+    const auto in_layers = [&](const std::vector<DrawnLayer>& leaves) -> std::optional<PickResult> {
       for (auto leaf = leaves.rbegin(); leaf != leaves.rend(); ++leaf) {
         tiles.clear();
         below_->list_tiles(*leaf->layer, view, leaf->opacity, leaf->offset, clip, tiles);

@@ -142,8 +142,8 @@ class DURMALT_SCENE_API MapScene {
  private:
   /// One thing of the sorted pass.
   struct Item;
-  /// A layer drawn outside the pass, with what its groups give it.
-  struct Leaf;
+  /// The cache of the layers below and the pass's tiles, and the layers it holds.
+  struct PassCache;
   /// The alpha of an image's pixels, read back from the canvas.
   struct Alpha {
     int width = 0;
@@ -152,33 +152,16 @@ class DURMALT_SCENE_API MapScene {
     bool read = false;                ///< read_image was asked
   };
 
-  /// The tile and object layers that `filter` lets through, in drawing order, as MapRenderer
-  /// chooses them.
-  static std::vector<Leaf> drawn_leaves(const TiledMap& map, const LayerFilter& filter);
-  /// A cache of the layers below and the sorted tiles, as MapRenderer keeps its layers.
-  struct PassCache {
-    ImageId target = -1;
-    int width = 0;
-    int height = 0;
-    bool failed = false;  ///< the canvas could not make a target of this size
-    bool filled = false;
-    PointF origin;  ///< the view it holds
-    double scale = 0;
-    int shift_x = 0;
-    int shift_y = 0;
-    std::vector<const Layer*> layers;  ///< the layers it holds, below and sorted
-  };
-
   /// Appends the tiles of the sorted layers `sorted` that reach `clip` (canvas pixels) as items.
-  void list_sorted(const std::vector<Leaf>& sorted, const MapView& view, const Rect& clip,
+  void list_sorted(const std::vector<DrawnLayer>& sorted, const MapView& view, const Rect& clip,
                    std::vector<Item>& out);
   /// Draws one item of the pass onto the canvas.
   void draw_item(const Item& item);
   /// Whether the pass's tiles go in a cache (see draw).
-  bool use_pass_cache(const std::vector<Leaf>& sorted) const;
+  bool use_pass_cache(const std::vector<DrawnLayer>& sorted) const;
   /// Draws the layers below and the pass's tiles through the cache; false when the canvas
   /// keeps no target of the size, and nothing was drawn.
-  bool draw_pass_cache(const MapView& view, const std::vector<Leaf>& sorted, int cw, int ch);
+  bool draw_pass_cache(const MapView& view, const std::vector<DrawnLayer>& sorted, int cw, int ch);
   /// Reads back the alpha of `image` once.
   void learn_alpha(ImageId image);
   /// What is known of `image`'s alpha (nothing for a handle never read).
@@ -197,17 +180,18 @@ class DURMALT_SCENE_API MapScene {
   const TiledMap& map_;
   ImageCanvas& canvas_;
   SceneOptions options_;
-  std::unique_ptr<MapRenderer> below_;  ///< draws the layers before the pass; lists tiles
-  std::unique_ptr<MapRenderer> above_;  ///< draws the layers after the pass
-  std::vector<Item> items_;             ///< the last draw's sorted pass, in drawing order
-  std::vector<Leaf> below_leaves_;      ///< the last draw's layers before the pass ...
-  std::vector<Leaf> above_leaves_;      ///< ... and after it
-  MapView view_;                        ///< the last draw's view
-  bool drawn_ = false;                  ///< a draw happened
-  std::vector<Alpha> alphas_;           ///< by ImageId
-  ImageId silhouette_image_ = -1;       ///< the image the silhouettes are drawn from
-  PixelBuffer silhouette_atlas_;        ///< its pixels, kept from frame to frame
-  PassCache pass_cache_;
+  std::unique_ptr<MapRenderer> below_;    ///< draws the layers before the pass; lists tiles
+  std::unique_ptr<MapRenderer> above_;    ///< draws the layers after the pass
+  std::vector<Item> items_;               ///< the last draw's sorted pass, in drawing order
+  std::vector<DrawnLayer> below_leaves_;  ///< the last draw's layers before the pass ...
+  std::vector<DrawnLayer> above_leaves_;  ///< ... and after it
+  MapView view_;                          ///< the last draw's view
+  bool drawn_ = false;                    ///< a draw happened
+  std::vector<Alpha> alphas_;             ///< by ImageId
+  ImageId silhouette_image_ = -1;         ///< the image the silhouettes are drawn from
+  PixelBuffer silhouette_atlas_;          ///< its pixels, kept from frame to frame
+  int silhouette_rows_ = 0;               ///< the rows of silhouette_atlas_ the last draw used
+  std::unique_ptr<PassCache> pass_cache_;
   bool sharp_sorted_ = false;  ///< the sorted layers' images are opaque or clear everywhere
   bool animated_ = false;      ///< some tile of the map is animated
   std::size_t sorted_drawn_ = 0;

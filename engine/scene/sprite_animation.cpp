@@ -1,15 +1,53 @@
 #include "sprite_animation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "../errors.h"
 #include "../frame_list.h"
+#include "../pixel_buffer.h"
 #include "../read_file.h"
 
 namespace durmalt {
 
 namespace {
+
+/// Cuts `frame` down to the pixels of `image` inside its source that are not fully
+/// transparent. A source not wholly inside the image draws nothing and is left as it is, as is
+/// one without a visible pixel.
+void trim_to_visible(SpriteFrame& frame, const PixelBuffer& image) {
+  const Rect s = frame.source;
+  if (s.w <= 0 || s.h <= 0 || s.x < 0 || s.y < 0 || s.x > image.width - s.w ||
+      s.y > image.height - s.h) {
+    return;
+  }
+  int x0 = s.x + s.w;
+  int y0 = s.y + s.h;
+  int x1 = s.x;
+  int y1 = s.y;
+  for (int y = s.y; y < s.y + s.h; ++y) {
+    const std::uint8_t* row = &image.rgba[(static_cast<std::size_t>(y) * image.width + s.x) * 4];
+    for (int x = 0; x < s.w; ++x) {
+      if (row[x * 4 + 3] == 0) continue;
+      x0 = std::min(x0, s.x + x);
+      x1 = std::max(x1, s.x + x + 1);
+      y0 = std::min(y0, y);
+      y1 = y + 1;
+    }
+  }
+  if (x1 <= x0) return;  // nothing visible: drawn as listed, which shows nothing
+  // One transparent pixel kept around the visible ones (within the frame): where a mirrored
+  // frame's edges fall exactly on pixel centres, the drawing rule then picks the same pixels as
+  // for the whole frame.
+  x0 = std::max(s.x, x0 - 1);
+  y0 = std::max(s.y, y0 - 1);
+  x1 = std::min(s.x + s.w, x1 + 1);
+  y1 = std::min(s.y + s.h, y1 + 1);
+  frame.source = Rect{x0, y0, x1 - x0, y1 - y0};
+  frame.trim = ScreenPos{frame.trim.x + x0 - s.x, frame.trim.y + y0 - s.y};
+}
 
 int frame_ms(const SpriteAnimation& animation, const SpriteFrame& frame) {
   if (frame.duration_ms > 0) return frame.duration_ms;
@@ -63,6 +101,10 @@ SpriteAnimation load_sprite_animation(ImageCanvas& canvas, const std::string& fr
   animation.frames = parse_sprite_frames(detail::read_text_file(frame_list), frame_list);
   animation.image = canvas.load_image_file(image, std::nullopt);
   animation.anchor = anchor;
+  PixelBuffer pixels;
+  if (canvas.read_image(animation.image, pixels)) {
+    for (SpriteFrame& frame : animation.frames) trim_to_visible(frame, pixels);
+  }
   return animation;
 }
 

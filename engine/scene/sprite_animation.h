@@ -19,7 +19,11 @@ struct DURMALT_SCENE_API SpriteFrame {
   /// How long the frame shows, milliseconds; 0 when the frame list gives no duration, and the
   /// animation's default_frame_ms then applies.
   int duration_ms = 0;
-  /// Equal when both fields are.
+  /// Where `source`'s top-left corner lies in the frame as its list gives it: (0, 0), unless
+  /// the frame was trimmed to its opaque pixels (load_sprite_animation does), which keeps its
+  /// picture where it was (see SpriteAnimation::anchor_in).
+  ScreenPos trim{0, 0};
+  /// Equal when every field is.
   friend bool operator==(const SpriteFrame&, const SpriteFrame&) = default;
 };
 
@@ -34,6 +38,14 @@ struct DURMALT_SCENE_API SpriteAnimation {
   /// How long a frame without a duration of its own shows, milliseconds (100: ten frames a
   /// second); a value of 0 or less counts as 100.
   int default_frame_ms = 100;
+
+  /// The foot point counted from the top-left corner of `frame`'s source (the anchor less the
+  /// frame's trim): what drawing places on the character's position. Mirrored, the frame's
+  /// source is mirrored about it, so that the anchor's column counts from the source's right
+  /// edge: source.w - anchor_in(frame).x.
+  ScreenPos anchor_in(const SpriteFrame& frame) const {
+    return ScreenPos{anchor.x - frame.trim.x, anchor.y - frame.trim.y};
+  }
 
   /// How long one round of the animation lasts, milliseconds: the sum of the frames' durations.
   /// 0 without frames.
@@ -56,9 +68,14 @@ DURMALT_SCENE_API std::vector<SpriteFrame> parse_sprite_frames(std::string_view 
                                                                const std::string& path);
 
 /// An animation from the frame list file `frame_list` (read as parse_sprite_frames says) and
-/// the image file `image`, loaded into `canvas`, with the foot point `anchor`. Throws LoadError
-/// naming the file that cannot be read or used (the canvas's for the image); frames that reach
-/// outside the image are kept and draw nothing (see ImageCanvas::draw_image_rect).
+/// the image file `image`, loaded into `canvas`, with the foot point `anchor`. Each frame is
+/// trimmed to the smallest rectangle holding its pixels that are not fully transparent and one
+/// pixel around them (SpriteFrame::trim says by how much), so that drawing it blends hardly
+/// more pixels than it shows; its picture and place stay the same. A frame with nothing visible,
+/// and every frame on a canvas that cannot read its images back (ImageCanvas::read_image), stays as
+/// listed. Throws LoadError naming the file that cannot be read or used (the canvas's for the
+/// image); frames that reach outside the image are kept and draw nothing (see
+/// ImageCanvas::draw_image_rect).
 DURMALT_SCENE_API SpriteAnimation load_sprite_animation(ImageCanvas& canvas,
                                                         const std::string& frame_list,
                                                         const std::string& image, ScreenPos anchor);

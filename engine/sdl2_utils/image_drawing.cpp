@@ -331,9 +331,11 @@ bool RendererImages::read(ImageId image, PixelBuffer& out) const {
 ImageId RendererImages::from_pixels(SDL_Renderer* renderer, const PixelBuffer& pixels,
                                     ImageId reuse) {
   if (pixels.width <= 0 || pixels.height <= 0) return -1;
-  std::vector<std::uint8_t> straight = pixels.straight_rgba();
+  // The straight pixels' memory is kept: a game remaking an image every frame (a scene's
+  // silhouettes) allocates nothing.
+  pixels.straight_rgba(straight_);
   const SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(
-      straight.data(), pixels.width, pixels.height, 32, pixels.width * 4, SDL_PIXELFORMAT_RGBA32));
+      straight_.data(), pixels.width, pixels.height, 32, pixels.width * 4, SDL_PIXELFORMAT_RGBA32));
   if (!surface) return -1;
   const bool reusable = reuse >= 0 && static_cast<std::size_t>(reuse) < images_.size() &&
                         images_[static_cast<std::size_t>(reuse)].made;
@@ -342,12 +344,19 @@ ImageId RendererImages::from_pixels(SDL_Renderer* renderer, const PixelBuffer& p
     Uint32 format = 0;
     if (e.width == pixels.width && e.height == pixels.height &&
         SDL_QueryTexture(e.texture.get(), &format, nullptr, nullptr, nullptr) == 0) {
-      // In the texture's own format; the border stays transparent: only the inside is written.
-      const SurfacePtr converted(SDL_ConvertSurfaceFormat(surface.get(), format, 0));
+      // The border stays transparent: only the inside is written, in the texture's own format
+      // (converted only when it is not the pixels' own).
       const SDL_Rect inside{1, 1, pixels.width, pixels.height};
-      if (converted &&
-          SDL_UpdateTexture(e.texture.get(), &inside, converted->pixels, converted->pitch) == 0) {
-        return reuse;
+      if (format == SDL_PIXELFORMAT_RGBA32) {
+        if (SDL_UpdateTexture(e.texture.get(), &inside, straight_.data(), pixels.width * 4) == 0) {
+          return reuse;
+        }
+      } else {
+        const SurfacePtr converted(SDL_ConvertSurfaceFormat(surface.get(), format, 0));
+        if (converted &&
+            SDL_UpdateTexture(e.texture.get(), &inside, converted->pixels, converted->pitch) == 0) {
+          return reuse;
+        }
       }
     }
   }
@@ -489,6 +498,35 @@ void RendererImages::free_target(SDL_Renderer* renderer, ImageId target) {
   e.texture.reset();
   e.width = 0;
   e.height = 0;
+}
+
+bool RendererImages::read_target(SDL_Renderer* renderer, ImageId target, PixelBuffer& out) {
+  const Entry* e = target_entry(target);
+  if (e == nullptr) return false;
+  if (out.width != e->width || out.height != e->height) out = PixelBuffer(e->width, e->height);
+  SDL_Texture* const before = SDL_GetRenderTarget(renderer);
+  SDL_SetRenderTarget(renderer, e->texture.get());
+  // Inside the border; what blending left there is premultiplied, as PixelBuffer keeps it.
+  const SDL_Rect inside{1, 1, e->width, e->height};
+  const bool read = SDL_RenderReadPixels(renderer, &inside, SDL_PIXELFORMAT_RGBA32, out.rgba.data(),
+                                         e->width * 4) == 0;
+  SDL_SetRenderTarget(renderer, before);
+  if (const Entry* current = target_entry(drawing_into_)) {
+    const SDL_Rect viewport{1, 1, current->width, current->height};
+    SDL_RenderSetViewport(renderer, &viewport);
+  }
+  return read;
+}
+
+void RendererImages::copy(SDL_Renderer* renderer, ImageId image, const Rect& source,
+                          const RectF& dest) {
+  if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return;
+  SDL_Texture* const texture = images_[static_cast<std::size_t>(image)].texture.get();
+  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+  if (texture == nullptr || SDL_GetTextureBlendMode(texture, &mode) != 0) return;
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  draw(renderer, image, source, dest, ImageFlip{}, 1.0);
+  SDL_SetTextureBlendMode(texture, mode);
 }
 
 void RendererImages::clear() {

@@ -115,6 +115,12 @@ class DURMALT_SDL2_API RendererImages {
   void clear_target(SDL_Renderer* renderer, ImageId target);
   /// Releases the target `target`; nothing for another handle.
   void free_target(SDL_Renderer* renderer, ImageId target);
+  /// Reads the target `target` back (see ImageCanvas::read_target), into `out`'s memory when
+  /// it already has the size.
+  bool read_target(SDL_Renderer* renderer, ImageId target, PixelBuffer& out);
+  /// Draws as draw does at full opacity without flips, with blending off (see
+  /// ImageCanvas::copy_image_rect).
+  void copy(SDL_Renderer* renderer, ImageId image, const Rect& source, const RectF& dest);
   /// Releases every texture; the ids given out before mean nothing after.
   void clear();
 
@@ -132,6 +138,7 @@ class DURMALT_SDL2_API RendererImages {
   const Entry* target_entry(ImageId target) const;
 
   std::vector<Entry> images_;
+  std::vector<std::uint8_t> straight_;   ///< from_pixels's straight pixels, kept for the next
   ImageId drawing_into_ = -1;            ///< the target being drawn into, or -1
   SDL_Texture* outer_target_ = nullptr;  ///< the renderer's target before drawing_into_ was set
   std::map<std::pair<std::string, std::optional<std::uint32_t>>, ImageId> loaded_;

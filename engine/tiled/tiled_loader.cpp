@@ -1,7 +1,9 @@
 // load_tiled_map, and the checks that every map and tileset passes whatever its format.
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -148,6 +150,66 @@ void check_image(const TileImage& image, const std::string& path, const std::str
 }
 
 }  // namespace
+
+void check_map_sizes(const TiledMap& map, const std::string& path) {
+  const auto fail = [&](const std::string& problem) { throw LoadError(path, "map: " + problem); };
+  if (map.tile_width <= 0)
+    fail("tile width " + std::to_string(map.tile_width) + " is not positive");
+  if (map.tile_height <= 0) {
+    fail("tile height " + std::to_string(map.tile_height) + " is not positive");
+  }
+  if (map.infinite) return;
+  if (map.width <= 0) fail("width " + std::to_string(map.width) + " is not positive");
+  if (map.height <= 0) fail("height " + std::to_string(map.height) + " is not positive");
+  const std::int64_t cells = std::int64_t{map.width} * map.height;
+  if (cells > kMaxLayerCells) {
+    fail(std::to_string(cells) + " cells are more than the " + std::to_string(kMaxLayerCells) +
+         " a layer may have");
+  }
+}
+
+void check_cell_count(std::int64_t cells, std::int64_t total, const std::string& path,
+                      const std::string& where) {
+  if (cells > kMaxLayerCells) {
+    throw LoadError(path, where + ": " + std::to_string(cells) + " cells are more than the " +
+                              std::to_string(kMaxLayerCells) + " a layer may have");
+  }
+  if (total > kMaxMapCells) {
+    throw LoadError(path, where + ": the map's layers have more than the " +
+                              std::to_string(kMaxMapCells) + " cells a map may have");
+  }
+}
+
+void check_chunk(const Chunk& chunk, const std::string& path, const std::string& where) {
+  if (chunk.width < 0 || chunk.height < 0) throw LoadError(path, where + ": size is negative");
+  if (std::int64_t{chunk.x} + chunk.width > std::numeric_limits<int>::max() ||
+      std::int64_t{chunk.y} + chunk.height > std::numeric_limits<int>::max()) {
+    throw LoadError(path, where + ": reaches past the largest cell position");
+  }
+}
+
+std::uint32_t checked_first_gid(std::optional<std::int64_t> value, std::string_view written,
+                                const std::string& path, const std::string& where) {
+  if (!value || *value < 1 || *value > kGidIndexMask) {
+    throw LoadError(path, where + ": \"firstgid\" is not a GID from 1 to " +
+                              std::to_string(kGidIndexMask) + ": " + std::string(written));
+  }
+  return static_cast<std::uint32_t>(*value);
+}
+
+void check_opacity(double opacity, const std::string& path, const std::string& where) {
+  if (opacity >= 0 && opacity <= 1) return;
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, opacity).ptr;
+  throw LoadError(path, where + ": opacity " + std::string(text, end) + " is not within 0 to 1");
+}
+
+void check_group_depth(int depth, const std::string& path, const std::string& where) {
+  if (depth > kMaxGroupDepth) {
+    throw LoadError(
+        path, where + ": groups nested more than " + std::to_string(kMaxGroupDepth) + " deep");
+  }
+}
 
 std::string describe_tileset(const Tileset& tileset) {
   return describe("tileset", tileset.name, 0);

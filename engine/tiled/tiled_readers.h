@@ -95,9 +95,10 @@ void complete_image_size(TileImage& image, SharedFiles& shared, const std::strin
                          const std::string& where);
 
 /// Completes and checks one tileset as read: fills columns and tile_count from the image size
-/// where the file left them out, sorts its tiles, fills their frame_times, and throws LoadError(path, ...) naming the
-/// tileset for non-positive tile sizes, negative margin or spacing, an animation frame naming a
-/// tile the set does not have, or a tile id listed twice. Image files are not looked at here.
+/// where the file left them out, sorts its tiles, fills their frame_times, and throws
+/// LoadError(path, ...) naming the tileset for non-positive tile sizes, negative margin or spacing,
+/// an animation frame naming a tile the set does not have, or a tile id listed twice. Image files
+/// are not looked at here.
 void check_tileset(Tileset& tileset, const std::string& path);
 
 /// The checks and derived values every map goes through after reading, whatever its format:
@@ -105,6 +106,28 @@ void check_tileset(Tileset& tileset, const std::string& path);
 /// tile, the effective visibility, opacity and offset of every layer, and finally that every
 /// image file exists. Throws LoadError naming the map file (or the tileset file for its image).
 void finish_map(TiledMap& map);
+
+// The checks that the TMX and the TMJ reader both make, in one place with one message each.
+// Each throws LoadError(path, "<where>: <problem>").
+
+/// A map's sizes as read: positive tile sizes and, for a finite map, a positive width and height
+/// of at most kMaxLayerCells cells ("map: ...").
+void check_map_sizes(const TiledMap& map, const std::string& path);
+/// One more layer or chunk of `cells` cells, `total` being all the map's cells with it: at most
+/// kMaxLayerCells and kMaxMapCells.
+void check_cell_count(std::int64_t cells, std::int64_t total, const std::string& path,
+                      const std::string& where);
+/// A chunk of an infinite map: a size not negative, and no cell beyond int's range.
+void check_chunk(const Chunk& chunk, const std::string& path, const std::string& where);
+/// A map tileset's "firstgid": `value` is the whole number read (nothing when it is none) and
+/// `written` the value as the file writes it, quoted for the message. Returns the first GID,
+/// from 1 to kGidIndexMask.
+std::uint32_t checked_first_gid(std::optional<std::int64_t> value, std::string_view written,
+                                const std::string& path, const std::string& where);
+/// A layer's opacity: within 0 to 1.
+void check_opacity(double opacity, const std::string& path, const std::string& where);
+/// A group at nesting `depth` (a top-level group is at 1): at most kMaxGroupDepth.
+void check_group_depth(int depth, const std::string& path, const std::string& where);
 
 /// A one-line description of a tileset for messages: `tileset "name"`.
 std::string describe_tileset(const Tileset& tileset);

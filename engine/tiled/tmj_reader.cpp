@@ -265,19 +265,7 @@ class TmjReader {
     map.tile_width = required_int(root, "tilewidth", where);
     map.tile_height = required_int(root, "tileheight", where);
     map.infinite = bool_or(root, "infinite", where, false);
-    if (map.tile_width <= 0) {
-      fail(where, "tile width " + std::to_string(map.tile_width) + " is not positive");
-    }
-    if (map.tile_height <= 0) {
-      fail(where, "tile height " + std::to_string(map.tile_height) + " is not positive");
-    }
-    if (!map.infinite) {
-      if (map.width <= 0) fail(where, "width " + std::to_string(map.width) + " is not positive");
-      if (map.height <= 0) {
-        fail(where, "height " + std::to_string(map.height) + " is not positive");
-      }
-      check_cells(std::int64_t{map.width} * map.height, where);
-    }
+    check_map_sizes(map, path_);
     map.background_color = color_or_none(root, "backgroundcolor", where);
     map.properties = read_properties(root, where);
     infinite_ = map.infinite;
@@ -347,13 +335,6 @@ class TmjReader {
     }
   }
 
-  void check_cells(std::int64_t cells, const std::string& where) const {
-    if (cells > kMaxLayerCells) {
-      fail(where, std::to_string(cells) + " cells are more than the " +
-                      std::to_string(kMaxLayerCells) + " a layer may have");
-    }
-  }
-
   // --- strings, which may have been cut out of the document (see cut_layer_data)
 
   // The string `value` of the reader's own document, read once: the file's text of a cut
@@ -384,26 +365,34 @@ class TmjReader {
     const auto it = node.find(name);
     return it == node.end() || it->is_null() ? nullptr : &*it;
   }
-  std::optional<std::int64_t> optional_int64(const json& node, const char* name,
-                                             const std::string& where) const {
-    const json* value = member(node, name);
-    if (value == nullptr) return std::nullopt;
-    if (value->is_number_unsigned()) {
-      if (value->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
-        fail(where, std::string("\"") + name + "\" is out of range");
-      }
-      return static_cast<std::int64_t>(value->get<std::uint64_t>());
+  // `value` as a whole number within std::int64_t; nothing when it is none.
+  static std::optional<std::int64_t> whole_number(const json& value) {
+    if (value.is_number_unsigned()) {
+      if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+      return static_cast<std::int64_t>(value.get<std::uint64_t>());
     }
-    if (value->is_number_integer()) return value->get<std::int64_t>();
+    if (value.is_number_integer()) return value.get<std::int64_t>();
     // Tiled writes whole numbers without a fraction, but a float that is one is fine.
-    if (value->is_number_float()) {
+    if (value.is_number_float()) {
       // The range first: converting a double beyond std::int64_t is undefined.
-      const double number = value->get<double>();
+      const double number = value.get<double>();
       if (std::abs(number) < 9e18 && number == std::trunc(number)) {
         return static_cast<std::int64_t>(number);
       }
     }
-    fail(where, std::string("\"") + name + "\" is not an integer: " + snippet(*value));
+    return std::nullopt;
+  }
+  std::optional<std::int64_t> optional_int64(const json& node, const char* name,
+                                             const std::string& where) const {
+    const json* value = member(node, name);
+    if (value == nullptr) return std::nullopt;
+    if (value->is_number_unsigned() &&
+        value->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+      fail(where, std::string("\"") + name + "\" is out of range");
+    }
+    const std::optional<std::int64_t> number = whole_number(*value);
+    if (!number) fail(where, std::string("\"") + name + "\" is not an integer: " + snippet(*value));
+    return number;
   }
   std::optional<int> optional_int(const json& node, const char* name,
                                   const std::string& where) const {
@@ -578,12 +567,10 @@ class TmjReader {
                                  ? node["name"].get<std::string>()
                                  : std::string();
     const std::string where = describe("tileset", name, 0);
-    const auto first_gid = optional_int64(node, "firstgid", where);
-    if (!first_gid) fail(where, "no \"firstgid\"");
-    if (*first_gid < 1 || *first_gid > kGidIndexMask) {
-      fail(where, "\"firstgid\" is not a GID from 1 to " + std::to_string(kGidIndexMask) + ": " +
-                      std::to_string(*first_gid));
-    }
+    const json* first = member(node, "firstgid");
+    if (first == nullptr) fail(where, "no \"firstgid\"");
+    const std::uint32_t first_gid =
+        checked_first_gid(whole_number(*first), snippet(*first), path_, where);
     Tileset tileset;
     if (member(node, "source") != nullptr) {
       const std::string source = string_or(node, "source", where, "");
@@ -596,7 +583,7 @@ class TmjReader {
     } else {
       tileset = read_tileset(node);
     }
-    tileset.first_gid = static_cast<std::uint32_t>(*first_gid);
+    tileset.first_gid = first_gid;
     return tileset;
   }
 
@@ -685,9 +672,7 @@ class TmjReader {
       } else if (type == "group") {
         layers.push_back(read_layer_common(node, "group"));
         const std::string where = describe("group", layers.back().name, layers.back().id);
-        if (depth > kMaxGroupDepth) {
-          fail(where, "groups nested more than " + std::to_string(kMaxGroupDepth) + " deep");
-        }
+        check_group_depth(depth, path_, where);
         layers.back().content = GroupLayer{read_layers(node, where, depth + 1)};
       }
     }
@@ -702,9 +687,7 @@ class TmjReader {
     layer.class_name = string_or(node, "class", where, "");
     layer.visible = bool_or(node, "visible", where, true);
     layer.opacity = double_or(node, "opacity", where, 1.0);
-    if (layer.opacity < 0 || layer.opacity > 1) {
-      fail(where, "opacity " + std::to_string(layer.opacity) + " is not within 0 to 1");
-    }
+    check_opacity(layer.opacity, path_, where);
     layer.offset = {double_or(node, "offsetx", where, 0.0), double_or(node, "offsety", where, 0.0)};
     layer.tint = color_or_none(node, "tintcolor", where);
     layer.properties = read_properties(node, where);
@@ -725,11 +708,7 @@ class TmjReader {
                                           std::to_string(chunk.y) + ")";
           chunk.width = required_int(chunk_node, "width", chunk_where);
           chunk.height = required_int(chunk_node, "height", chunk_where);
-          if (chunk.width < 0 || chunk.height < 0) fail(chunk_where, "size is negative");
-          if (std::int64_t{chunk.x} + chunk.width > std::numeric_limits<int>::max() ||
-              std::int64_t{chunk.y} + chunk.height > std::numeric_limits<int>::max()) {
-            fail(chunk_where, "reaches past the largest cell position");
-          }
+          check_chunk(chunk, path_, chunk_where);
           chunk.gids =
               read_cells(node, chunk_node, std::int64_t{chunk.width} * chunk.height, chunk_where);
           tiles.chunks.push_back(std::move(chunk));
@@ -750,12 +729,8 @@ class TmjReader {
   // "encoding" and "compression" say.
   std::vector<std::uint32_t> read_cells(const json& layer, const json& holder, std::int64_t cells,
                                         const std::string& where) {
-    check_cells(cells, where);
     total_cells_ += cells;
-    if (total_cells_ > kMaxMapCells) {
-      fail(where, "the map's layers have more than the " + std::to_string(kMaxMapCells) +
-                      " cells a map may have");
-    }
+    check_cell_count(cells, total_cells_, path_, where);
     const std::string encoding = string_or(layer, "encoding", where, "csv");
     const std::string compression = string_or(layer, "compression", where, "");
     Compression how = Compression::None;

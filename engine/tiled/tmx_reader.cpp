@@ -37,16 +37,7 @@ class TmxReader {
     map.tile_width = required_int(root, "tilewidth", where);
     map.tile_height = required_int(root, "tileheight", where);
     map.infinite = optional_int(root, "infinite", where).value_or(0) != 0;
-    if (map.tile_width <= 0)
-      fail(where, "tile width " + std::to_string(map.tile_width) + " is not positive");
-    if (map.tile_height <= 0) {
-      fail(where, "tile height " + std::to_string(map.tile_height) + " is not positive");
-    }
-    if (!map.infinite) {
-      if (map.width <= 0) fail(where, "width " + std::to_string(map.width) + " is not positive");
-      if (map.height <= 0) fail(where, "height " + std::to_string(map.height) + " is not positive");
-      check_cells(std::int64_t{map.width} * map.height, where);
-    }
+    check_map_sizes(map, path_);
     map.background_color = optional_color(root, "backgroundcolor", where);
     infinite_ = map.infinite;
     map_width_ = map.width;
@@ -87,13 +78,6 @@ class TmxReader {
                                  quote(root.name()) + ", not \"" + root_name + "\")");
     }
     return root;
-  }
-
-  void check_cells(std::int64_t cells, const std::string& where) {
-    if (cells > kMaxLayerCells) {
-      fail(where, std::to_string(cells) + " cells are more than the " +
-                      std::to_string(kMaxLayerCells) + " a layer may have");
-    }
   }
 
   // --- attributes
@@ -211,12 +195,9 @@ class TmxReader {
     const pugi::xml_attribute first = node.attribute("firstgid");
     if (first.empty())
       fail(describe("tileset", node.attribute("name").value(), 0), "no \"firstgid\"");
-    const auto first_gid = parse_uint32(first.value());
-    if (!first_gid || *first_gid == 0 || *first_gid > kGidIndexMask) {
-      fail(describe("tileset", node.attribute("name").value(), 0),
-           "\"firstgid\" is not a GID from 1 to " + std::to_string(kGidIndexMask) + ": " +
-               quote(first.value()));
-    }
+    const std::uint32_t first_gid =
+        checked_first_gid(parse_int64(first.value()), quote(first.value()), path_,
+                          describe("tileset", node.attribute("name").value(), 0));
     Tileset tileset;
     if (const pugi::xml_attribute source = node.attribute("source")) {
       const fs::path file = (file_.parent_path() / source.value()).lexically_normal();
@@ -228,7 +209,7 @@ class TmxReader {
     } else {
       tileset = read_tileset(node);
     }
-    tileset.first_gid = *first_gid;
+    tileset.first_gid = first_gid;
     return tileset;
   }
 
@@ -315,10 +296,7 @@ class TmxReader {
         read_object_layer(child, layers.back());
       } else if (named(child, "group")) {
         layers.push_back(read_layer_common(child, "group"));
-        if (depth > kMaxGroupDepth) {
-          fail(describe("group", layers.back().name, layers.back().id),
-               "groups nested more than " + std::to_string(kMaxGroupDepth) + " deep");
-        }
+        check_group_depth(depth, path_, describe("group", layers.back().name, layers.back().id));
         layers.back().content = GroupLayer{read_layers(child, depth + 1)};
       }
     }
@@ -333,10 +311,7 @@ class TmxReader {
     layer.class_name = node.attribute("class").value();
     layer.visible = optional_int(node, "visible", where).value_or(1) != 0;
     layer.opacity = optional_double(node, "opacity", where).value_or(1.0);
-    if (layer.opacity < 0 || layer.opacity > 1) {
-      fail(where,
-           "opacity " + std::string(node.attribute("opacity").value()) + " is not within 0 to 1");
-    }
+    check_opacity(layer.opacity, path_, where);
     layer.offset = {optional_double(node, "offsetx", where).value_or(0.0),
                     optional_double(node, "offsety", where).value_or(0.0)};
     layer.tint = optional_color(node, "tintcolor", where);
@@ -360,11 +335,7 @@ class TmxReader {
                                           std::to_string(chunk.y) + ")";
           chunk.width = required_int(chunk_node, "width", chunk_where);
           chunk.height = required_int(chunk_node, "height", chunk_where);
-          if (chunk.width < 0 || chunk.height < 0) fail(chunk_where, "size is negative");
-          if (std::int64_t{chunk.x} + chunk.width > std::numeric_limits<int>::max() ||
-              std::int64_t{chunk.y} + chunk.height > std::numeric_limits<int>::max()) {
-            fail(chunk_where, "reaches past the largest cell position");
-          }
+          check_chunk(chunk, path_, chunk_where);
           chunk.gids =
               read_cells(data, chunk_node, std::int64_t{chunk.width} * chunk.height, chunk_where);
           tiles.chunks.push_back(std::move(chunk));
@@ -385,12 +356,8 @@ class TmxReader {
   // The cells of `holder` (the <data> element, or one of its <chunk>s), encoded as `data` says.
   std::vector<std::uint32_t> read_cells(const pugi::xml_node& data, const pugi::xml_node& holder,
                                         std::int64_t cells, const std::string& where) {
-    check_cells(cells, where);
     total_cells_ += cells;
-    if (total_cells_ > kMaxMapCells) {
-      fail(where, "the map's layers have more than the " + std::to_string(kMaxMapCells) +
-                      " cells a map may have");
-    }
+    check_cell_count(cells, total_cells_, path_, where);
     const std::string_view encoding = data.attribute("encoding").value();
     const std::string_view compression = data.attribute("compression").value();
     Compression how = Compression::None;

@@ -327,6 +327,37 @@ class FakeBackend final : public GraphicsBackend {
     targets.erase(std::find(targets.begin(), targets.end(), target));
     if (drawing_into == target) drawing_into = -1;
   }
+  /// A copy of a live target's pixels.
+  bool read_target(ImageId target, PixelBuffer& out) override {
+    if (!is_target(target)) return false;
+    out = images[static_cast<std::size_t>(target)];
+    return true;
+  }
+  /// Records as draw_image_rect does (without flips and opacity) and puts the picture's pixels
+  /// over those covered, unblended.
+  void copy_image_rect(ImageId image, const Rect& source, const RectF& dest) override {
+    record("copy_image_rect", {num(image), num(source.x), num(source.y), num(source.w),
+                               num(source.h), num(dest.x), num(dest.y), num(dest.w), num(dest.h)});
+    if (image < 0 || static_cast<std::size_t>(image) >= images.size() || image == drawing_into) {
+      return;
+    }
+    const PixelBuffer& from = images[static_cast<std::size_t>(image)];
+    if (source.x < 0 || source.y < 0 || source.x + source.w > from.width ||
+        source.y + source.h > from.height) {
+      return;
+    }
+    PixelBuffer& to = drawing_into >= 0 ? images[static_cast<std::size_t>(drawing_into)] : canvas;
+    const auto [x0, x1] = covered_pixels(dest.x, dest.x + dest.w, to.width);
+    const auto [y0, y1] = covered_pixels(dest.y, dest.y + dest.h, to.height);
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const std::optional<ScreenPos> at = source_pixel(source, dest, ImageFlip{}, x, y);
+        if (!at) continue;
+        std::copy_n(&from.rgba[(static_cast<std::size_t>(at->y) * from.width + at->x) * 4], 4,
+                    &to.rgba[(static_cast<std::size_t>(y) * to.width + x) * 4]);
+      }
+    }
+  }
   /// The images loaded or made as targets, by handle.
   std::vector<PixelBuffer> images;
   /// The handles of the live targets.

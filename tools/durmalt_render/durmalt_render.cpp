@@ -91,9 +91,10 @@ void render(const RenderOptions& options) {
                              "the picture would be empty at scale " + number_text(options.scale));
   }
   if (w * h > kMaxPixels) {
-    throw durmalt::LoadError(options.map, "the picture would be " +
-                                              std::to_string(static_cast<long long>(w)) + " x " +
-                                              std::to_string(static_cast<long long>(h)) +
+    // As doubles: a size may be beyond every integer (or infinite, from offsets near double's
+    // limit), and converting it would be undefined.
+    throw durmalt::LoadError(options.map, "the picture would be " + number_text(w) + " x " +
+                                              number_text(h) +
                                               " pixels, more than durmalt_render makes");
   }
   durmalt::tiled::MapView view;
