@@ -18,12 +18,15 @@
 #include "graphics_backend.h"
 #include "opengl_utils/font_metrics.h"
 #include "opengl_utils/image_drawing.h"
-#include "opengl_utils/key_names.h"
 #include "opengl_utils/toolkit.h"
 #include "sheet_drawing.h"
 #include "spritemanager.h"
 #include "tilemanager.h"
 #include "window_options.h"
+
+namespace durmalt::gl {
+struct SdlKey;
+}  // namespace durmalt::gl
 
 namespace durmalt {
 

@@ -1453,5 +1453,30 @@ TEST_F(TiledMapTest, ATilesetFileNamedManyTimesIsReadOnce) {
   EXPECT_EQ(map.tile(1999).tileset, &map.tilesets.back());
 }
 
+// Every naming keeps a copy of the tileset: a map naming one large file thousands of times is
+// refused once the copies would come to more than the limit, however few bytes the map has.
+TEST_F(TiledMapTest, TilesetFilesNamedBeyondTheLimitAreRefused) {
+  const std::string padding(std::size_t{1} << 20, ' ');  // 1 MiB of white space
+  write("big.tsx", R"(<tileset name="b" tilewidth="8" tileheight="8" tilecount="1" columns="1">)" +
+                       padding + R"(<image source="tiles.png" width="8" height="8"/></tileset>)");
+  const auto map_naming = [&](int times) {
+    std::string text = R"(<map orientation="isometric" width="1" height="1" tilewidth="8"
+ tileheight="4">)";
+    for (int i = 0; i < times; ++i) {
+      text += "<tileset firstgid=\"" + std::to_string(1 + i) + "\" source=\"big.tsx\"/>";
+    }
+    return text + "</map>";
+  };
+  const fs::path path = write("many.tmx", "");
+  detail::SharedFiles shared;
+  // 255 namings of a file just over 1 MiB stay within 256 MiB; 256 do not.
+  EXPECT_EQ(detail::parse_tmx_text(map_naming(255), path, &shared).tilesets.size(), 255U);
+  detail::SharedFiles fresh;
+  EXPECT_EQ(error_of([&] { detail::parse_tmx_text(map_naming(256), path, &fresh); }),
+            "DIR/big.tsx: the map's tileset files, each counted as often as it is named, come to "
+            "more than the limit of 268435456 bytes");
+  EXPECT_EQ(fresh.files_read(), 1);
+}
+
 }  // namespace
 }  // namespace durmalt::tiled

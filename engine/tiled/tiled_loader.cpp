@@ -306,9 +306,21 @@ const Tileset& SharedFiles::tileset(const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::path key = std::filesystem::weakly_canonical(file, ec);
   if (ec) key = file.lexically_normal();
-  if (const auto it = tilesets_.find(key); it != tilesets_.end()) return it->second;
-  ++files_read_;
-  return tilesets_.emplace(std::move(key), load_tileset_file(file, *this)).first->second;
+  auto it = tilesets_.find(key);
+  if (it == tilesets_.end()) {
+    ++files_read_;
+    Tileset tileset = load_tileset_file(file, *this);
+    const std::uintmax_t bytes = std::filesystem::file_size(file, ec);
+    it = tilesets_.emplace(std::move(key), TilesetFile{std::move(tileset), ec ? 0 : bytes}).first;
+  }
+  named_tileset_bytes_ += it->second.bytes;
+  if (named_tileset_bytes_ > kMaxNamedTilesetBytes) {
+    throw LoadError(file.string(),
+                    "the map's tileset files, each counted as often as it is "
+                    "named, come to more than the limit of " +
+                        std::to_string(kMaxNamedTilesetBytes) + " bytes");
+  }
+  return it->second.tileset;
 }
 
 std::optional<std::pair<int, int>> SharedFiles::image_size(const std::filesystem::path& file) {

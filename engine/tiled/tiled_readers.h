@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "../read_file.h"
 #include "tiled_map.h"
 
 namespace durmalt::tiled::detail {
@@ -50,8 +51,15 @@ std::vector<std::uint32_t> decode_layer_data(std::string_view text, Encoding enc
 /// map and its tilesets name it, so that a file named a thousand times costs the time of one.
 class SharedFiles {
  public:
+  /// The external tileset files of one map may come to at most this many bytes, each counted
+  /// as often as the map names it: every naming keeps a copy of the tileset, so this bounds
+  /// the memory of the copies as kMaxDataFileBytes bounds one file's.
+  static constexpr std::uintmax_t kMaxNamedTilesetBytes = durmalt::detail::kMaxDataFileBytes;
+
   /// The tileset of the TSX or TSJ file `file` (see load_tileset_file), read at the first call
-  /// for the file (by its canonical path) and kept. Throws its LoadError at every call.
+  /// for the file (by its canonical path) and kept. Throws its LoadError at every call, and
+  /// LoadError naming `file` when this naming takes the tileset files named so far beyond
+  /// kMaxNamedTilesetBytes.
   const Tileset& tileset(const std::filesystem::path& file);
   /// The width and height of the image file `file` as its header gives them (see
   /// durmalt::detail::image_header_size), read once; nothing when the file is missing or its
@@ -62,7 +70,12 @@ class SharedFiles {
   int files_read() const { return files_read_; }
 
  private:
-  std::map<std::filesystem::path, Tileset> tilesets_;
+  struct TilesetFile {
+    Tileset tileset;
+    std::uintmax_t bytes = 0;  ///< the file's size
+  };
+  std::map<std::filesystem::path, TilesetFile> tilesets_;
+  std::uintmax_t named_tileset_bytes_ = 0;
   std::map<std::filesystem::path, std::optional<std::pair<int, int>>> image_sizes_;
   int files_read_ = 0;
 };
