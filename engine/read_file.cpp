@@ -44,9 +44,15 @@ LoadError too_large(const std::string& path, std::size_t size, std::size_t limit
 
 namespace {
 
+/// A regular file open for reading, and its size when it was opened.
+struct RegularFile {
+  FileDescriptor file;
+  std::size_t size = 0;
+};
+
 /// The regular file at `path`, open for reading, and its size. Looked at before it is opened:
 /// opening a FIFO waits for a writer, and opening some devices has effects of its own.
-std::pair<FileDescriptor, std::size_t> open_regular_file(const std::string& path) {
+RegularFile open_regular_file(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) throw LoadError(path, "no such file");
@@ -60,7 +66,7 @@ std::pair<FileDescriptor, std::size_t> open_regular_file(const std::string& path
   if (file.get() < 0) throw read_failure(path, errno);
   if (::fstat(file.get(), &status) != 0) throw read_failure(path, errno);
   if (!S_ISREG(status.st_mode)) throw LoadError(path, "not a regular file");
-  return {std::move(file), static_cast<std::size_t>(status.st_size)};
+  return RegularFile{std::move(file), static_cast<std::size_t>(status.st_size)};
 }
 
 /// Reads from `file` into bytes[done, bytes.size()) until that is full or the file ends; the
@@ -82,7 +88,9 @@ std::size_t read_into(const FileDescriptor& file, const std::string& path, std::
 }  // namespace
 
 std::string read_file(const std::string& path, std::size_t limit) {
-  const auto [file, size] = open_regular_file(path);
+  const RegularFile opened = open_regular_file(path);
+  const FileDescriptor& file = opened.file;
+  const std::size_t size = opened.size;
   if (size > limit) throw too_large(path, size, limit);
 
   // Read to the end, not to the size seen: the file may grow meanwhile, but never past `limit`.
@@ -100,9 +108,9 @@ std::string read_file(const std::string& path, std::size_t limit) {
 }
 
 std::string read_file_start(const std::string& path, std::size_t count) {
-  const auto [file, size] = open_regular_file(path);
-  std::string bytes(std::min(size, count), '\0');
-  bytes.resize(read_into(file, path, bytes, 0));
+  const RegularFile opened = open_regular_file(path);
+  std::string bytes(std::min(opened.size, count), '\0');
+  bytes.resize(read_into(opened.file, path, bytes, 0));
   return bytes;
 }
 

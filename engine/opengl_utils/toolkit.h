@@ -14,7 +14,8 @@
 
 #include "../types.h"
 
-struct _XDisplay;  // Xlib's Display; its header's macros clash with C++ headers
+// Xlib's Display, by Xlib's own name; its header's macros clash with C++ headers.
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier)
 
 namespace durmalt::gl {
 

@@ -157,10 +157,17 @@ void release(json& value, int depth = 0) {
 // the model is built, the unwinding destroys it without allocating.
 struct Document {
   json root;
-  Document() = default;
+  Document() {}  // not defaulted: json's own constructor may throw
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
-  ~Document() { release(root); }
+  ~Document() {
+    // release allocates nothing and asks each value only for the type it has, so nothing it
+    // calls throws; should that ever change, the document is still destroyed as it is.
+    try {
+      release(root);
+    } catch (...) {
+    }
+  }
 };
 
 // Builds a document from nlohmann/json's SAX events as its own parser does, with two
