@@ -25,10 +25,12 @@ status=0
 
 # LeakSanitizer stops every thread of the process to look for leaks at its end; now and then its
 # tracer itself crashes there ("Tracer caught signal 11 ... LeakSanitizer has encountered a fatal
-# error"), after the test has passed, while Mesa's threads are still running. That is a failure
-# of the tool, not a finding: such tests, and only when no other test failed, run again, up to
-# three times, with llvmpipe drawing on the test's own thread (LP_NUM_THREADS=0: fewer of Mesa's
-# threads for the tracer to stop; the pictures are the same). Any other failure fails at once.
+# error"), while Mesa's threads are still running: in the test after it passed, or in a program
+# the test runs (which then ends with status 1, so the test fails on that status). That is a
+# failure of the tool, not a finding: such tests, and only when every failed test shows that
+# crash and no sanitizer finding, run again, up to three times, with llvmpipe drawing on the
+# test's own thread (LP_NUM_THREADS=0: fewer of Mesa's threads for the tracer to stop; the
+# pictures are the same), and must pass then. Any other failure fails at once.
 temp=build-asan/Testing/Temporary
 only_tool_failures() {
   [[ -s $temp/LastTestsFailed.log ]] || return 1
@@ -40,15 +42,14 @@ only_tool_failures() {
       inside && /^<end of output>$/ { exit }
       inside { print }' "$temp/LastTest.log")
     grep -q 'LeakSanitizer has encountered a fatal error' <<<"$output" &&
-      grep -q '^\[  PASSED  \]' <<<"$output" &&
-      ! grep -q 'ERROR: AddressSanitizer\|ERROR: LeakSanitizer: detected\|runtime error:\|\[  FAILED  \]' <<<"$output" ||
+      ! grep -q 'ERROR: AddressSanitizer\|ERROR: LeakSanitizer: detected\|runtime error:' <<<"$output" ||
       return 1
     tool_failures+=("$name")
   done <"$temp/LastTestsFailed.log"
 }
 for attempt in 1 2 3; do
   only_tool_failures || exit "$status"
-  echo "test-sanitized: LeakSanitizer's tracer crashed after these tests passed; running them again ($attempt of 3): ${tool_failures[*]}"
+  echo "test-sanitized: LeakSanitizer's tracer crashed in these tests; running them again ($attempt of 3): ${tool_failures[*]}"
   status=0
   LP_NUM_THREADS=0 "${run[@]}" --rerun-failed || status=$?
   ((status == 0)) && exit 0
