@@ -30,7 +30,10 @@ status=0
 # failure of the tool, not a finding: such tests, and only when every failed test shows that
 # crash and no sanitizer finding, run again, up to three times, with llvmpipe drawing on the
 # test's own thread (LP_NUM_THREADS=0: fewer of Mesa's threads for the tracer to stop; the
-# pictures are the same), and must pass then. Any other failure fails at once.
+# pictures are the same) and without the sanitizer's tracking of dynamically loaded libraries'
+# thread-local blocks (intercept_tls_get_addr=0: one program's crash came from the tracer reading
+# such a block whose recorded bounds were garbage, "DTLS 14 at 0x10d7-0x18000021d9", every time),
+# and must pass then. Any other failure fails at once.
 temp=build-asan/Testing/Temporary
 only_tool_failures() {
   [[ -s $temp/LastTestsFailed.log ]] || return 1
@@ -51,7 +54,8 @@ for attempt in 1 2 3; do
   only_tool_failures || exit "$status"
   echo "test-sanitized: LeakSanitizer's tracer crashed in these tests; running them again ($attempt of 3): ${tool_failures[*]}"
   status=0
-  LP_NUM_THREADS=0 "${run[@]}" --rerun-failed || status=$?
+  LP_NUM_THREADS=0 ASAN_OPTIONS="$ASAN_OPTIONS:intercept_tls_get_addr=0" "${run[@]}" --rerun-failed ||
+    status=$?
   ((status == 0)) && exit 0
 done
 exit "$status"
