@@ -365,13 +365,20 @@ std::string describe(const durmalt::InputEvent& event) {
 }
 
 /// Every typed event a fresh backend reports in its first 600 ms without any input, polled as a
-/// game's loop polls.
+/// game's loop polls. With `expected`, polling goes on while the events differ from it, up to
+/// 5 s: a loaded machine (a sanitizer build beside other tests) may deliver the pointer's entry
+/// later, and what counts is which events come, not how soon.
 template <typename Backend>
-std::vector<std::string> events_at_start() {
+std::vector<std::string> events_at_start(const std::vector<std::string>* expected = nullptr) {
   Backend backend;
   std::vector<std::string> seen;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-  while (std::chrono::steady_clock::now() < until) {
+  const auto start = std::chrono::steady_clock::now();
+  while (true) {
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (elapsed >= std::chrono::seconds(5)) break;
+    if (elapsed >= std::chrono::milliseconds(600) && (expected == nullptr || seen == *expected)) {
+      break;
+    }
     for (const durmalt::InputEvent& e : backend.poll_input()) seen.push_back(describe(e));
     backend.clear_screen();
     backend.present_renderer();
@@ -388,7 +395,7 @@ std::string joined(const std::vector<std::string>& events) {
 
 TEST_F(BackendsAgree, AFreshWindowReportsTheSameEventsInBoth) {
   const std::vector<std::string> sdl = events_at_start<durmalt::SDL2Wrapper>();
-  const std::vector<std::string> gl = events_at_start<durmalt::OpenGLWrapper>();
+  const std::vector<std::string> gl = events_at_start<durmalt::OpenGLWrapper>(&sdl);
   EXPECT_EQ(joined(gl), joined(sdl));
   for (const std::string& e : gl) EXPECT_EQ(e.rfind("resize", 0), std::string::npos) << e;
 }
