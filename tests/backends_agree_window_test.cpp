@@ -365,9 +365,11 @@ std::string describe(const durmalt::InputEvent& event) {
 }
 
 /// Every typed event a fresh backend reports in its first 600 ms without any input, polled as a
-/// game's loop polls. With `expected`, polling goes on while the events differ from it, up to
-/// 5 s: a loaded machine (a sanitizer build beside other tests) may deliver the pointer's entry
-/// later, and what counts is which events come, not how soon.
+/// game's loop polls, but for pointer motions: whether the pointer's entry is reported depends
+/// on where other tests left the pointer on the shared display. With `expected`, polling goes on
+/// while the events differ from it, up to 5 s: a loaded machine (a sanitizer build beside other
+/// tests) may deliver the pointer's entry later, and what counts is which events come, not how
+/// soon.
 template <typename Backend>
 std::vector<std::string> events_at_start(const std::vector<std::string>* expected = nullptr) {
   Backend backend;
@@ -379,7 +381,9 @@ std::vector<std::string> events_at_start(const std::vector<std::string>* expecte
     if (elapsed >= std::chrono::milliseconds(600) && (expected == nullptr || seen == *expected)) {
       break;
     }
-    for (const durmalt::InputEvent& e : backend.poll_input()) seen.push_back(describe(e));
+    for (const durmalt::InputEvent& e : backend.poll_input()) {
+      if (!std::holds_alternative<durmalt::MouseMotionEvent>(e)) seen.push_back(describe(e));
+    }
     backend.clear_screen();
     backend.present_renderer();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
