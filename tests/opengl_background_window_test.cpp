@@ -15,6 +15,7 @@
 
 #include "opengl_utils/toolkit.h"
 #include "opengl_wrapper.h"
+#include "poll_until.h"
 
 // Xlib last: its macros would clash with the C++ headers above.
 #include <X11/Xlib.h>
@@ -258,11 +259,10 @@ TEST_F(OpenGLBackgroundTest, AWindowEnlargedAfterTheBuildIsCoveredAsByTheWholeBa
   gl->create_background(map, "tiles");
   durmalt::testing::XEventSender x(gl->window.system_handle());
   x.resize(1000, 700);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (gl->window.size() != sf::Vector2u(1000, 700) && std::chrono::steady_clock::now() < until) {
+  durmalt::testing::poll_until(std::chrono::seconds(2), std::chrono::milliseconds(5), [&] {
     gl->handle_events();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+    return gl->window.size() == sf::Vector2u(1000, 700);
+  });
   ASSERT_EQ(gl->window.size(), sf::Vector2u(1000, 700));
   gl->present_renderer();  // the driver resizes its buffers when a frame is shown
   gl->clear_screen(durmalt::Color{90, 90, 90, 255});
