@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -96,6 +98,24 @@ std::uint64_t now_ms() {
                                         .count());
 }
 
+/// The driver of `host`, which it works on (defined below).
+std::unique_ptr<Driver> gl_driver(OpenGLWrapper& host);
+
+bool drawable_size(int point_size) { return point_size >= 10 && point_size <= 69; }
+
+sf::Color to_sf(Color c) { return sf::Color(c.r, c.g, c.b, c.a); }
+
+void fill_rect(sf::RenderTarget& target, int x, int y, int w, int h, sf::Color color) {
+  sf::RectangleShape shape(sf::Vector2f(static_cast<float>(w), static_cast<float>(h)));
+  shape.setPosition(static_cast<float>(x), static_cast<float>(y));
+  shape.setFillColor(color);
+  target.draw(shape);
+}
+
+std::pair<int, int> size_of(sf::Vector2u size) {
+  return {static_cast<int>(size.x), static_cast<int>(size.y)};
+}
+
 }  // namespace
 
 OpenGLWrapper::OpenGLWrapper() : OpenGLWrapper(default_window()) {}
@@ -106,7 +126,8 @@ OpenGLWrapper::OpenGLWrapper(const WindowOptions& options)
 // The display is held (display_) before anything asks it, so that the X server cannot reset
 // between the toolkit's connections; the options are prepared with it held.
 OpenGLWrapper::OpenGLWrapper(const WindowOptions& checked, int /*checked*/)
-    : options_(prepared(checked)),
+    : BackendCore(gl_driver(*this)),
+      options_(prepared(checked)),
       window(static_cast<unsigned>(options_.width), static_cast<unsigned>(options_.height),
              options_.title, options_.resizable, options_.fullscreen, options_.vsync),
       resizable_(options_.resizable || options_.fullscreen) {
@@ -133,10 +154,11 @@ void OpenGLWrapper::on_draw() { window.clear(); }
 
 void OpenGLWrapper::on_close() { running = false; }
 
-void OpenGLWrapper::keep_typed(const sf::Event& event, const gl::SdlKey& key) {
+void OpenGLWrapper::keep_typed(const sf::Event& event, const gl::SdlKey& key,
+                               std::vector<InputEvent>& out) {
   switch (event.type) {
     case sf::Event::Closed:
-      input_events_.emplace_back(CloseRequestEvent{});
+      out.emplace_back(CloseRequestEvent{});
       break;
     case sf::Event::KeyPressed:
     case sf::Event::KeyReleased: {
@@ -150,7 +172,7 @@ void OpenGLWrapper::keep_typed(const sf::Event& event, const gl::SdlKey& key) {
         repeat = down && keys_down_[index];
         keys_down_[index] = down;
       }
-      input_events_.emplace_back(key_event(event.key, key, down, repeat));
+      out.emplace_back(key_event(event.key, key, down, repeat));
       break;
     }
     case sf::Event::TextEntered: {
@@ -158,11 +180,11 @@ void OpenGLWrapper::keep_typed(const sf::Event& event, const gl::SdlKey& key) {
       if (c < 0x20 || c == 0x7F) break;  // control characters arrive as keys only
       std::string text;
       sf::Utf8::encode(c, std::back_inserter(text));
-      input_events_.emplace_back(TextEvent{std::move(text)});
+      out.emplace_back(TextEvent{std::move(text)});
       break;
     }
     case sf::Event::MouseMoved:
-      input_events_.emplace_back(MouseMotionEvent{ScreenPos{event.mouseMove.x, event.mouseMove.y}});
+      out.emplace_back(MouseMotionEvent{ScreenPos{event.mouseMove.x, event.mouseMove.y}});
       break;
     case sf::Event::MouseButtonPressed:
     case sf::Event::MouseButtonReleased: {
@@ -170,7 +192,7 @@ void OpenGLWrapper::keep_typed(const sf::Event& event, const gl::SdlKey& key) {
       const MouseButton button = button_of(event.mouseButton.button);
       const ScreenPos at{event.mouseButton.x, event.mouseButton.y};
       const int clicks = down ? clicks_.press(button, at, now_ms()) : clicks_.last_count(button);
-      input_events_.emplace_back(MouseButtonEvent{down, button, at, clicks});
+      out.emplace_back(MouseButtonEvent{down, button, at, clicks});
       break;
     }
     case sf::Event::MouseWheelScrolled: {
@@ -178,9 +200,9 @@ void OpenGLWrapper::keep_typed(const sf::Event& event, const gl::SdlKey& key) {
       const ScreenPos at{event.mouseWheelScroll.x, event.mouseWheelScroll.y};
       const float delta = event.mouseWheelScroll.delta;
       if (event.mouseWheelScroll.wheel == sf::Mouse::VerticalWheel) {
-        input_events_.emplace_back(WheelEvent{0.0f, delta, at});
+        out.emplace_back(WheelEvent{0.0f, delta, at});
       } else {
-        input_events_.emplace_back(WheelEvent{-delta, 0.0f, at});
+        out.emplace_back(WheelEvent{-delta, 0.0f, at});
       }
       break;
     }
@@ -189,87 +211,19 @@ void OpenGLWrapper::keep_typed(const sf::Event& event, const gl::SdlKey& key) {
       const auto h = static_cast<float>(event.size.height);
       // One window pixel stays one drawing unit: the view grows with the window.
       window.target().setView(sf::View(sf::FloatRect(0.0f, 0.0f, w, h)));
-      input_events_.emplace_back(WindowResizeEvent{static_cast<int>(event.size.width),
-                                                   static_cast<int>(event.size.height)});
+      out.emplace_back(WindowResizeEvent{static_cast<int>(event.size.width),
+                                         static_cast<int>(event.size.height)});
       break;
     }
     case sf::Event::GainedFocus:
-      input_events_.emplace_back(WindowFocusEvent{true});
+      out.emplace_back(WindowFocusEvent{true});
       break;
     case sf::Event::LostFocus:
-      input_events_.emplace_back(WindowFocusEvent{false});
+      out.emplace_back(WindowFocusEvent{false});
       break;
     default:
       break;
   }
-}
-
-std::optional<std::string> OpenGLWrapper::handle_events() {
-  input_events_.clear();
-  std::optional<std::string> first;
-  bool caught_up = false;  // with the X connection that tells the keys' keysyms
-  window.dispatch_events([this, &first, &caught_up](const sf::Event& delivered) {
-    sf::Event event = delivered;
-    if (delivered.type == sf::Event::MouseEntered) {
-      // SDL reports the pointer entering the window as a motion to where it is: so does this
-      // backend, so that both report the same events (at start, the pointer inside the window).
-      const sf::Vector2i at = sf::Mouse::getPosition(window.target());
-      event.type = sf::Event::MouseMoved;
-      event.mouseMove.x = at.x;
-      event.mouseMove.y = at.y;
-    }
-    gl::SdlKey key;
-    if (event.type == sf::Event::KeyPressed || event.type == sf::Event::KeyReleased) {
-      if (!caught_up) display_.catch_up();
-      caught_up = true;
-      key = sdl_key(event.key.code, display_.next_key(event.type == sf::Event::KeyPressed));
-    }
-    keep_typed(event, key);
-    if (first) return;  // only the first input event of a batch counts
-    switch (event.type) {
-      case sf::Event::KeyPressed:
-        first = "keydown:" + key.name;
-        break;
-      case sf::Event::KeyReleased:
-        first = "keyup:" + key.name;
-        break;
-      case sf::Event::MouseMoved:
-        first = "MOUSEMOTION:" + std::to_string(event.mouseMove.x) + ":" +
-                std::to_string(event.mouseMove.y);
-        break;
-      default:
-        break;
-    }
-  });
-  // A closed window outranks any input of the same batch, and stays reported.
-  if (!running) return "QUIT";
-  return first;
-}
-
-void OpenGLWrapper::clear_screen(Color color) {
-  window.target();  // makes the window's GL context current
-  glClearColor(static_cast<GLclampf>(color.r / 255.0), static_cast<GLclampf>(color.g / 255.0),
-               static_cast<GLclampf>(color.b / 255.0), static_cast<GLclampf>(color.a / 255.0));
-  window.clear();
-}
-
-void OpenGLWrapper::present_renderer() { window.swap(); }
-
-void OpenGLWrapper::quit() {
-  window.exit_loop();
-  if (!window.is_open()) return;
-  // The images first: their textures belong to the window's context.
-  background_plan_.reset();
-  background_.reset();
-  images_ = gl::TargetImages();
-  spritesheets.clear();
-  sprite_images.clear();
-  tile_managers.clear();
-  sprite_managers.clear();
-  font_ = sf::Font();
-  metrics_.clear();
-  font_bytes_.clear();
-  window.close();
 }
 
 std::string OpenGLWrapper::atlas_path(const std::string& image_path) {
@@ -285,26 +239,7 @@ void OpenGLWrapper::load_spritesheet(const std::string& name, const std::string&
     load_tilesheet(name, path);
     return;
   }
-  const std::string image_path = frame_image_path(path);
-  sf::Texture image = gl::load_image(image_path);
-  SpriteManager frames(path, nullptr, nullptr, cell_size);
-  if (const auto warning = frames.image_bounds_warning(static_cast<int>(image.getSize().x),
-                                                       static_cast<int>(image.getSize().y))) {
-    print_one_line(std::cerr, *warning);
-  }
-  sprite_images[name].swap(image);  // sf::Texture cannot move; a copy would copy the pixels
-  sprite_managers.insert_or_assign(name, std::move(frames));
-}
-
-void OpenGLWrapper::load_tilesheet(const std::string& name, const std::string& path) {
-  sf::Texture image = gl::load_image(path);
-  TileManager atlas(atlas_path(path), nullptr, nullptr, cell_size);
-  if (const auto warning = atlas.image_bounds_warning(static_cast<int>(image.getSize().x),
-                                                      static_cast<int>(image.getSize().y))) {
-    print_one_line(std::cerr, *warning);
-  }
-  spritesheets[name].swap(image);
-  tile_managers.insert_or_assign(name, std::move(atlas));
+  BackendCore::load_spritesheet(name, path);
 }
 
 void OpenGLWrapper::render_sprite(const std::string& name, int x, int y) {
@@ -317,21 +252,6 @@ void OpenGLWrapper::render_sprite(const std::string& name, int x, int y) {
   if (image != nullptr) gl::draw_sprite(window.target(), *image, x, y);
 }
 
-void OpenGLWrapper::copy_sheet_rect(const sf::Texture& image, const SheetCopy& copy) {
-  const std::uint8_t m = copy.shade.value_or(255);
-  gl::draw_sprite(window.target(), image, copy.source, copy.dest, sf::Color(m, m, m));
-}
-
-int OpenGLWrapper::render_sprite(const std::string& name, int x, int y, int frame,
-                                 double occlusion) {
-  const auto frames = sprite_managers.find(name);
-  const auto image = sprite_images.find(name);
-  if (frames == sprite_managers.end() || image == sprite_images.end()) return frame;
-  const SpriteCopy step = sprite_copy(*this, frames->second, x, y, frame, occlusion);
-  if (step.copy) copy_sheet_rect(image->second, *step.copy);
-  return step.next;
-}
-
 void OpenGLWrapper::render_tile(const std::string& spritesheet_name, const std::string& tile_name,
                                 int x, int y) {
   const auto atlas = tile_managers.find(spritesheet_name);
@@ -341,104 +261,6 @@ void OpenGLWrapper::render_tile(const std::string& spritesheet_name, const std::
   // An empty rectangle draws nothing (SFML would draw a negative one mirrored).
   if (!rect || rect->w <= 0 || rect->h <= 0) return;
   gl::draw_sprite(window.target(), image->second, *rect, Rect{x, y, rect->w, rect->h});
-}
-
-void OpenGLWrapper::render_tile(const std::string& spritesheet_name, const MapCell& cell, int x,
-                                int y) {
-  const auto atlas = tile_managers.find(spritesheet_name);
-  const auto image = spritesheets.find(spritesheet_name);
-  if (atlas == tile_managers.end() || image == spritesheets.end()) return;
-  if (const auto copy = tile_copy(*this, atlas->second, cell, x, y)) {
-    copy_sheet_rect(image->second, *copy);
-  }
-}
-
-void OpenGLWrapper::render_cell_tile(const std::string& spritesheet_name, const MapCell& cell,
-                                     CellPos at) {
-  const auto atlas = tile_managers.find(spritesheet_name);
-  const auto image = spritesheets.find(spritesheet_name);
-  if (atlas == tile_managers.end() || image == spritesheets.end()) return;
-  if (const auto copy = cell_tile_copy(*this, atlas->second, cell, at)) {
-    copy_sheet_rect(image->second, *copy);
-  }
-}
-
-void OpenGLWrapper::create_background(const Map& map, const std::string& spritesheet_name) {
-  if (tile_managers.find(spritesheet_name) == tile_managers.end() ||
-      spritesheets.find(spritesheet_name) == spritesheets.end()) {
-    return;  // keeps the old one
-  }
-  background_plan_.emplace(map, spritesheet_name, *this);
-  surface_width = background_plan_->width();
-  surface_height = background_plan_->height();
-  sf::Vector2u area = window.target().getSize();
-  if (resizable_) {
-    // The window may grow up to the desktop's size: keep that much at once.
-    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
-    area.x = std::max(area.x, desktop.width);
-    area.y = std::max(area.y, desktop.height);
-  }
-  build_background(static_cast<int>(area.x), static_cast<int>(area.y));
-}
-
-void OpenGLWrapper::build_background(int area_w, int area_h) {
-  const auto [kept_w, kept_h] = background_plan_->kept_size(area_w, area_h);
-  const auto atlas = tile_managers.find(background_plan_->sheet_name());
-  const auto image = spritesheets.find(background_plan_->sheet_name());
-  if (kept_w <= 0 || kept_h <= 0 || atlas == tile_managers.end() || image == spritesheets.end()) {
-    background_.reset();  // an empty map: there is nothing to show
-    return;
-  }
-  auto background = std::make_unique<sf::RenderTexture>();
-  gl::ErrorCapture errors;
-  if (!background->create(static_cast<unsigned>(kept_w), static_cast<unsigned>(kept_h))) {
-    throw std::runtime_error("cannot create the background image of " + std::to_string(kept_w) +
-                             " x " + std::to_string(kept_h) + " pixels: " + errors.text());
-  }
-  background->clear(sf::Color::Black);
-  background_plan_->for_each_tile(atlas->second, kept_w, kept_h,
-                                  [&](const Rect& tile, int left, int top) {
-                                    gl::blit_sprite(*background, image->second, tile, left, top);
-                                  });
-  background->display();
-  background_ = std::move(background);
-}
-
-void OpenGLWrapper::render_background() {
-  if (!background_plan_) return;
-  // A window enlarged since the background was made (by the user or the window manager) gets
-  // the rest of it now, so that the background always covers the window as the whole would.
-  const sf::Vector2u area = window.target().getSize();
-  const sf::Vector2u kept = background_ ? background_->getSize() : sf::Vector2u(0, 0);
-  if (background_plan_->needs_more(static_cast<int>(kept.x), static_cast<int>(kept.y),
-                                   static_cast<int>(area.x), static_cast<int>(area.y))) {
-    build_background(static_cast<int>(std::max(area.x, kept.x)),
-                     static_cast<int>(std::max(area.y, kept.y)));
-  }
-  if (!background_) return;
-  gl::draw_sprite(window.target(), background_->getTexture(), 0, 0);
-}
-
-CellPos OpenGLWrapper::draw_cursor() {
-  const CellPos cell = pointer_cell(*this, cursor);
-  const sf::Vector2u size = window.target().getSize();
-  const auto corners =
-      cursor_outline(*this, cell, static_cast<int>(size.x), static_cast<int>(size.y));
-  if (!corners) return cell;  // no pixel of it would show
-  // Each line is drawn as its pixels, at the pixel centres, so that it covers exactly the pixels
-  // SDL's renderer gives the same line.
-  sf::VertexArray points(sf::Points);
-  for (std::size_t i = 0; i + 1 < corners->size(); ++i) {
-    const ScreenPos a = (*corners)[i];
-    const ScreenPos b = (*corners)[i + 1];
-    for (const ScreenPos& p : gl::line_pixels(a.x, a.y, b.x, b.y)) {
-      points.append(
-          sf::Vertex(sf::Vector2f(static_cast<float>(p.x) + 0.5f, static_cast<float>(p.y) + 0.5f),
-                     sf::Color::Red));
-    }
-  }
-  window.target().draw(points);
-  return cell;
 }
 
 int OpenGLWrapper::text_width(const std::string& text, int point_size) const {
@@ -464,144 +286,244 @@ const gl::FontMetrics& OpenGLWrapper::metrics(int point_size) const {
   return it->second;
 }
 
-namespace {
-
-bool drawable_size(int point_size) { return point_size >= 10 && point_size <= 69; }
-
-sf::Color to_sf(Color c) { return sf::Color(c.r, c.g, c.b, c.a); }
-
-void fill_rect(sf::RenderTarget& target, int x, int y, int w, int h, sf::Color color) {
-  sf::RectangleShape shape(sf::Vector2f(static_cast<float>(w), static_cast<float>(h)));
-  shape.setPosition(static_cast<float>(x), static_cast<float>(y));
-  shape.setFillColor(color);
-  target.draw(shape);
-}
-
-}  // namespace
-
-std::pair<int, int> OpenGLWrapper::window_size() const {
-  const sf::Vector2u size = window.size();
-  return {static_cast<int>(size.x), static_cast<int>(size.y)};
-}
-
-void OpenGLWrapper::draw_box(const Rect& area, std::optional<Color> outline,
-                             std::optional<Color> fill) {
-  if (area.w <= 0 || area.h <= 0) return;
-  sf::RenderWindow& target = window.target();
-  if (fill) fill_rect(target, area.x, area.y, area.w, area.h, to_sf(*fill));
-  if (outline) {
-    // The outermost pixels, as SDL's renderer outlines a rectangle.
-    const sf::Color c = to_sf(*outline);
-    fill_rect(target, area.x, area.y, area.w, 1, c);
-    fill_rect(target, area.x, area.y + area.h - 1, area.w, 1, c);
-    fill_rect(target, area.x, area.y, 1, area.h, c);
-    fill_rect(target, area.x + area.w - 1, area.y, 1, area.h, c);
-  }
-}
-
-std::pair<int, int> OpenGLWrapper::text_size(const std::string& text, int point_size) const {
-  if (text.empty() || !drawable_size(point_size)) return {0, 0};
-  return {text_width(text, point_size), metrics(point_size).height};
-}
-
-void OpenGLWrapper::draw_label(const std::string& text, int point_size, ScreenPos top_left,
-                               Color color) {
-  if (text.empty() || !drawable_size(point_size)) return;
-  // SFML puts the baseline characterSize pixels below the text's position; SDL2_ttf's text
-  // image has it `ascent` pixels below its top.
-  sf::Text label(sf::String::fromUtf8(text.begin(), text.end()), font_,
-                 static_cast<unsigned>(point_size));
-  label.setFillColor(to_sf(color));
-  label.setPosition(static_cast<float>(top_left.x),
-                    static_cast<float>(top_left.y + metrics(point_size).ascent - point_size));
-  window.target().draw(label);
-}
-
 Rect OpenGLWrapper::status_box(const std::string& text) const {
   return durmalt::status_box(*this, text);
 }
 
-void OpenGLWrapper::update_status(const std::string& text) { draw_status(*this, text); }
+// ---- The driver ----
 
-void OpenGLWrapper::save_screenshot(const std::string& path) {
-  sf::RenderWindow& target = window.target();
-  const sf::Vector2u size = target.getSize();
-  std::vector<sf::Uint8> rows(static_cast<std::size_t>(size.x) * size.y * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y), GL_RGBA,
-               GL_UNSIGNED_BYTE, rows.data());
-  // OpenGL's rows run bottom-up; an image's run top-down.
-  std::vector<sf::Uint8> pixels(rows.size());
-  const std::size_t stride = static_cast<std::size_t>(size.x) * 4;
-  for (std::size_t y = 0; y < size.y; ++y) {
-    std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>((size.y - 1 - y) * stride), stride,
-                pixels.begin() + static_cast<std::ptrdiff_t>(y * stride));
+/// The OpenGL driver: works on its backend's fields (window, sheet images, font, images).
+class GlDriver final : public Driver {
+ public:
+  explicit GlDriver(OpenGLWrapper& host) : host_(host) {}
+
+  std::pair<int, int> window_size() const override { return size_of(host_.window.size()); }
+  std::pair<int, int> largest_window_size() const override {
+    auto area = window_size();
+    if (!host_.resizable_) return area;
+    // The window may grow up to the desktop's size.
+    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+    return {std::max(area.first, static_cast<int>(desktop.width)),
+            std::max(area.second, static_cast<int>(desktop.height))};
   }
-  sf::Image image;
-  image.create(size.x, size.y, pixels.data());
-  gl::ErrorCapture errors;  // SFML's own line only repeats the path
-  if (!image.saveToFile(path)) throw LoadError(path, "cannot write the screenshot");
-}
+  std::pair<int, int> target_size() const override {
+    return size_of(host_.window.target().getSize());
+  }
 
-ImageId OpenGLWrapper::load_image_file(const std::string& path, std::optional<Color> trans) {
-  window.target();  // the textures belong to the window's context
-  return images_.load(path, trans);
-}
+  void drain_events(std::vector<InputEvent>& out) override {
+    bool caught_up = false;  // with the X connection that tells the keys' keysyms
+    host_.window.dispatch_events([this, &out, &caught_up](const sf::Event& delivered) {
+      sf::Event event = delivered;
+      if (delivered.type == sf::Event::MouseEntered) {
+        // SDL reports the pointer entering the window as a motion to where it is: so does this
+        // driver, so that both report the same events (at start, the pointer inside the window).
+        const sf::Vector2i at = sf::Mouse::getPosition(host_.window.target());
+        event.type = sf::Event::MouseMoved;
+        event.mouseMove.x = at.x;
+        event.mouseMove.y = at.y;
+      }
+      gl::SdlKey key;
+      if (event.type == sf::Event::KeyPressed || event.type == sf::Event::KeyReleased) {
+        if (!caught_up) host_.display_.catch_up();
+        caught_up = true;
+        key = sdl_key(event.key.code, host_.display_.next_key(event.type == sf::Event::KeyPressed));
+      }
+      host_.keep_typed(event, key, out);
+    });
+  }
+  // A closed window stays reported.
+  bool closed() const override { return !host_.running; }
 
-void OpenGLWrapper::draw_image_rect(ImageId image, const Rect& source, const RectF& dest,
-                                    ImageFlip flip, double opacity) {
-  images_.draw(images_.where(window.target()), image, source, dest, flip, opacity);
-}
+  void clear(Color color) override {
+    host_.window.target();  // makes the window's GL context current
+    glClearColor(static_cast<GLclampf>(color.r / 255.0), static_cast<GLclampf>(color.g / 255.0),
+                 static_cast<GLclampf>(color.b / 255.0), static_cast<GLclampf>(color.a / 255.0));
+    host_.window.clear();
+  }
+  void present() override { host_.window.swap(); }
+  std::uint64_t perf_counter() override {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+  }
+  std::uint64_t perf_frequency() override { return 1'000'000'000; }
+  void sleep_ms(int ms) override { sf::sleep(sf::milliseconds(ms)); }
+  void release() override {
+    host_.window.exit_loop();
+    if (!host_.window.is_open()) return;
+    // The images first: their textures belong to the window's context.
+    host_.background_.reset();
+    host_.images_ = gl::TargetImages();
+    host_.spritesheets.clear();
+    host_.sprite_images.clear();
+    host_.pending_sheet_ = sf::Texture();
+    host_.font_ = sf::Font();
+    host_.metrics_.clear();
+    host_.font_bytes_.clear();
+    host_.window.close();
+  }
 
-void OpenGLWrapper::draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest,
-                                           ImageFlip flip, double opacity, Color tint) {
-  images_.draw(images_.where(window.target()), image, source, dest, flip, opacity, 0, 0, tint);
-}
+  SheetImage load_sheet_image(const std::string& path) override {
+    sf::Texture image = gl::load_image(path);
+    host_.pending_sheet_.swap(image);  // sf::Texture cannot move; a copy would copy the pixels
+    SheetImage loaded;
+    std::tie(loaded.width, loaded.height) = size_of(host_.pending_sheet_.getSize());
+    return loaded;
+  }
+  void keep_sheet_image(SheetKind kind, const std::string& name) override {
+    auto& table = kind == SheetKind::tiles ? host_.spritesheets : host_.sprite_images;
+    table[name].swap(host_.pending_sheet_);
+    host_.pending_sheet_ = sf::Texture();
+  }
+  void draw_sheet_rect(SheetKind kind, const std::string& name, const SheetCopy& copy) override {
+    const auto& table = kind == SheetKind::tiles ? host_.spritesheets : host_.sprite_images;
+    const auto image = table.find(name);
+    if (image == table.end()) return;
+    const std::uint8_t m = copy.shade.value_or(255);
+    gl::draw_sprite(host_.window.target(), image->second, copy.source, copy.dest,
+                    sf::Color(m, m, m));
+  }
 
-ImageId OpenGLWrapper::image_from_pixels(const PixelBuffer& pixels, ImageId reuse) {
-  window.target();  // the textures belong to the window's context
-  return images_.from_pixels(pixels, reuse);
-}
+  void make_background(const BackgroundPlan& plan, const TileManager& tiles, int width,
+                       int height) override {
+    host_.background_.reset();
+    const auto image = host_.spritesheets.find(plan.sheet_name());
+    if (image == host_.spritesheets.end()) return;
+    auto background = std::make_unique<sf::RenderTexture>();
+    gl::ErrorCapture errors;
+    if (!background->create(static_cast<unsigned>(width), static_cast<unsigned>(height))) {
+      throw std::runtime_error("cannot create the background image of " + std::to_string(width) +
+                               " x " + std::to_string(height) + " pixels: " + errors.text());
+    }
+    background->clear(sf::Color::Black);
+    plan.for_each_tile(tiles, width, height, [&](const Rect& tile, int left, int top) {
+      gl::blit_sprite(*background, image->second, tile, left, top);
+    });
+    background->display();
+    host_.background_ = std::move(background);
+  }
+  void drop_background() override { host_.background_.reset(); }
+  std::pair<int, int> background_size() const override {
+    if (!host_.background_) return {0, 0};
+    return size_of(host_.background_->getSize());
+  }
+  void draw_background() override {
+    if (!host_.background_) return;
+    gl::draw_sprite(host_.window.target(), host_.background_->getTexture(), 0, 0);
+  }
+  void draw_line(ScreenPos from, ScreenPos to, Color color) override {
+    // The line is drawn as its pixels, at the pixel centres, so that it covers exactly the
+    // pixels SDL's renderer gives the same line.
+    sf::VertexArray points(sf::Points);
+    for (const ScreenPos& p : gl::line_pixels(from.x, from.y, to.x, to.y)) {
+      points.append(
+          sf::Vertex(sf::Vector2f(static_cast<float>(p.x) + 0.5f, static_cast<float>(p.y) + 0.5f),
+                     to_sf(color)));
+    }
+    host_.window.target().draw(points);
+  }
 
-ImageId OpenGLWrapper::create_target(int width, int height) {
-  window.target();  // the textures belong to the window's context
-  return images_.create_target(width, height);
-}
+  void draw_box(const Rect& area, std::optional<Color> outline,
+                std::optional<Color> fill) override {
+    sf::RenderWindow& target = host_.window.target();
+    if (fill) fill_rect(target, area.x, area.y, area.w, area.h, to_sf(*fill));
+    if (outline) {
+      // The outermost pixels, as SDL's renderer outlines a rectangle.
+      const sf::Color c = to_sf(*outline);
+      fill_rect(target, area.x, area.y, area.w, 1, c);
+      fill_rect(target, area.x, area.y + area.h - 1, area.w, 1, c);
+      fill_rect(target, area.x, area.y, 1, area.h, c);
+      fill_rect(target, area.x + area.w - 1, area.y, 1, area.h, c);
+    }
+  }
+  std::pair<int, int> text_size(const std::string& text, int point_size) const override {
+    if (!drawable_size(point_size)) return {0, 0};
+    return {host_.text_width(text, point_size), host_.metrics(point_size).height};
+  }
+  void draw_text(const std::string& text, int point_size, ScreenPos top_left,
+                 Color color) override {
+    if (!drawable_size(point_size)) return;
+    // SFML puts the baseline characterSize pixels below the text's position; SDL2_ttf's text
+    // image has it `ascent` pixels below its top.
+    sf::Text label(sf::String::fromUtf8(text.begin(), text.end()), host_.font_,
+                   static_cast<unsigned>(point_size));
+    label.setFillColor(to_sf(color));
+    label.setPosition(
+        static_cast<float>(top_left.x),
+        static_cast<float>(top_left.y + host_.metrics(point_size).ascent - point_size));
+    host_.window.target().draw(label);
+  }
 
-void OpenGLWrapper::draw_into(ImageId target) { images_.draw_into(target); }
+  void save_screenshot(const std::string& path) override {
+    sf::RenderWindow& target = host_.window.target();
+    const sf::Vector2u size = target.getSize();
+    std::vector<sf::Uint8> rows(static_cast<std::size_t>(size.x) * size.y * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y), GL_RGBA,
+                 GL_UNSIGNED_BYTE, rows.data());
+    // OpenGL's rows run bottom-up; an image's run top-down.
+    std::vector<sf::Uint8> pixels(rows.size());
+    const std::size_t stride = static_cast<std::size_t>(size.x) * 4;
+    for (std::size_t y = 0; y < size.y; ++y) {
+      std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>((size.y - 1 - y) * stride), stride,
+                  pixels.begin() + static_cast<std::ptrdiff_t>(y * stride));
+    }
+    sf::Image image;
+    image.create(size.x, size.y, pixels.data());
+    gl::ErrorCapture errors;  // SFML's own line only repeats the path
+    if (!image.saveToFile(path)) throw LoadError(path, "cannot write the screenshot");
+  }
 
-void OpenGLWrapper::clear_target(ImageId target) { images_.clear_target(target); }
+  // Images for tile maps, drawn into the window or an offscreen target.
 
-void OpenGLWrapper::free_target(ImageId target) { images_.free_target(target); }
+  ImageId load_image_file(const std::string& path, std::optional<Color> trans) override {
+    host_.window.target();  // the textures belong to the window's context
+    return host_.images_.load(path, trans);
+  }
+  std::pair<int, int> image_size(ImageId image) const override { return host_.images_.size(image); }
+  void draw_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
+                       double opacity) override {
+    host_.images_.draw(host_.images_.where(host_.window.target()), image, source, dest, flip,
+                       opacity);
+  }
+  void draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
+                              double opacity, Color tint) override {
+    host_.images_.draw(host_.images_.where(host_.window.target()), image, source, dest, flip,
+                       opacity, 0, 0, tint);
+  }
+  bool read_image(ImageId image, PixelBuffer& out) const override {
+    return host_.images_.read(image, out);
+  }
+  ImageId image_from_pixels(const PixelBuffer& pixels, ImageId reuse) override {
+    host_.window.target();  // the textures belong to the window's context
+    return host_.images_.from_pixels(pixels, reuse);
+  }
+  /// The window's size.
+  std::pair<int, int> canvas_size() const override { return window_size(); }
+  ImageId create_target(int width, int height) override {
+    host_.window.target();  // the textures belong to the window's context
+    return host_.images_.create_target(width, height);
+  }
+  void draw_into(ImageId target) override { host_.images_.draw_into(target); }
+  void clear_target(ImageId target) override { host_.images_.clear_target(target); }
+  void free_target(ImageId target) override { host_.images_.free_target(target); }
+  bool read_target(ImageId target, PixelBuffer& out) override {
+    host_.window.target();  // the textures belong to the window's context
+    return host_.images_.read_target(target, out);
+  }
+  void copy_image_rect(ImageId image, const Rect& source, const RectF& dest) override {
+    host_.images_.draw(host_.images_.where(host_.window.target()), image, source, dest, ImageFlip{},
+                       1.0, 0, 0, Color{255, 255, 255, 255}, false);
+  }
 
-bool OpenGLWrapper::read_target(ImageId target, PixelBuffer& out) {
-  window.target();  // the textures belong to the window's context
-  return images_.read_target(target, out);
-}
+ private:
+  OpenGLWrapper& host_;
+};
 
-void OpenGLWrapper::copy_image_rect(ImageId image, const Rect& source, const RectF& dest) {
-  images_.draw(images_.where(window.target()), image, source, dest, ImageFlip{}, 1.0, 0, 0,
-               Color{255, 255, 255, 255}, false);
-}
+namespace {
 
-std::pair<int, int> OpenGLWrapper::canvas_size() const {
-  const sf::Vector2u size = window.size();
-  return {static_cast<int>(size.x), static_cast<int>(size.y)};
-}
+std::unique_ptr<Driver> gl_driver(OpenGLWrapper& host) { return std::make_unique<GlDriver>(host); }
 
-std::uint64_t OpenGLWrapper::get_perf_counter() {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
-}
-
-double OpenGLWrapper::get_frame_time(std::uint64_t perf_counter) {
-  const std::uint64_t now = get_perf_counter();
-  return static_cast<double>(now - perf_counter) / 1e6;
-}
-
-void OpenGLWrapper::delay_frame(double frame_time, int target) {
-  sf::sleep(sf::milliseconds(frame_delay_ms(frame_time, target)));
-}
+}  // namespace
 
 }  // namespace durmalt

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <numbers>
 #include <stdexcept>
 #include <string_view>
@@ -54,22 +55,6 @@ TexturePtr texture_of(const TextureFactory& factory, SDL_Surface* surface,
   TexturePtr texture = factory.from_surface(surface);
   if (!texture) throw LoadError(path, std::string("cannot make a texture: ") + SDL_GetError());
   return texture;
-}
-
-/// The event string for one event, or nothing for a type that is not reported.
-std::optional<std::string> event_string(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_QUIT:
-      return "QUIT";
-    case SDL_KEYUP:
-      return to_lower_utf8(std::string("KEYUP:") + SDL_GetKeyName(event.key.keysym.sym));
-    case SDL_KEYDOWN:
-      return to_lower_utf8(std::string("KEYDOWN:") + SDL_GetKeyName(event.key.keysym.sym));
-    case SDL_MOUSEMOTION:
-      return "MOUSEMOTION:" + std::to_string(event.motion.x) + ":" + std::to_string(event.motion.y);
-    default:
-      return std::nullopt;
-  }
 }
 
 KeyModifiers modifiers_of(Uint16 mod) {
@@ -137,6 +122,9 @@ std::optional<InputEvent> typed_event(const SDL_Event& event) {
   }
 }
 
+/// The driver of `host`, which it works on (defined below).
+std::unique_ptr<Driver> sdl_driver(SDL2Wrapper& host);
+
 }  // namespace
 
 SDL2Wrapper::SDL2Wrapper() : SDL2Wrapper("assets/decterm.ttf") {}
@@ -177,7 +165,7 @@ const char* const kNoDisplay =
 
 }  // namespace
 
-SDL2Wrapper::SDL2Wrapper(const WindowOptions& options) {
+SDL2Wrapper::SDL2Wrapper(const WindowOptions& options) : BackendCore(sdl_driver(*this)) {
   check_window_options(options);
   const std::string font_file = options.font_file.empty() ? default_font_file() : options.font_file;
   // No X or Wayland display and no driver named: say so before SDL's probes print their own
@@ -258,100 +246,11 @@ SDL2Wrapper::SDL2Wrapper(const WindowOptions& options) {
 
 SDL2Wrapper::~SDL2Wrapper() { quit(); }
 
-void SDL2Wrapper::quit() {
-  background_plan_.reset();
-  background_texture.reset();
-  images.clear();
-  tile_managers.clear();
-  sprite_managers.clear();
-  fonts.clear();
-  renderer.reset();
-  factory = TextureFactory();
-  window.reset();
-  ttf_guard.release();
-  sdl_guard.release();
-}
-
-// ---- Window, input and frame timing ----
-
-std::optional<std::string> SDL2Wrapper::handle_events() {
-  SDL_PumpEvents();
-  input_events_.clear();
-  std::optional<std::string> result;
-  bool quit_requested = false;
-  // Take everything that is waiting, so that no event stays behind for the next frame; every
-  // event is kept as a typed value, and a quit anywhere in the batch is what is reported.
-  std::array<SDL_Event, 64> batch;
-  int taken = 0;
-  do {
-    taken = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
-                           SDL_FIRSTEVENT, SDL_LASTEVENT);
-    for (int i = 0; i < taken; ++i) {
-      const SDL_Event& event = batch[static_cast<std::size_t>(i)];
-      if (event.type == SDL_QUIT) quit_requested = true;
-      if (!result) result = event_string(event);
-      std::optional<InputEvent> typed = typed_event(event);
-      if (!typed) continue;
-      if (const auto* resize = std::get_if<WindowResizeEvent>(&*typed)) {
-        view_size = {resize->width, resize->height};
-        target_size = view_size;
-      }
-      input_events_.push_back(std::move(*typed));
-    }
-  } while (taken == static_cast<int>(batch.size()));
-  if (quit_requested) return "QUIT";
-  return result;
-}
-
-void SDL2Wrapper::clear_screen(Color color) {
-  SDL_SetRenderDrawColor(renderer.get(), color.r, color.g, color.b, color.a);
-  SDL_RenderClear(renderer.get());
-}
-
-void SDL2Wrapper::present_renderer() { SDL_RenderPresent(renderer.get()); }
-
-std::uint64_t SDL2Wrapper::get_perf_counter() { return SDL_GetPerformanceCounter(); }
-
-double SDL2Wrapper::get_frame_time(std::uint64_t perf_counter) {
-  const std::uint64_t elapsed = SDL_GetPerformanceCounter() - perf_counter;
-  return static_cast<double>(elapsed) / static_cast<double>(SDL_GetPerformanceFrequency()) * 1000.0;
-}
-
-void SDL2Wrapper::delay_frame(double frame_time, int target) {
-#ifdef __EMSCRIPTEN__
-  // The browser paces the frames (run_frames_in_browser); sleeping would block its page.
-  static_cast<void>(frame_time);
-  static_cast<void>(target);
-#else
-  SDL_Delay(static_cast<Uint32>(frame_delay_ms(frame_time, target)));
-#endif
-}
-
-// ---- Sheets, tiles, sprites, background and cursor ----
-
-void SDL2Wrapper::load_tilesheet(const std::string& name, const std::string& path) {
-  SurfacePtr surface = load_image(path, renderer.get());
-  const int image_w = surface->w;
-  const int image_h = surface->h;
-  TexturePtr texture = texture_of(factory, surface.get(), path);
-  TileManager manager(atlas_path(path), std::move(surface), std::move(texture), cell_size);
-  if (const auto warning = manager.image_bounds_warning(image_w, image_h)) {
-    print_one_line(std::cerr, *warning);
-  }
-  tile_managers.insert_or_assign(name, std::move(manager));
-}
-
-void SDL2Wrapper::load_spritesheet(const std::string& name, const std::string& path) {
-  const std::string image_path = frame_image_path(path);
-  SurfacePtr surface = load_image(image_path, renderer.get());
-  const int image_w = surface->w;
-  const int image_h = surface->h;
-  TexturePtr texture = texture_of(factory, surface.get(), image_path);
-  SpriteManager manager(path, std::move(surface), std::move(texture), cell_size);
-  if (const auto warning = manager.image_bounds_warning(image_w, image_h)) {
-    print_one_line(std::cerr, *warning);
-  }
-  sprite_managers.insert_or_assign(name, std::move(manager));
+std::pair<int, int> SDL2Wrapper::output_size() const {
+  int w = 0;
+  int h = 0;
+  if (SDL_GetRendererOutputSize(renderer.get(), &w, &h) != 0) return view_size;
+  return {std::max(w, view_size.first), std::max(h, view_size.second)};
 }
 
 std::optional<Rect> SDL2Wrapper::load_sprite(const std::string& spritesheet,
@@ -369,232 +268,6 @@ ColorMod SDL2Wrapper::apply_texture_color_mdod(SDL_Texture* texture, double occl
   return previous;
 }
 
-void SDL2Wrapper::copy_sheet_rect(SDL_Texture* texture, const SheetCopy& copy) {
-  const SDL_Rect src = to_sdl(copy.source);
-  const SDL_Rect dst = to_sdl(copy.dest);
-  if (!copy.shade) {
-    SDL_RenderCopy(renderer.get(), texture, &src, &dst);
-    return;
-  }
-  // The texture's modulation is put back after the one copy.
-  ColorMod saved;
-  SDL_GetTextureColorMod(texture, &saved.r, &saved.g, &saved.b);
-  SDL_SetTextureColorMod(texture, *copy.shade, *copy.shade, *copy.shade);
-  SDL_RenderCopy(renderer.get(), texture, &src, &dst);
-  SDL_SetTextureColorMod(texture, saved.r, saved.g, saved.b);
-}
-
-int SDL2Wrapper::render_sprite(const std::string& name, int x, int y, int frame, double occlusion) {
-  const auto sheet = sprite_managers.find(name);
-  if (sheet == sprite_managers.end()) return frame;
-  const SpriteCopy step = sprite_copy(*this, sheet->second, x, y, frame, occlusion);
-  if (step.copy) copy_sheet_rect(sheet->second.spritesheet_texture.get(), *step.copy);
-  return step.next;
-}
-
-void SDL2Wrapper::render_tile(const std::string& spritesheet_name, const MapCell& cell, int x,
-                              int y) {
-  const auto sheet = tile_managers.find(spritesheet_name);
-  if (sheet == tile_managers.end()) return;
-  if (const auto copy = tile_copy(*this, sheet->second, cell, x, y)) {
-    copy_sheet_rect(sheet->second.get_tilesheet_texture(), *copy);
-  }
-}
-
-void SDL2Wrapper::render_cell_tile(const std::string& spritesheet_name, const MapCell& cell,
-                                   CellPos at) {
-  const auto sheet = tile_managers.find(spritesheet_name);
-  if (sheet == tile_managers.end()) return;
-  if (const auto copy = cell_tile_copy(*this, sheet->second, cell, at)) {
-    copy_sheet_rect(sheet->second.get_tilesheet_texture(), *copy);
-  }
-}
-
-void SDL2Wrapper::create_background(const Map& map, const std::string& spritesheet_name) {
-  if (tile_managers.find(spritesheet_name) == tile_managers.end()) return;  // keeps the old one
-  background_plan_.emplace(map, spritesheet_name, *this);
-  surface_width = background_plan_->width();
-  surface_height = background_plan_->height();
-  // A window that can change its size may grow to the display's size: keep that much at once.
-  auto [area_w, area_h] = output_size();
-  if (resizable_) {
-    SDL_Rect display{0, 0, 0, 0};
-    const int index = SDL_GetWindowDisplayIndex(window.get());
-    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) == 0) {
-      area_w = std::max(area_w, display.w);
-      area_h = std::max(area_h, display.h);
-    }
-  }
-  build_background(area_w, area_h);
-}
-
-std::pair<int, int> SDL2Wrapper::output_size() const {
-  int w = 0;
-  int h = 0;
-  if (SDL_GetRendererOutputSize(renderer.get(), &w, &h) != 0) return view_size;
-  return {std::max(w, view_size.first), std::max(h, view_size.second)};
-}
-
-void SDL2Wrapper::build_background(int area_w, int area_h) {
-  background_texture.reset();
-  background_width = 0;
-  background_height = 0;
-  const auto sheet = tile_managers.find(background_plan_->sheet_name());
-  const auto [kept_w, kept_h] = background_plan_->kept_size(area_w, area_h);
-  if (sheet == tile_managers.end() || kept_w <= 0 || kept_h <= 0) return;
-
-  // The surface is made and released at every rebuild; its pixels are the backend's, reused.
-  // Cleared to black at every rebuild, as a new surface is.
-  background_pixels_.assign(static_cast<std::size_t>(kept_w) * static_cast<std::size_t>(kept_h), 0);
-  const SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(
-      background_pixels_.data(), kept_w, kept_h, 32, kept_w * 4, SDL_PIXELFORMAT_RGB888));
-  if (!surface) {
-    throw std::runtime_error(std::string("cannot make the background image (SDL: ") +
-                             SDL_GetError() + ")");
-  }
-  SDL_Surface* sheet_surface = sheet->second.get_tilesheet_surface();
-  background_plan_->for_each_tile(sheet->second, kept_w, kept_h,
-                                  [&](const Rect& tile, int left, int top) {
-                                    SDL_Rect src = to_sdl(tile);
-                                    // SDL_BlitSurface clips and writes the clipped rectangle
-                                    // back into dst.
-                                    SDL_Rect dst{left, top, tile.w, tile.h};
-                                    SDL_BlitSurface(sheet_surface, &src, surface.get(), &dst);
-                                  });
-  background_texture = factory.from_surface(surface.get());
-  if (!background_texture) {
-    throw std::runtime_error(std::string("cannot make the background texture (SDL: ") +
-                             SDL_GetError() + ")");
-  }
-  background_width = kept_w;
-  background_height = kept_h;
-}
-
-void SDL2Wrapper::render_background() {
-  if (!background_plan_) return;
-  // A window enlarged since the background was made (by the user or the window manager) gets
-  // the rest of it now, so that the background always covers the window as the whole would.
-  if (SDL_GetRenderTarget(renderer.get()) == nullptr) {
-    const auto [area_w, area_h] = output_size();
-    if (background_plan_->needs_more(background_width, background_height, area_w, area_h)) {
-      build_background(std::max(area_w, background_width), std::max(area_h, background_height));
-    }
-  }
-  if (!background_texture) return;
-  const SDL_Rect rect{0, 0, background_width, background_height};
-  SDL_RenderCopy(renderer.get(), background_texture.get(), &rect, &rect);
-}
-
-CellPos SDL2Wrapper::draw_cursor() {
-  const CellPos cell = pointer_cell(*this, cursor);
-  int area_w = 0;
-  int area_h = 0;
-  if (SDL_Texture* target = SDL_GetRenderTarget(renderer.get())) {
-    std::tie(area_w, area_h) = gui_detail::texture_size(target);
-  } else if (SDL_GetRendererOutputSize(renderer.get(), &area_w, &area_h) != 0) {
-    std::tie(area_w, area_h) = view_size;
-  }
-  const auto corners = cursor_outline(*this, cell, area_w, area_h);
-  if (!corners) return cell;  // no pixel of it would show
-  for (std::size_t i = 0; i + 1 < corners->size(); ++i) {
-    SDL_SetRenderDrawColor(renderer.get(), kRed.r, kRed.g, kRed.b, kRed.a);
-    SDL_RenderDrawLine(renderer.get(), (*corners)[i].x, (*corners)[i].y, (*corners)[i + 1].x,
-                       (*corners)[i + 1].y);
-  }
-  return cell;
-}
-
-void SDL2Wrapper::save_screenshot(const std::string& path) {
-  int w = 0;
-  int h = 0;
-  // The current target: the window, or a texture the caller has made the target.
-  if (SDL_Texture* target = SDL_GetRenderTarget(renderer.get())) {
-    std::tie(w, h) = gui_detail::texture_size(target);
-  } else if (SDL_GetRendererOutputSize(renderer.get(), &w, &h) != 0) {
-    throw LoadError(path, std::string("cannot read the picture: ") + SDL_GetError());
-  }
-  const SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24));
-  if (!shot || SDL_RenderReadPixels(renderer.get(), nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels,
-                                    shot->pitch) != 0) {
-    throw LoadError(path, std::string("cannot read the picture: ") + SDL_GetError());
-  }
-  if (IMG_SavePNG(shot.get(), path.c_str()) != 0) {
-    throw LoadError(path, std::string("cannot write the picture: ") + IMG_GetError());
-  }
-}
-
-// ---- GUI primitives ----
-
-void SDL2Wrapper::draw_box(const Rect& area, std::optional<Color> outline,
-                           std::optional<Color> fill) {
-  if (area.w <= 0 || area.h <= 0) return;
-  if (fill) draw_rectangle(area.x, area.y, area.w, area.h, "box", kRed, *fill);
-  if (outline) draw_rectangle(area.x, area.y, area.w, area.h, "box", *outline);
-}
-
-std::pair<int, int> SDL2Wrapper::text_size(const std::string& text, int point_size) const {
-  TTF_Font* sized = font(point_size);
-  if (sized == nullptr || text.empty()) return {0, 0};
-  int w = 0;
-  int h = 0;
-  if (TTF_SizeUTF8(sized, text.c_str(), &w, &h) != 0) return {0, 0};
-  return {w, TTF_FontHeight(sized)};
-}
-
-void SDL2Wrapper::draw_label(const std::string& text, int point_size, ScreenPos top_left,
-                             Color color) {
-  TTF_Font* sized = font(point_size);
-  if (sized == nullptr || text.empty()) return;
-  draw_text(text, sized, TextPosition{top_left.x, top_left.y}, color);
-}
-
-// ---- Images for tile maps ----
-
-ImageId SDL2Wrapper::load_image_file(const std::string& path, std::optional<Color> trans) {
-  return images.load(renderer.get(), path, trans);
-}
-
-void SDL2Wrapper::draw_image_rect(ImageId image, const Rect& source, const RectF& dest,
-                                  ImageFlip flip, double opacity) {
-  images.draw(renderer.get(), image, source, dest, flip, opacity);
-}
-
-void SDL2Wrapper::draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest,
-                                         ImageFlip flip, double opacity, Color tint) {
-  images.draw(renderer.get(), image, source, dest, flip, opacity, tint);
-}
-
-ImageId SDL2Wrapper::image_from_pixels(const PixelBuffer& pixels, ImageId reuse) {
-  return images.from_pixels(renderer.get(), pixels, reuse);
-}
-
-ImageId SDL2Wrapper::create_target(int width, int height) {
-  return images.create_target(renderer.get(), width, height);
-}
-
-void SDL2Wrapper::draw_into(ImageId target) { images.draw_into(renderer.get(), target); }
-
-void SDL2Wrapper::clear_target(ImageId target) { images.clear_target(renderer.get(), target); }
-
-void SDL2Wrapper::free_target(ImageId target) { images.free_target(renderer.get(), target); }
-
-bool SDL2Wrapper::read_target(ImageId target, PixelBuffer& out) {
-  return images.read_target(renderer.get(), target, out);
-}
-
-void SDL2Wrapper::copy_image_rect(ImageId image, const Rect& source, const RectF& dest) {
-  images.copy(renderer.get(), image, source, dest);
-}
-
-std::pair<int, int> SDL2Wrapper::canvas_size() const {
-  int w = 0;
-  int h = 0;
-  if (SDL_GetRendererOutputSize(renderer.get(), &w, &h) != 0) return view_size;
-  return {w, h};
-}
-
-// ---- What SDL2Gui needs of its host ----
-
 std::pair<int, int> SDL2Wrapper::get_image_size(SDL_Texture* image) const {
   return gui_detail::texture_size(image);
 }
@@ -603,5 +276,257 @@ void SDL2Wrapper::draw_image(int x, int y, SDL_Texture* image, const std::string
   (void)tag;
   gui_detail::copy_whole(renderer.get(), image, x, y);
 }
+
+// ---- The driver ----
+
+/// The SDL2 driver: works on its backend's fields (window, renderer, fonts, images, background).
+class SdlDriver final : public Driver {
+ public:
+  explicit SdlDriver(SDL2Wrapper& host) : host_(host) {}
+
+  std::pair<int, int> window_size() const override { return host_.output_size(); }
+  std::pair<int, int> largest_window_size() const override {
+    auto area = host_.output_size();
+    if (!host_.resizable_) return area;
+    // A window that can change its size may grow to the display's size.
+    SDL_Rect display{0, 0, 0, 0};
+    const int index = SDL_GetWindowDisplayIndex(host_.window.get());
+    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) == 0) {
+      area = {std::max(area.first, display.w), std::max(area.second, display.h)};
+    }
+    return area;
+  }
+  std::pair<int, int> target_size() const override {
+    // The current target: the window, or a texture the caller has made the target.
+    if (SDL_Texture* target = SDL_GetRenderTarget(host_.renderer.get())) {
+      return gui_detail::texture_size(target);
+    }
+    int w = 0;
+    int h = 0;
+    if (SDL_GetRendererOutputSize(host_.renderer.get(), &w, &h) != 0) return host_.view_size;
+    return {w, h};
+  }
+
+  void drain_events(std::vector<InputEvent>& out) override {
+    SDL_PumpEvents();
+    // Take everything that is waiting, so that no event stays behind for the next frame.
+    std::array<SDL_Event, 64> batch;
+    int taken = 0;
+    do {
+      taken = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
+                             SDL_FIRSTEVENT, SDL_LASTEVENT);
+      for (int i = 0; i < taken; ++i) {
+        std::optional<InputEvent> typed = typed_event(batch[static_cast<std::size_t>(i)]);
+        if (!typed) continue;
+        if (const auto* resize = std::get_if<WindowResizeEvent>(&*typed)) {
+          host_.view_size = {resize->width, resize->height};
+          host_.target_size = host_.view_size;
+        }
+        out.push_back(std::move(*typed));
+      }
+    } while (taken == static_cast<int>(batch.size()));
+  }
+  bool closed() const override { return false; }
+
+  void clear(Color color) override {
+    SDL_SetRenderDrawColor(host_.renderer.get(), color.r, color.g, color.b, color.a);
+    SDL_RenderClear(host_.renderer.get());
+  }
+  void present() override { SDL_RenderPresent(host_.renderer.get()); }
+  std::uint64_t perf_counter() override { return SDL_GetPerformanceCounter(); }
+  std::uint64_t perf_frequency() override { return SDL_GetPerformanceFrequency(); }
+  void sleep_ms(int ms) override {
+#ifdef __EMSCRIPTEN__
+    // The browser paces the frames (run_frames_in_browser); sleeping would block its page.
+    static_cast<void>(ms);
+#else
+    SDL_Delay(static_cast<Uint32>(std::max(ms, 0)));
+#endif
+  }
+  void release() override {
+    host_.background_texture.reset();
+    host_.images.clear();
+    host_.fonts.clear();
+    host_.renderer.reset();
+    host_.factory = TextureFactory();
+    host_.window.reset();
+    host_.ttf_guard.release();
+    host_.sdl_guard.release();
+  }
+
+  SheetImage load_sheet_image(const std::string& path) override {
+    SheetImage image;
+    image.surface = load_image(path, host_.renderer.get());
+    image.width = image.surface->w;
+    image.height = image.surface->h;
+    image.texture = texture_of(host_.factory, image.surface.get(), path);
+    return image;
+  }
+  // The sheet's manager holds the image: nothing to file.
+  void keep_sheet_image(SheetKind, const std::string&) override {}
+  void draw_sheet_rect(SheetKind kind, const std::string& name, const SheetCopy& copy) override {
+    SDL_Texture* texture = nullptr;
+    if (kind == SheetKind::tiles) {
+      const auto sheet = host_.tile_managers.find(name);
+      if (sheet != host_.tile_managers.end()) texture = sheet->second.get_tilesheet_texture();
+    } else {
+      const auto sheet = host_.sprite_managers.find(name);
+      if (sheet != host_.sprite_managers.end()) texture = sheet->second.spritesheet_texture.get();
+    }
+    if (texture == nullptr) return;
+    const SDL_Rect src = to_sdl(copy.source);
+    const SDL_Rect dst = to_sdl(copy.dest);
+    if (!copy.shade) {
+      SDL_RenderCopy(host_.renderer.get(), texture, &src, &dst);
+      return;
+    }
+    // The texture's modulation is put back after the one copy.
+    ColorMod saved;
+    SDL_GetTextureColorMod(texture, &saved.r, &saved.g, &saved.b);
+    SDL_SetTextureColorMod(texture, *copy.shade, *copy.shade, *copy.shade);
+    SDL_RenderCopy(host_.renderer.get(), texture, &src, &dst);
+    SDL_SetTextureColorMod(texture, saved.r, saved.g, saved.b);
+  }
+
+  void make_background(const BackgroundPlan& plan, const TileManager& tiles, int width,
+                       int height) override {
+    drop_background();
+    // The surface is made and released at every rebuild; its pixels are the backend's, reused.
+    // Cleared to black at every rebuild, as a new surface is.
+    host_.background_pixels_.assign(
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    const SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(
+        host_.background_pixels_.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGB888));
+    if (!surface) {
+      throw std::runtime_error(std::string("cannot make the background image (SDL: ") +
+                               SDL_GetError() + ")");
+    }
+    SDL_Surface* sheet_surface = tiles.get_tilesheet_surface();
+    plan.for_each_tile(tiles, width, height, [&](const Rect& tile, int left, int top) {
+      SDL_Rect src = to_sdl(tile);
+      // SDL_BlitSurface clips and writes the clipped rectangle back into dst.
+      SDL_Rect dst{left, top, tile.w, tile.h};
+      SDL_BlitSurface(sheet_surface, &src, surface.get(), &dst);
+    });
+    host_.background_texture = host_.factory.from_surface(surface.get());
+    if (!host_.background_texture) {
+      throw std::runtime_error(std::string("cannot make the background texture (SDL: ") +
+                               SDL_GetError() + ")");
+    }
+    host_.background_width = width;
+    host_.background_height = height;
+  }
+  void drop_background() override {
+    host_.background_texture.reset();
+    host_.background_width = 0;
+    host_.background_height = 0;
+  }
+  std::pair<int, int> background_size() const override {
+    return {host_.background_width, host_.background_height};
+  }
+  void draw_background() override {
+    if (!host_.background_texture) return;
+    const SDL_Rect rect{0, 0, host_.background_width, host_.background_height};
+    SDL_RenderCopy(host_.renderer.get(), host_.background_texture.get(), &rect, &rect);
+  }
+  void draw_line(ScreenPos from, ScreenPos to, Color color) override {
+    SDL_SetRenderDrawColor(host_.renderer.get(), color.r, color.g, color.b, color.a);
+    SDL_RenderDrawLine(host_.renderer.get(), from.x, from.y, to.x, to.y);
+  }
+
+  void draw_box(const Rect& area, std::optional<Color> outline,
+                std::optional<Color> fill) override {
+    if (fill) host_.draw_rectangle(area.x, area.y, area.w, area.h, "box", kRed, *fill);
+    if (outline) host_.draw_rectangle(area.x, area.y, area.w, area.h, "box", *outline);
+  }
+  std::pair<int, int> text_size(const std::string& text, int point_size) const override {
+    TTF_Font* sized = host_.font(point_size);
+    if (sized == nullptr) return {0, 0};
+    int w = 0;
+    int h = 0;
+    if (TTF_SizeUTF8(sized, text.c_str(), &w, &h) != 0) return {0, 0};
+    return {w, TTF_FontHeight(sized)};
+  }
+  void draw_text(const std::string& text, int point_size, ScreenPos top_left,
+                 Color color) override {
+    TTF_Font* sized = host_.font(point_size);
+    if (sized == nullptr) return;
+    host_.draw_text(text, sized, TextPosition{top_left.x, top_left.y}, color);
+  }
+
+  void save_screenshot(const std::string& path) override {
+    SDL_Renderer* renderer = host_.renderer.get();
+    int w = 0;
+    int h = 0;
+    // The current target: the window, or a texture the caller has made the target.
+    if (SDL_Texture* target = SDL_GetRenderTarget(renderer)) {
+      std::tie(w, h) = gui_detail::texture_size(target);
+    } else if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) {
+      throw LoadError(path, std::string("cannot read the picture: ") + SDL_GetError());
+    }
+    const SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24));
+    if (!shot || SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels,
+                                      shot->pitch) != 0) {
+      throw LoadError(path, std::string("cannot read the picture: ") + SDL_GetError());
+    }
+    if (IMG_SavePNG(shot.get(), path.c_str()) != 0) {
+      throw LoadError(path, std::string("cannot write the picture: ") + IMG_GetError());
+    }
+  }
+
+  // Images for tile maps: textures on the window's renderer, released by quit().
+
+  ImageId load_image_file(const std::string& path, std::optional<Color> trans) override {
+    return host_.images.load(host_.renderer.get(), path, trans);
+  }
+  std::pair<int, int> image_size(ImageId image) const override { return host_.images.size(image); }
+  void draw_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
+                       double opacity) override {
+    host_.images.draw(host_.renderer.get(), image, source, dest, flip, opacity);
+  }
+  void draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
+                              double opacity, Color tint) override {
+    host_.images.draw(host_.renderer.get(), image, source, dest, flip, opacity, tint);
+  }
+  bool read_image(ImageId image, PixelBuffer& out) const override {
+    return host_.images.read(image, out);
+  }
+  ImageId image_from_pixels(const PixelBuffer& pixels, ImageId reuse) override {
+    return host_.images.from_pixels(host_.renderer.get(), pixels, reuse);
+  }
+  /// The renderer's output size (the window's, or a texture's while it is the target).
+  std::pair<int, int> canvas_size() const override {
+    int w = 0;
+    int h = 0;
+    if (SDL_GetRendererOutputSize(host_.renderer.get(), &w, &h) != 0) return host_.view_size;
+    return {w, h};
+  }
+  /// Render-target textures of the renderer; -1 from SDL's software renderer.
+  ImageId create_target(int width, int height) override {
+    return host_.images.create_target(host_.renderer.get(), width, height);
+  }
+  void draw_into(ImageId target) override { host_.images.draw_into(host_.renderer.get(), target); }
+  void clear_target(ImageId target) override {
+    host_.images.clear_target(host_.renderer.get(), target);
+  }
+  void free_target(ImageId target) override {
+    host_.images.free_target(host_.renderer.get(), target);
+  }
+  bool read_target(ImageId target, PixelBuffer& out) override {
+    return host_.images.read_target(host_.renderer.get(), target, out);
+  }
+  void copy_image_rect(ImageId image, const Rect& source, const RectF& dest) override {
+    host_.images.copy(host_.renderer.get(), image, source, dest);
+  }
+
+ private:
+  SDL2Wrapper& host_;
+};
+
+namespace {
+
+std::unique_ptr<Driver> sdl_driver(SDL2Wrapper& host) { return std::make_unique<SdlDriver>(host); }
+
+}  // namespace
 
 }  // namespace durmalt

@@ -1,11 +1,13 @@
-// One scene, two backends: the demo's map, cursor, knight and status line drawn by the SDL2
-// backend and by the OpenGL backend, each in its own window, read back and compared pixel by
-// pixel. The status text may differ (the two font rasterisers place antialiased edges
-// differently). Everything else is to agree exactly, with one exception: the SDL2 backend makes
-// its pre-rendered background with SDL's software blitter, which rounds the blend of a partly
-// transparent tile pixel over what lies below it by up to 2 levels differently from the GPU
-// (measured on the demo's map: 5282 pixels 1 level apart, 73 pixels 2 levels, every one of them
-// such a blend). Those pixels, and only those, may differ by 2.
+// One table of the backend operations, three drivers: each scene (the demo's map, cursor, knight
+// and status line; the per-cell path; sprites beyond their sheet; an unknown sheet; cell tiles; a
+// dialog with a button) is drawn by the SDL2 backend, the OpenGL backend and the software driver,
+// each under the same core, read back and compared pixel by pixel. Texts are not compared (the
+// font rasterisers place antialiased edges differently, and the software driver draws none);
+// every other pixel is. The OpenGL backend is to agree with SDL2 exactly, with one exception: the
+// SDL2 backend makes its pre-rendered background with SDL's software blitter, which rounds the
+// blend of a partly transparent tile pixel over what lies below it by up to 2 levels differently
+// from the GPU (measured on the demo's map: 5282 pixels 1 level apart, 73 pixels 2 levels, every
+// one of them such a blend). Those pixels, and only those, may differ by 2.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -27,10 +30,12 @@
 #include <variant>
 #include <vector>
 
+#include "fake_backend.h"
 #include "graphics_backend.h"
+#include "gui.h"
 #include "opengl_wrapper.h"
-#include "picture_backend.h"
 #include "sdl2_wrapper.h"
+#include "software_backend.h"
 #include "tilemanager.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the C++ headers above.
@@ -46,7 +51,7 @@ namespace fs = std::filesystem;
 using durmalt::CellPos;
 using durmalt::GraphicsBackend;
 using durmalt::Rect;
-using durmalt::testing::PictureBackend;
+using durmalt::testing::SoftwareBackend;
 
 namespace {
 
@@ -183,11 +188,53 @@ void frame_cell_tiles(GraphicsBackend& g, const fs::path&) {
   g.update_status("");
 }
 
+/// The GUI over a frame: a dialog with every part of it, a hovered button and a pressed one, the
+/// status line.
+void frame_dialog(GraphicsBackend& g, const fs::path&) {
+  g.clear_screen(durmalt::Color{30, 60, 30, 255});
+  const auto at = g.iso_transform(1, 0);
+  g.render_sprite("knight_idle_dir1", at.x, at.y, 0, 0.25);
+  durmalt::draw_dialog(g, "Game over", {"Press a key", {"Ann 120", "Bo 80", "Cy 40"}});
+  durmalt::Button ok({300, 470, 90, 40}, "OK");
+  ok.handle(durmalt::MouseMotionEvent{{320, 480}});
+  ok.draw(g);
+  durmalt::Button again({410, 470, 120, 40}, "Again");
+  again.handle(durmalt::MouseButtonEvent{true, durmalt::MouseButton::left, {420, 480}, 1});
+  again.draw(g);
+  g.update_status(kStatus);
+}
+
 const Scene kScenes[] = {{"background", frame_with_background, durmalt::builtin_map},
                          {"per_cell", frame_per_cell, nullptr},
                          {"small_sprites", frame_small_sprites, nullptr},
                          {"unknown_sheet", frame_unknown_sheet, durmalt::builtin_map},
-                         {"cell_tiles", frame_cell_tiles, nullptr}};
+                         {"cell_tiles", frame_cell_tiles, nullptr},
+                         {"dialog", frame_dialog, nullptr}};
+
+/// Where a scene draws texts, measured by a real backend: every draw_label of the scene becomes
+/// its rectangle (top-left corner, the text's size), and every size asked is kept for the
+/// software driver, which has no font of its own.
+class TextAreas final : public durmalt::testing::NullBackend {
+ public:
+  explicit TextAreas(const GraphicsBackend& measuring) : measuring_(measuring) {}
+  std::pair<int, int> window_size() const override { return measuring_.window_size(); }
+  void update_status(const std::string& text) override { durmalt::draw_status(*this, text); }
+  std::pair<int, int> text_size(const std::string& text, int point_size) const override {
+    const auto size = measuring_.text_size(text, point_size);
+    sizes[{text, point_size}] = size;
+    return size;
+  }
+  void draw_label(const std::string& text, int point_size, durmalt::ScreenPos top_left,
+                  durmalt::Color) override {
+    const auto [w, h] = text_size(text, point_size);
+    rects.push_back(Rect{top_left.x, top_left.y, w, h});
+  }
+  mutable std::map<std::pair<std::string, int>, std::pair<int, int>> sizes;
+  std::vector<Rect> rects;
+
+ private:
+  const GraphicsBackend& measuring_;
+};
 
 /// Draws every scene with a fresh backend and saves each as "<dir>/<prefix>_<scene>.png".
 /// Returns each scene's view (cell size and offsets) as it was when the scene was saved.
@@ -258,24 +305,33 @@ class BackendsAgree : public XDisplayHeldTest {
   fs::path dir;
 };
 
-TEST_F(BackendsAgree, TheSameSceneGivesTheSamePixelsOutsideTheStatusText) {
+TEST_F(BackendsAgree, TheSameSceneGivesTheSamePixelsOutsideTheTexts) {
   // One backend after the other: both draw through OpenGL contexts of their own, and neither
   // toolkit expects the other to switch the current context under it.
   const std::vector<durmalt::IsometricGeometry> sdl_views =
       draw_all<durmalt::SDL2Wrapper>(dir, "sdl");
-  Rect status_box;
+  // Each scene's texts, as the OpenGL backend measures them (with SDL2_ttf's metrics).
+  std::vector<std::vector<Rect>> text_rects;
+  std::map<std::pair<std::string, int>, std::pair<int, int>> text_sizes;
   {
     durmalt::OpenGLWrapper gl;
-    status_box = gl.status_box(kStatus);
+    for (const Scene& scene : kScenes) {
+      TextAreas areas(gl);
+      scene.draw(areas, dir);
+      text_rects.push_back(areas.rects);
+      text_sizes.insert(areas.sizes.begin(), areas.sizes.end());
+    }
   }
+  ASSERT_FALSE(text_rects.back().empty()) << "the dialog scene measured no text";
   draw_all<durmalt::OpenGLWrapper>(dir, "gl");
   // The third driver: the core's decisions drawn in software by ImageCanvas's rule. It has no
-  // text rasteriser; it measures the status text as the OpenGL backend did.
-  draw_all<PictureBackend>(dir, "fake", [&](PictureBackend& fake) {
-    fake.read_image = read_picture;
-    fake.write_image = write_picture;
-    fake.measure = [&](const std::string&, int) {
-      return std::pair<int, int>{status_box.w - 10, status_box.h - 4};
+  // text rasteriser; it measures texts as the OpenGL backend did.
+  draw_all<SoftwareBackend>(dir, "fake", [&](SoftwareBackend& fake) {
+    fake.software.read_image_file = read_picture;
+    fake.software.write_image = write_picture;
+    fake.software.measure = [&](const std::string& text, int point_size) {
+      const auto found = text_sizes.find({text, point_size});
+      return found == text_sizes.end() ? std::pair<int, int>{0, 0} : found->second;
     };
   });
 
@@ -315,10 +371,13 @@ TEST_F(BackendsAgree, TheSameSceneGivesTheSamePixelsOutsideTheStatusText) {
           const sf::Color b = gl.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
           const int diff =
               std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-          if (x >= status_box.x + 5 && x < status_box.x + status_box.w - 5 &&
-              y >= status_box.y + 2 && y < status_box.y + status_box.h - 2) {
+          const bool in_text =
+              std::any_of(text_rects[i].begin(), text_rects[i].end(), [&](const Rect& r) {
+                return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+              });
+          if (in_text) {
             if (diff > 0) ++text_differing;
-            continue;  // the text itself, (8, 5, tw, th): not compared
+            continue;  // the texts themselves: not compared
           }
           ++compared;
           if (a.r + a.g + a.b > 0) ++lit;
@@ -340,7 +399,7 @@ TEST_F(BackendsAgree, TheSameSceneGivesTheSamePixelsOutsideTheStatusText) {
       RecordProperty(std::string(scene.name) + "_differing", std::to_string(differing));
       std::printf(
           "%s %s: %ld of %ld pixels differ; %ld more are software blends (of %ld) within %d "
-          "levels; in the status text %ld\n",
+          "levels; in the texts %ld\n",
           driver.prefix, scene.name, differing, compared, soft_rounded, soft_count,
           kSoftBlendLevels, text_differing);
       EXPECT_GT(lit, compared / 20) << "the scene drew almost nothing";
