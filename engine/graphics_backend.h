@@ -16,8 +16,9 @@
 
 namespace durmalt {
 
-/// What the engine, the key-binding controls and the entities need of a backend. Both backends
-/// (SDL2Wrapper, OpenGLWrapper) implement it; tests use a recording fake.
+/// What the engine, the key-binding controls and the entities need of a backend. BackendCore
+/// implements it once over a Driver, and both backends (SDL2Wrapper, OpenGLWrapper) are drivers
+/// of it; tests use a recording fake.
 ///
 /// A backend is also the view's geometry: it is an IsometricGeometry, whose cell_size and view
 /// offsets it owns (132, 400 and 200 at start in both backends).

@@ -39,6 +39,12 @@ namespace durmalt {
 /// metrics, screenshots by reading the window back, and ImageCanvas with offscreen targets.
 /// Missing: nothing of GraphicsBackend.
 ///
+/// What the driver adds to the core's operations: once the window has been closed,
+/// handle_events() reports "QUIT" at every call. A key SDL has no name for is named "". As in
+/// the SDL2 backend, the pointer entering the window is a motion to where it entered, and a
+/// resize is reported only when the size changes (none at start); after a resize one drawing
+/// unit stays one window pixel.
+///
 /// Ownership: the window (opened by the constructor), the sheet images, their atlases and frame
 /// lists, the background image and the font all belong to the backend. quit() (or the
 /// destructor) releases them, the images before the window, and closes the window.

@@ -44,6 +44,15 @@ struct DURMALT_SDL2_API ColorMod {
 /// apply_texture_color_mdod. Missing: nothing of GraphicsBackend; SDL's software renderer keeps
 /// no target images (create_target answers -1).
 ///
+/// What the driver adds to the core's operations: a window-size event sets view_size and
+/// target_size before it is read. A sheet image must be a regular file of at most
+/// detail::kMaxDataFileBytes; a PNG larger than the renderer's largest texture is refused from
+/// its header, before decoding, and the decoder's own complaints go into the one LoadError
+/// message, not to stderr. The background is assembled with SDL's software blitter into one
+/// texture (background_texture, background_width x background_height); std::runtime_error when
+/// SDL cannot make it. save_screenshot reads the current render target (the window, or a texture
+/// made the target) and writes a 24-bit PNG file.
+///
 /// The text, box and dialog drawing comes from SDL2Gui; the view it centres on is target_size
 /// (the IsometricGeometry fields `width` and `height` are the grid's, not the view's).
 ///

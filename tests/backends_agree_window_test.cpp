@@ -355,7 +355,8 @@ TEST_F(BackendsAgree, TheSameSceneGivesTheSamePixelsOutsideTheTexts) {
       const std::vector<bool> soft =
           scene.background_map
               ? soft_blended_pixels(sdl_views[i], scene.background_map(), width, height)
-              : std::vector<bool>(sdl.getSize().x * sdl.getSize().y);
+              : std::vector<bool>(static_cast<std::size_t>(width) *
+                                  static_cast<std::size_t>(height));
 
       long compared = 0;
       long differing = 0;       // beyond what is allowed

@@ -37,6 +37,17 @@ struct FakeCall {
   }
 };
 
+/// Makes every pixel of `image` whose red, green and blue are `key`'s fully transparent, as
+/// load_image_file does with its "trans" colour.
+inline void key_out(PixelBuffer& image, Color key) {
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const Color c = image.at(x, y);
+      if (c.r == key.r && c.g == key.g && c.b == key.b) image.set(x, y, {0, 0, 0, 0});
+    }
+  }
+}
+
 /// Every operation does nothing and answers with nothing: no event, 0 as the performance counter
 /// and the frame time, cell (0, 0) from draw_cursor, the frame unchanged from render_sprite and
 /// (0, 0) from window_size and text_size.
@@ -227,14 +238,7 @@ class FakeBackend final : public GraphicsBackend {
     const auto file = image_files.find(path);
     if (file == image_files.end()) throw LoadError(path, "cannot load the image: no such file");
     PixelBuffer image = file->second;
-    if (trans) {
-      for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-          const Color c = image.at(x, y);
-          if (c.r == trans->r && c.g == trans->g && c.b == trans->b) image.set(x, y, {0, 0, 0, 0});
-        }
-      }
-    }
+    if (trans) key_out(image, *trans);
     images.push_back(std::move(image));
     return static_cast<ImageId>(images.size() - 1);
   }

@@ -18,6 +18,7 @@
 #include "backend_core.h"
 #include "driver.h"
 #include "errors.h"
+#include "fake_backend.h"
 #include "opengl_utils/raster.h"
 #include "pixel_buffer.h"
 
@@ -120,14 +121,7 @@ class SoftwareDriver final : public Driver {
 
   ImageId load_image_file(const std::string& path, std::optional<Color> trans) override {
     PixelBuffer image = read_image_file(path);
-    if (trans) {
-      for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-          const Color c = image.at(x, y);
-          if (c.r == trans->r && c.g == trans->g && c.b == trans->b) image.set(x, y, {0, 0, 0, 0});
-        }
-      }
-    }
+    if (trans) key_out(image, *trans);
     images_.push_back(std::move(image));
     return static_cast<ImageId>(images_.size() - 1);
   }
