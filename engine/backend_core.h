@@ -110,6 +110,8 @@ class DURMALT_CORE_API BackendCore : public GraphicsBackend {
 
  protected:
   /// A backend drawn by `driver`, with the view at start (cell size 132, offsets 400 and 200).
+  /// The backend's destructor calls quit(), so that the sheets' images go while the driver's
+  /// window and renderer still live.
   explicit BackendCore(std::unique_ptr<Driver> driver);
   /// The driver.
   Driver& driver() const { return *driver_; }
