@@ -1051,15 +1051,15 @@ std::string course_map(const fs::path& source_dir) {
 // The walkabout map, row 0 first. Ground: '.' grass, ',' darker grass, '~' mud (cost 4), '='
 // stone path. Walls (the sorted layer "walls", on grass): '#'. Props (tile objects in the sorted
 // layer "props", on grass): 'T' tree and 'c' crate (both walls), 'b' bush. 'K' is grass where
-// the knight starts (the point object "knight"). The box of walls at the right holds cells that
-// cannot be reached.
+// the knight starts (the point object "knight"), 'V' grass where a villager starts (point objects
+// "villager"). The box of walls at the right holds cells that cannot be reached.
 constexpr std::array<const char*, 24> kWalkabout{
     "........................", "..............T......b..", "..######.............~~.",
     "..#,,,,#...====......~~.", "..#,,......=..=.........", "..######...=..=....T....",
     "...........====.........", "..T..........=....#####.", "......~~.....=....#,,,#.",
-    "......~~~....=....#,#,#.", "......~~.....=....#,,,#.", ".............=....#####.",
+    "......~~~....=.V..#,#,#.", "......~~.....=....#,,,#.", ".............=....#####.",
     "..b........K.=..........", "........###..=...c......", "........#....=..........",
-    "........#....=....T.....", ".....T.......=..........", ".............=.....~~~..",
+    ".......V#....=....T.....", ".....T.......=..........", "............V=.....~~~..",
     "...######....=.....~~~..", "........#....=..........", "..b.....#....=......b...",
     "........#....=..........", ".............=..........", "........................",
 };
@@ -1174,6 +1174,7 @@ std::string walkabout_map() {
   };
   const std::string wall = "    <property name=\"wall\" type=\"bool\" value=\"true\"/>\n";
   std::string ground, walls, props, start;
+  std::vector<std::pair<int, int>> villagers;
   int next_object = 1;
   for (int y = 0; y < h; ++y) {
     ground += "   ";
@@ -1194,11 +1195,16 @@ std::string walkabout_map() {
         start = "  <object id=\"@\" name=\"knight\" " + walk_cell_centre(x, y) +
                 ">\n   <point/>\n  </object>\n";
       }
+      if (c == 'V') villagers.emplace_back(x, y);
     }
     ground += "\n";
     walls += "\n";
   }
   start.replace(start.find('@'), 1, std::to_string(next_object++));
+  for (const auto& [x, y] : villagers) {
+    start += "  <object id=\"" + std::to_string(next_object++) + "\" name=\"villager\" " +
+             walk_cell_centre(x, y) + ">\n   <point/>\n  </object>\n";
+  }
   const std::string size =
       "width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"";
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

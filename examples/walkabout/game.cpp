@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -29,6 +28,19 @@ constexpr std::array<std::pair<const char*, const char*>, 2> kKnightActions{{
     {"Idle", "idle"},
     {"Walk", "walk"},
 }};
+// The villagers' sheets (assets/Villager) are laid out as the knight's, their figures standing on
+// the same pixel; the same seed every run.
+constexpr double kVillagerScale = 0.75;
+constexpr std::uint32_t kVillagerSeed = 2026;
+
+// The starts of the first "--villagers" of the map's villagers.
+std::vector<durmalt::CellPos> villager_starts(const World& world, const Options& options) {
+  std::vector<durmalt::CellPos> starts = world.villagers;
+  if (options.villagers && static_cast<std::size_t>(*options.villagers) < starts.size()) {
+    starts.resize(static_cast<std::size_t>(*options.villagers));
+  }
+  return starts;
+}
 
 std::unique_ptr<durmalt::SDL2Wrapper> open_window() {
   durmalt::WindowOptions options;
@@ -60,6 +72,7 @@ Game::Game(Options options)
       scene_(std::make_unique<durmalt::tiled::MapScene>(world_.map, *window_, scene_options())),
       knight_(durmalt::CellPosF{static_cast<double>(world_.start.x),
                                 static_cast<double>(world_.start.y)}),
+      villagers_(villager_starts(world_, options_), kVillagerSeed),
       script_(options_.clicks.begin(), options_.clicks.end()) {
   for (const auto& [folder, action] : kKnightActions) {
     for (int direction = 1; direction <= 8; ++direction) {
@@ -72,6 +85,20 @@ Game::Game(Options options)
   }
   knight_.scale = kKnightScale;
   knight_.speed = kKnightSpeed;
+  if (!villagers_.characters().empty()) {
+    for (const auto& [folder, action] : kKnightActions) {
+      for (int direction = 1; direction <= 8; ++direction) {
+        const std::string base = std::string("assets/Villager/") + folder + "/villager_" + action +
+                                 "_dir" + std::to_string(direction);
+        const durmalt::SpriteAnimation animation =
+            durmalt::load_sprite_animation(*window_, base + ".json", base + ".png", kKnightFoot);
+        for (durmalt::Character& villager : villagers_.characters()) {
+          villager.set_animation(action, direction, animation);
+          villager.scale = kVillagerScale;
+        }
+      }
+    }
+  }
   const auto [w, h] = window_->window_size();
   camera_ = durmalt::tiled::Camera(durmalt::tiled::map_bounds(world_.map), w, h);
   camera_.set_zoom(options_.zoom);
@@ -129,9 +156,8 @@ void Game::handle_input() {
 
 void Game::click(durmalt::ScreenPos pixel) {
   // What the last frame shows there: a tall wall or a prop is clicked on its own cell, however
-  // high above it the click lands; the knight is clicked on his.
-  const durmalt::tiled::PickResult hit = scene_->pick(pixel);
-  walk_to(hit.kind == durmalt::tiled::PickResult::Kind::Character ? knight_.cell() : hit.cell);
+  // high above it the click lands; the knight or a villager is clicked on the cell it stands on.
+  walk_to(scene_->pick(pixel).cell);
 }
 
 void Game::walk_to(durmalt::CellPos cell) {
@@ -161,6 +187,7 @@ void Game::update(double dt_ms) {
     walk_to(script_.front());
     script_.pop_front();
   }
+  villagers_.update(world_.grid, dt_ms);
   const bool was_walking = knight_.walking();
   knight_.update(dt_ms);
   if (was_walking && !knight_.walking()) {
@@ -185,8 +212,10 @@ void Game::update(double dt_ms) {
 
 void Game::draw() {
   window_->clear_screen();
-  scene_->draw(camera_.view(static_cast<std::int64_t>(clock_ms_)),
-               std::span<const durmalt::Character>(&knight_, 1));
+  cast_.clear();
+  cast_.push_back(knight_);
+  cast_.insert(cast_.end(), villagers_.characters().begin(), villagers_.characters().end());
+  scene_->draw(camera_.view(static_cast<std::int64_t>(clock_ms_)), cast_);
 }
 
 }  // namespace walkabout

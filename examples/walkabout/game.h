@@ -5,11 +5,13 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "scene/camera.h"
 #include "scene/character.h"
 #include "scene/map_scene.h"
 #include "sdl2_wrapper.h"
+#include "villagers.h"
 #include "world.h"
 
 namespace walkabout {
@@ -28,8 +30,13 @@ namespace walkabout {
 /// starts, "arrived CX CY" when it ends, "unreachable CX CY" for a cell that cannot be walked
 /// to, "zoom Z" after a zoom.
 ///
+/// Villagers (the map's point objects "villager", as many as "--villagers" asks) wander about
+/// (see Villagers: the same walks on every run of the same "--frames"); a click on one walks the
+/// knight to its cell.
+///
 /// Construction reads the map (LoadError naming the file), opens the window (runtime_error) and
-/// loads the knight's sheets from assets/KnightBasic (LoadError).
+/// loads the knight's sheets from assets/KnightBasic and the villagers' from assets/Villager
+/// (LoadError).
 class Game final {
  public:
   explicit Game(Options options);
@@ -54,6 +61,8 @@ class Game final {
   std::unique_ptr<durmalt::SDL2Wrapper> window_;
   std::unique_ptr<durmalt::tiled::MapScene> scene_;
   durmalt::Character knight_;
+  Villagers villagers_;
+  std::vector<durmalt::Character> cast_;  ///< the knight and the villagers, as the frame draws them
   durmalt::tiled::Camera camera_;
   std::deque<durmalt::CellPos> script_;  ///< the clicks of "--click" still to play
   bool following_ = false;               ///< the camera is catching up with the knight
