@@ -1291,6 +1291,10 @@ Pose walk_pose(double t) {
 
 constexpr int kIdleFrames = 20;
 constexpr int kWalkFrames = 12;
+// The foot point every frame list of the characters states ("foot"): the middle of the lowest
+// row of the figures' pixels (their soles and outline, below the ground point kFeetY, where the
+// toes reach forwards), the pixel a game stands on the character's position.
+constexpr int kFootX = 66, kFootY = 78;
 
 std::vector<Image> knight_frames(bool walk, int code) {
   const int count = walk ? kWalkFrames : kIdleFrames;
@@ -1309,6 +1313,7 @@ void write_knight_sheet(const std::filesystem::path& dir, bool walk, int code) {
   const std::string stem = "knight_" + action + "_dir" + std::to_string(code);
   Image sheet(kCell * static_cast<int>(frames.size()), kCell);
   nlohmann::ordered_json list;
+  list["foot"] = {{"x", kFootX}, {"y", kFootY}};
   list["frames"] = nlohmann::ordered_json::array();
   for (size_t i = 0; i < frames.size(); ++i) {
     const int x = kCell * static_cast<int>(i);
@@ -1401,6 +1406,7 @@ void write_villager_sheet(const std::filesystem::path& dir, bool walk, int code)
   const std::string stem = "villager_" + action + "_dir" + std::to_string(code);
   Image sheet(kCell * count, kCell);
   nlohmann::ordered_json list;
+  list["foot"] = {{"x", kFootX}, {"y", kFootY}};
   list["frames"] = nlohmann::ordered_json::array();
   for (int i = 0; i < count; ++i) {
     const double t = static_cast<double>(i) / count;
