@@ -212,9 +212,12 @@ void Game::update(double dt_ms) {
 
 void Game::draw() {
   window_->clear_screen();
-  cast_.clear();
-  cast_.push_back(knight_);
-  cast_.insert(cast_.end(), villagers_.characters().begin(), villagers_.characters().end());
+  // One span of characters for the depth-sorted pass. Assigning over last frame's copies reuses
+  // their storage (the tables of animations above all) instead of building them afresh.
+  const std::vector<durmalt::Character>& villagers = villagers_.characters();
+  cast_.resize(1 + villagers.size());
+  cast_[0] = knight_;
+  std::copy(villagers.begin(), villagers.end(), cast_.begin() + 1);
   scene_->draw(camera_.view(static_cast<std::int64_t>(clock_ms_)), cast_);
 }
 
