@@ -120,6 +120,7 @@ struct FileWatcher::Impl {
   std::vector<std::pair<fs::path, FileStamp>> polled;
   Clock::time_point next_poll{};
   bool pending = false;        // a change not reported yet
+  bool whole_folders = false;  // any entry of the folders counts
   Clock::time_point last_change{};
 #if defined(DURMALT_HAS_INOTIFY)
   UniqueFd fd;
@@ -139,7 +140,7 @@ struct FileWatcher::Impl {
         bool relevant = (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF)) != 0;
         if (!relevant && event->len > 0) {
           const auto it = names.find(event->wd);
-          relevant = it != names.end() && it->second.count(event->name) > 0;
+          relevant = it != names.end() && (whole_folders || it->second.count(event->name) > 0);
         }
         if (relevant) {
           pending = true;
@@ -150,8 +151,9 @@ struct FileWatcher::Impl {
   }
 #endif
 
-  void watch(const std::vector<fs::path>& wanted) {
+  void watch(const std::vector<fs::path>& wanted, bool folders) {
     files = wanted;
+    whole_folders = folders;
     polled.clear();
 #if defined(DURMALT_HAS_INOTIFY)
     if (fd.get() >= 0) {
@@ -170,6 +172,13 @@ struct FileWatcher::Impl {
     }
 #endif
     for (const fs::path& file : files) polled.emplace_back(file, file_stamp(file));
+    if (!whole_folders) return;
+    // A folder's time changes when an entry is made, deleted or renamed in it.
+    std::set<fs::path> folders_seen;
+    for (const fs::path& file : files) {
+      const fs::path folder = folder_of(file);
+      if (folders_seen.insert(folder).second) polled.emplace_back(folder, file_stamp(folder));
+    }
   }
 
   void poll_stamps(Clock::time_point now) {
@@ -194,7 +203,9 @@ FileWatcher::FileWatcher(WatchOptions options) : impl_(std::make_unique<Impl>())
 
 FileWatcher::~FileWatcher() = default;
 
-void FileWatcher::watch(const std::vector<fs::path>& files) { impl_->watch(files); }
+void FileWatcher::watch(const std::vector<fs::path>& files, bool whole_folders) {
+  impl_->watch(files, whole_folders);
+}
 
 const std::vector<fs::path>& FileWatcher::files() const { return impl_->files; }
 
@@ -203,7 +214,8 @@ bool FileWatcher::changed(Clock::time_point now) {
   impl_->drain(now);
 #endif
   impl_->poll_stamps(now);
-  if (!impl_->pending || now - impl_->last_change < std::chrono::milliseconds(impl_->options.settle_ms)) {
+  if (!impl_->pending ||
+      now - impl_->last_change < std::chrono::milliseconds(impl_->options.settle_ms)) {
     return false;
   }
   impl_->pending = false;
@@ -226,24 +238,24 @@ MapWatcher::MapWatcher(const TiledMap& map, WatchOptions options)
 MapReload MapWatcher::poll(FileWatcher::Clock::time_point now) {
   MapReload reload;
   if (!files_.changed(now)) return reload;
+  std::string error;
   try {
     reload.map = load_tiled_map(path_);
     reload.status = MapReload::Status::Loaded;
     files_.watch(map_files(*reload.map));
-  } catch (const LoadError& error) {
-    reload.status = MapReload::Status::Failed;
-    reload.error = error.what();
-    // The file at fault may be one the map did not name before (a new tileset not saved yet).
-    std::vector<fs::path> files = files_.files();
-    const fs::path culprit(error.path());
-    if (std::find(files.begin(), files.end(), culprit) == files.end()) {
-      files.push_back(culprit);
-      files_.watch(files);
-    }
-  } catch (const std::exception& error) {
-    reload.status = MapReload::Status::Failed;
-    reload.error = LoadError(path_.string(), error.what()).what();
+    last_error_.clear();
+    return reload;
+  } catch (const LoadError& e) {
+    error = e.what();
+  } catch (const std::exception& e) {
+    error = LoadError(path_.string(), e.what()).what();
   }
+  // The file at fault may be one the map did not name before (a new tileset not saved yet).
+  files_.watch(files_.files(), true);
+  if (error == last_error_) return reload;  // told already
+  last_error_ = error;
+  reload.status = MapReload::Status::Failed;
+  reload.error = std::move(error);
   return reload;
 }
 

@@ -24,11 +24,11 @@ DURMALT_CORE_API std::vector<std::filesystem::path> map_files(const TiledMap& ma
 /// What tells two versions of a file apart without reading it: a save changes at least one of
 /// these (a rename over the file its identity, a rewrite its times and usually its size).
 struct DURMALT_CORE_API FileStamp {
-  bool exists = false;       ///< false when the file cannot be looked at (then all else is 0)
-  std::uintmax_t size = 0;   ///< bytes
-  std::int64_t mtime_ns = 0; ///< last modification, nanoseconds since the epoch
-  std::int64_t ctime_ns = 0; ///< last change of the file's data or status (POSIX only)
-  std::uintmax_t inode = 0;  ///< the file's identity on its file system (POSIX only)
+  bool exists = false;        ///< false when the file cannot be looked at (then all else is 0)
+  std::uintmax_t size = 0;    ///< bytes
+  std::int64_t mtime_ns = 0;  ///< last modification, nanoseconds since the epoch
+  std::int64_t ctime_ns = 0;  ///< last change of the file's data or status (POSIX only)
+  std::uintmax_t inode = 0;   ///< the file's identity on its file system (POSIX only)
   /// Equal when every field is.
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
@@ -69,9 +69,11 @@ class DURMALT_CORE_API FileWatcher {
   FileWatcher& operator=(const FileWatcher&) = delete;
 
   /// Watches `files` from now on instead of the files watched before. A change noticed but not
-  /// yet reported is still reported. A file or folder that does not exist is watched for its
-  /// creation where its folder exists.
-  void watch(const std::vector<std::filesystem::path>& files);
+  /// yet reported is still reported. A file that does not exist is watched for its creation
+  /// where its folder exists. With `whole_folders`, a change to any entry of the files' folders
+  /// counts too (without inotify: a file made, deleted or renamed there): for following files
+  /// whose names are not known yet.
+  void watch(const std::vector<std::filesystem::path>& files, bool whole_folders = false);
   /// The files watched, as watch() was given them.
   const std::vector<std::filesystem::path>& files() const;
 
@@ -105,8 +107,9 @@ struct DURMALT_CORE_API MapReload {
 /// Reads a Tiled map again each time its files change: the map file, its tilesets and their
 /// images (map_files). A reload is all or nothing: poll() hands over a whole new map or, when the
 /// files cannot be read (a half-written or broken save, a deleted tileset), one line naming the
-/// file, and the game keeps the map it shows. After a failure the file at fault is watched too, so
-/// that a tileset made again (or fixed) brings the reload.
+/// file, and the game keeps the map it shows. After a failure every file of the map's folders is
+/// watched, so that a tileset the new save names, made afterwards, brings the reload; a failure
+/// with the same line as the one before is not reported again.
 ///
 ///     durmalt::tiled::MapWatcher watcher(map);        // the map as the game loaded it
 ///     // each frame:
@@ -134,6 +137,7 @@ class DURMALT_CORE_API MapWatcher {
  private:
   std::filesystem::path path_;
   FileWatcher files_;
+  std::string last_error_;  ///< the line of the last failure, until a load succeeds
 };
 
 }  // namespace durmalt::tiled
