@@ -3,6 +3,9 @@
 // sleep for the rest), each asking its MapWatcher once; when the map comes, the world, its path
 // grid and a new MapScene are made on the window's ReloadingCanvas, and the frame draws it. The
 // time is from just before the save starts to just after that frame is presented (manual time).
+// Counters: the longest time, the frames run from the save to that frame, and that frame's own
+// wall-clock and process CPU time (reading the map, making the world and the scene, drawing,
+// presenting).
 //
 // Rows: how the file is saved (the map renamed over, as Tiled saves; the map rewritten in
 // place; the tileset image renamed over) and how the watcher learns of it (inotify; comparing
@@ -10,6 +13,7 @@
 //
 // Needs a display (run it under Xvfb) and the repository's files (DURMALT_SOURCE_DIR).
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,6 +62,13 @@ std::string read_text(const fs::path& file) {
 
 void write_text(const fs::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
+}
+
+/// The process's CPU time (llvmpipe draws on threads of its own), milliseconds.
+double cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 enum class Save { MapRenamed, MapInPlace, ImageRenamed };
@@ -131,6 +142,8 @@ void BM_SaveToNewFrame(benchmark::State& state) {
   bool second = false;
   double longest_ms = 0;
   int frames_waited = 0;
+  double reload_frames_ms = 0;  // the frames that read the map again and drew it
+  double reload_frames_cpu_ms = 0;
   for (auto _ : state) {
     second = !second;
     const auto saved = Clock::now();
@@ -154,7 +167,13 @@ void BM_SaveToNewFrame(benchmark::State& state) {
       std::this_thread::sleep_until(next_frame);
       next_frame += kFrame;
       ++frames_waited;
-      if (frame()) break;
+      const auto start = Clock::now();
+      const double cpu_start = cpu_ms();
+      if (frame()) {
+        reload_frames_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        reload_frames_cpu_ms += cpu_ms() - cpu_start;
+        break;
+      }
       if (Clock::now() - saved > std::chrono::seconds(5)) {
         state.SkipWithError("the save never showed");
         break;
@@ -167,6 +186,10 @@ void BM_SaveToNewFrame(benchmark::State& state) {
   state.counters["longest_ms"] = longest_ms;
   state.counters["frames"] =
       benchmark::Counter(static_cast<double>(frames_waited), benchmark::Counter::kAvgIterations);
+  state.counters["reload_frame_ms"] =
+      benchmark::Counter(reload_frames_ms, benchmark::Counter::kAvgIterations);
+  state.counters["reload_frame_cpu_ms"] =
+      benchmark::Counter(reload_frames_cpu_ms, benchmark::Counter::kAvgIterations);
   state.counters["inotify"] = watcher.uses_inotify() ? 1 : 0;
   scene.reset();
   images.reset();
