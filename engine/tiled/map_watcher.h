@@ -60,6 +60,7 @@ struct DURMALT_CORE_API WatchOptions {
 /// be asked once a frame. Owns its inotify descriptor.
 class DURMALT_CORE_API FileWatcher {
  public:
+  /// The clock changed() reads time from.
   using Clock = std::chrono::steady_clock;
 
   /// A watcher of no file.
