@@ -55,6 +55,14 @@ void Villagers::set_off(durmalt::Character& villager, double& rest_ms,
   rest_ms = kRetryMs;
 }
 
+void Villagers::halt() {
+  for (std::size_t i = 0; i < characters_.size(); ++i) {
+    characters_[i].stop();
+    characters_[i].action = "idle";
+    rest_ms_[i] = kRetryMs;
+  }
+}
+
 void Villagers::update(const durmalt::PathGrid& grid, double dt_ms) {
   if (!(dt_ms > 0)) return;
   for (std::size_t i = 0; i < characters_.size(); ++i) {

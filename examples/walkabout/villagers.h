@@ -32,6 +32,10 @@ class Villagers {
   /// others walk on (see Character::update) or rest.
   void update(const durmalt::PathGrid& grid, double dt_ms);
 
+  /// Stops every villager where it stands (the map changed under them); each rests a moment and
+  /// then sets off on the grid update() is given.
+  void halt();
+
  private:
   /// The next number of the generator (xorshift), never 0.
   std::uint32_t next();
