@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -358,6 +361,170 @@ TEST(Character, StopAndAnEmptyPathLeaveItWhereItStands) {
   c.update(500);
   EXPECT_NEAR(c.position.x, 1, 1e-12) << "no speed, no steps";
   EXPECT_TRUE(c.walking());
+}
+
+/// Walks `c` for `ms` milliseconds in steps of 10, checking that it never moves away from
+/// `heading` (a cell) by more than rounding: the position's distance to it only shrinks.
+void walk_towards(Character& c, double ms, CellPosF heading) {
+  double before = std::hypot(c.position.x - heading.x, c.position.y - heading.y);
+  for (double t = 0; t < ms; t += 10) {
+    c.update(std::min(10.0, ms - t));
+    const double now = std::hypot(c.position.x - heading.x, c.position.y - heading.y);
+    ASSERT_LE(now, before + 1e-9) << "moved away at " << t << " ms";
+    before = now;
+  }
+}
+
+// A new target while walking: the walk goes on from where the character is, to the cell ahead
+// or back to the one behind, whichever is cheaper, and never to the rounded cell's centre first.
+TEST(CharacterWalkTo, ReplansFromWhereItStandsWithoutSteppingBack) {
+  const struct {
+    const char* name;
+    CellPos first;      ///< the first target, from (0, 0) at 2 cells a second
+    double walked_ms;   ///< the time walked towards it
+    CellPos second;     ///< the target clicked then
+    CellPos start;      ///< the cell the new path starts at, headed for straight
+    double arrival_ms;  ///< from the second click to arriving, at straight-line speed
+  } cases[] = {
+      {"a click ahead, 0.4 cells on", {5, 0}, 200, {8, 0}, {1, 0}, (8 - 0.4) * 500},
+      {"a click ahead, 0.6 cells on", {5, 0}, 300, {8, 0}, {1, 0}, (8 - 0.6) * 500},
+      {"a click behind, 0.4 cells on", {5, 0}, 200, {0, 0}, {0, 0}, 0.4 * 500},
+      {"a click behind, 0.6 cells on (rounded: the next cell)",
+       {5, 0},
+       300,
+       {0, 0},
+       {0, 0},
+       0.6 * 500},
+      {"a turn at the next cell", {5, 0}, 200, {1, 3}, {1, 0}, (1 - 0.4 + 3) * 500},
+      {"on along a diagonal", {3, 3}, 500, {6, 6}, {2, 2}, (6 * std::numbers::sqrt2 - 1) * 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const durmalt::PathGrid grid(10, 10);
+    Character k;
+    k.speed = 2;
+    ASSERT_EQ(k.walk_to(c.first, grid), c.first) << c.name;
+    k.update(c.walked_ms);
+    ASSERT_EQ(k.walk_to(c.second, grid), c.second) << c.name;
+    EXPECT_EQ(k.action, "walk") << c.name;
+    walk_towards(k, 50, CellPosF{static_cast<double>(c.start.x), static_cast<double>(c.start.y)});
+    if (::testing::Test::HasFatalFailure()) return;
+    k.update(c.arrival_ms - 50 - 5);
+    EXPECT_TRUE(k.walking()) << c.name << ": arrived early";
+    k.update(10);
+    EXPECT_FALSE(k.walking()) << c.name << ": not arrived in time";
+    EXPECT_EQ(k.position,
+              (CellPosF{static_cast<double>(c.second.x), static_cast<double>(c.second.y)}))
+        << c.name;
+    EXPECT_EQ(k.action, "idle") << c.name << ": arrived, it shows idle";
+  }
+}
+
+TEST(CharacterWalkTo, ABlockedOrOutsideTargetWalksToTheNearestReachableCell) {
+  durmalt::PathGrid grid(6, 4);
+  for (int y = 0; y < 4; ++y) grid.set_wall({3, y});  // a wall across the map
+  grid.set_wall({1, 2});
+  const struct {
+    const char* name;
+    CellPos target;
+    CellPos reached;
+  } cases[] = {
+      {"reachable", {2, 3}, {2, 3}},
+      {"on a wall", {1, 2}, {1, 1}},
+      {"beyond the wall", {5, 1}, {2, 1}},
+      {"outside the map", {-4, 3}, {0, 3}},
+      {"far outside the map", {std::numeric_limits<int>::max(), 0}, {2, 0}},
+  };
+  for (const auto& c : cases) {
+    Character k(CellPosF{0, 0});
+    const std::optional<CellPos> going = k.walk_to(c.target, grid);
+    ASSERT_TRUE(going) << c.name;
+    EXPECT_EQ(*going, c.reached) << c.name;
+    k.update(100000);
+    EXPECT_EQ(k.cell(), c.reached) << c.name;
+    EXPECT_EQ(k.action, "idle") << c.name;
+  }
+
+  Character here(CellPosF{2, 0});
+  here.action = "dance";
+  EXPECT_EQ(here.walk_to({5, 0}, grid), (CellPos{2, 0})) << "nowhere nearer: it stays";
+  EXPECT_FALSE(here.walking());
+  EXPECT_EQ(here.action, "idle");
+
+  Character lost(CellPosF{-3, 0});
+  lost.action = "dance";
+  EXPECT_FALSE(lost.walk_to({1, 1}, grid)) << "standing outside the map, it reaches nothing";
+  EXPECT_FALSE(lost.walking());
+}
+
+TEST(CharacterWalkTo, SetsItsActionButAWalkOfTheGameDoesNot) {
+  const durmalt::PathGrid grid(8, 8);
+  Character k;
+  k.walk_to({3, 0}, grid);
+  EXPECT_EQ(k.action, "walk");
+  k.update(100);
+  k.stop();
+  EXPECT_EQ(k.action, "idle") << "stopped";
+  k.walk_to({3, 0}, grid);
+  k.walk({{4, 0}});
+  k.update(10000);
+  EXPECT_EQ(k.action, "walk") << "walk() leaves the action to the game";
+  k.action = "sit";
+  k.update(100);
+  k.stop();
+  EXPECT_EQ(k.action, "sit");
+}
+
+// Characters holding cells: paths go round them, and a walker waits on a centre for a held cell.
+TEST(CharacterWalkTo, OccupiedCellsAreGoneRoundAndWaitedFor) {
+  durmalt::PathGrid corridor(5, 2);
+  for (int x = 0; x < 5; ++x) corridor.set_wall({x, 1});
+  durmalt::PathGrid hall(5, 2);
+
+  Character guard(CellPosF{2, 0});
+  EXPECT_EQ(guard.held_cells(), (std::vector<CellPos>{{2, 0}}));
+  Character k(CellPosF{0, 0});
+  EXPECT_EQ(k.walk_to({4, 0}, hall, guard.held_cells()), (CellPos{4, 0}));
+  std::vector<CellPos> path = k.remaining_path();
+  EXPECT_EQ(std::find(path.begin(), path.end(), CellPos{2, 0}), path.end()) << "round the guard";
+  EXPECT_EQ(k.walk_to({4, 0}, corridor, guard.held_cells()), (CellPos{1, 0}))
+      << "no way past: as near as it gets";
+  EXPECT_EQ(k.walk_to({2, 0}, hall, guard.held_cells()), (CellPos{1, 0}))
+      << "clicking the guard walks up to him";
+
+  // Walking through without looking, it waits on (1, 0) for the guard to go.
+  k = Character(CellPosF{0, 0});
+  k.walk_to({4, 0}, corridor);
+  k.update(250, guard.held_cells());
+  EXPECT_EQ(k.held_cells(), (std::vector<CellPos>{{0, 0}, {1, 0}})) << "between two cells";
+  k.update(1000, guard.held_cells());
+  EXPECT_EQ(k.position, (CellPosF{1, 0}));
+  EXPECT_TRUE(k.waiting());
+  EXPECT_TRUE(k.walking());
+  EXPECT_EQ(k.action, "idle");
+  EXPECT_EQ(k.held_cells(), (std::vector<CellPos>{{1, 0}}));
+  guard.walk_to({4, 0}, corridor);
+  guard.update(400, k.held_cells());  // to (2.8, 0): still on (2, 0)'s way out
+  k.update(100, guard.held_cells());
+  EXPECT_TRUE(k.waiting()) << "the guard still holds (2, 0)";
+  guard.update(200, k.held_cells());  // on (3, 0)'s centre: (2, 0) is free
+  k.update(100, guard.held_cells());
+  EXPECT_FALSE(k.waiting());
+  EXPECT_EQ(k.action, "walk");
+  EXPECT_NEAR(k.position.x, 1.2, 1e-9);
+
+  // Two walkers at the centres of cells either side of one free cell: the first to update goes.
+  Character a(CellPosF{0, 0});
+  Character b(CellPosF{2, 0});
+  a.walk_to({1, 0}, corridor);
+  b.walk_to({1, 0}, corridor);
+  a.update(1, b.held_cells());
+  b.update(1, a.held_cells());
+  a.update(100, b.held_cells());
+  b.update(100, a.held_cells());
+  EXPECT_GT(a.position.x, 0) << "a goes";
+  EXPECT_EQ(b.position, (CellPosF{2, 0})) << "b waits";
+  EXPECT_TRUE(b.waiting());
 }
 
 TEST(Character, DrawPlacesTheAnchorOnTheFootPoint) {

@@ -23,6 +23,24 @@ int direction_of(double dx, double dy) {
   return kCodes[kSteps[octant][0] + 1][kSteps[octant][1] + 1];
 }
 
+/// The cost find_path counts for walking `path` over `grid`.
+double path_cost(const PathGrid& grid, const std::vector<CellPos>& path) {
+  double total = 0;
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    const bool diagonal = path[i].x != path[i - 1].x && path[i].y != path[i - 1].y;
+    total += grid.cost(path[i]) * (diagonal ? std::numbers::sqrt2 : 1.0);
+  }
+  return total;
+}
+
+CellPosF centre_of(CellPos cell) {
+  return CellPosF{static_cast<double>(cell.x), static_cast<double>(cell.y)};
+}
+
+bool contains(std::span<const CellPos> cells, CellPos cell) {
+  return std::find(cells.begin(), cells.end(), cell) != cells.end();
+}
+
 }  // namespace
 
 void Character::set_animation(const std::string& action, int direction, SpriteAnimation animation) {
@@ -54,14 +72,102 @@ int Character::frame() const {
   return shown != nullptr ? shown->frame_at(time) : 0;
 }
 
+std::optional<CellPos> Character::walk_to(CellPos target, const PathGrid& grid,
+                                          std::span<const CellPos> occupied) {
+  // Where the new path may start: the cell it walks to and the one it comes from (walking), or
+  // the cell it stands on.
+  std::vector<CellPos> starts;
+  if (walking()) {
+    starts = {path_[next_], from_};
+  } else {
+    starts = {cell()};
+  }
+  // Others' cells as walls, but never the cells it stands between.
+  std::optional<PathGrid> with_others;
+  if (!occupied.empty()) {
+    with_others = grid;
+    for (const CellPos c : occupied) {
+      if (!contains(starts, c)) with_others->set_wall(c);
+    }
+  }
+  const PathGrid& plan = with_others ? *with_others : grid;
+  std::erase_if(starts, [&](CellPos s) { return !plan.contains(s); });
+  // A cell it is between that has become a wall is not walked into, unless it stands on it.
+  if (std::any_of(starts.begin(), starts.end(), [&](CellPos s) { return !plan.is_wall(s); })) {
+    std::erase_if(starts, [&](CellPos s) { return plan.is_wall(s); });
+  }
+  if (starts.empty()) {
+    stop();
+    return std::nullopt;
+  }
+
+  struct Plan {
+    std::vector<CellPos> path;
+    double distance2 = 0;  ///< of its end from the target
+    double cost = 0;       ///< from where the character stands
+  };
+  std::optional<Plan> best;
+  for (const CellPos start : starts) {
+    const std::optional<CellPos> end = nearest_reachable(plan, start, target);
+    if (!end) continue;
+    std::optional<std::vector<CellPos>> path = find_path(plan, start, *end);
+    if (!path) continue;
+    const double dx = static_cast<double>(target.x) - end->x;
+    const double dy = static_cast<double>(target.y) - end->y;
+    const double lead = std::hypot(position.x - start.x, position.y - start.y) *
+                        (plan.is_wall(start) ? 1.0 : plan.cost(start));
+    const double cost = lead + path_cost(plan, *path);
+    Plan p{std::move(*path), dx * dx + dy * dy, cost};
+    // Ties keep the first: the cell ahead.
+    if (!best || p.distance2 < best->distance2 ||
+        (p.distance2 == best->distance2 && p.cost < best->cost)) {
+      best = std::move(p);
+    }
+  }
+  if (!best) {
+    stop();
+    return std::nullopt;
+  }
+  // It stays between the same two cells: the one it heads for now and the other.
+  const CellPos first = best->path.front();
+  if (walking()) {
+    from_ = first == path_[next_] ? from_ : path_[next_];
+  } else {
+    from_ = cell();
+  }
+  const CellPos end = best->path.back();
+  path_ = std::move(best->path);
+  next_ = 0;
+  waiting_ = false;
+  sets_action_ = true;
+  if (path_.size() == 1 && position == centre_of(end)) {
+    stop();
+  } else {
+    action = kWalkAction;
+  }
+  return end;
+}
+
 void Character::walk(std::vector<CellPos> path) {
   path_ = std::move(path);
   next_ = 0;
+  from_ = cell();
+  sets_action_ = false;
+  waiting_ = false;
 }
 
 void Character::stop() {
   path_.clear();
   next_ = 0;
+  waiting_ = false;
+  if (sets_action_) action = kIdleAction;
+  sets_action_ = false;
+}
+
+std::vector<CellPos> Character::held_cells() const {
+  if (!walking()) return {cell()};
+  if (waiting_ || from_ == path_[next_]) return {from_};
+  return {from_, path_[next_]};
 }
 
 std::vector<CellPos> Character::remaining_path() const {
@@ -73,7 +179,7 @@ CellPos Character::cell() const {
                  static_cast<int>(std::floor(position.y + 0.5))};
 }
 
-void Character::update(double dt_ms) {
+void Character::update(double dt_ms, std::span<const CellPos> occupied) {
   if (!(dt_ms > 0) || !std::isfinite(dt_ms)) return;
   if (action != clock_action_) {
     clock_action_ = action;
@@ -89,8 +195,17 @@ void Character::update(double dt_ms) {
     const double dy = goal.y - position.y;
     const double distance = std::hypot(dx, dy);
     if (distance > 0) direction = direction_of(dx, dy);
+    // About to step from a centre into a cell another holds: it waits.
+    const bool blocked =
+        !(goal == from_) && position == centre_of(from_) && contains(occupied, goal);
+    if (blocked != waiting_) {
+      waiting_ = blocked;
+      if (sets_action_) action = blocked ? kIdleAction : kWalkAction;
+    }
+    if (blocked) break;
     if (distance <= left) {
-      position = CellPosF{static_cast<double>(goal.x), static_cast<double>(goal.y)};
+      position = centre_of(goal);
+      from_ = goal;
       left -= distance;
       ++next_;
     } else {
