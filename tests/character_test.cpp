@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -525,6 +527,206 @@ TEST(CharacterWalkTo, OccupiedCellsAreGoneRoundAndWaitedFor) {
   EXPECT_GT(a.position.x, 0) << "a goes";
   EXPECT_EQ(b.position, (CellPosF{2, 0})) << "b waits";
   EXPECT_TRUE(b.waiting());
+}
+
+/// A folder of animations on disk: per action a folder "Idle", "Walk", ... of frame lists
+/// "<action>_dir<N>.json" whose one frame of w x h lies at x = 10 * N (so that each direction's
+/// list is told apart), and the images' names known to the fake canvas.
+class AnimationFolder {
+ public:
+  explicit AnimationFolder(const std::string& name)
+      : root_(std::filesystem::temp_directory_path() /
+              ("durmalt_" + name + "_" + std::to_string(getpid()))) {
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+  }
+  ~AnimationFolder() { std::filesystem::remove_all(root_); }
+  AnimationFolder(const AnimationFolder&) = delete;
+  AnimationFolder& operator=(const AnimationFolder&) = delete;
+
+  std::string path() const { return root_.string(); }
+  std::filesystem::path list(const std::string& folder, int direction) const {
+    return root_ / folder / (durmalt_lower(folder) + "_dir" + std::to_string(direction) + ".json");
+  }
+  /// Writes an action's lists for `directions`, with `extra` added to each ("foot" members).
+  void add(const std::string& folder, int w, int h, const std::string& extra,
+           std::vector<int> directions = {1, 2, 3, 4, 5, 6, 7, 8}) {
+    std::filesystem::create_directories(root_ / folder);
+    for (const int d : directions) write(list(folder, d), w, h, d * 10, extra);
+  }
+  static void write(const std::filesystem::path& file, int w, int h, int x,
+                    const std::string& extra) {
+    std::ofstream(file) << R"({"frames": [{"frame": {"x": )" << x << R"(, "y": 0, "w": )" << w
+                        << R"(, "h": )" << h << "}}]" << extra << "}";
+  }
+  /// Makes every image beside a list known to `fake`.
+  void register_images(FakeBackend& fake) const {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+      if (entry.path().extension() != ".json") continue;
+      std::filesystem::path image = entry.path();
+      image.replace_extension(".png");
+      fake.image_files[image.string()] = durmalt::PixelBuffer(100, 20);
+    }
+  }
+
+ private:
+  static std::string durmalt_lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+  std::filesystem::path root_;
+};
+
+TEST(CharacterAnimations, AWholeFolderInOneCallWithTheListsFootOrADefault) {
+  AnimationFolder set("anim_set");
+  set.add("Idle", 8, 12, R"(, "foot": {"x": 4, "y": 10})");
+  set.add("Walk", 10, 14, "");
+  set.add("Sit", 6, 6, "");  // any further action is loaded too
+  FakeBackend fake;
+  set.register_images(fake);
+
+  const struct {
+    const char* name;
+    std::optional<durmalt::ScreenPos> default_foot;
+    durmalt::ScreenPos idle_foot, walk_foot;
+  } cases[] = {
+      {"the default: the middle of the bottom row", std::nullopt, {4, 10}, {5, 13}},
+      {"a foot point given", durmalt::ScreenPos{2, 3}, {4, 10}, {2, 3}},
+  };
+  for (const auto& c : cases) {
+    Character k;
+    k.load_animations(fake, set.path(), {"idle", "walk"}, c.default_foot);
+    for (const char* action : {"idle", "walk", "sit"}) {
+      for (int d = 1; d <= 8; ++d) {
+        k.action = action;
+        k.direction = d;
+        const SpriteAnimation* a = k.animation();
+        ASSERT_NE(a, nullptr) << c.name << ": " << action << " " << d;
+        EXPECT_EQ(a->frames.at(0).source.x, d * 10) << c.name << ": " << action << " " << d;
+        if (std::string(action) == "idle") EXPECT_EQ(a->anchor, c.idle_foot) << c.name;
+        if (std::string(action) == "walk") EXPECT_EQ(a->anchor, c.walk_foot) << c.name;
+      }
+    }
+  }
+}
+
+TEST(CharacterAnimations, MissingOrBadPiecesAreOneErrorNamingThem) {
+  const auto lists_of = [](const AnimationFolder& set, const char* folder, int direction) {
+    return set.list(folder, direction).string();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(AnimationFolder&)> spoil;
+    std::function<std::string(const AnimationFolder&)> message;
+    std::optional<durmalt::ScreenPos> default_foot;
+  };
+  const Case cases[] = {
+      {"no such folder", [](AnimationFolder&) {},
+       [](const AnimationFolder& s) { return s.path() + "/none: no such folder"; }, std::nullopt},
+      {"an action and directions missing",
+       [](AnimationFolder& s) {
+         std::filesystem::remove_all(s.path() + "/Walk");
+         std::filesystem::remove(s.list("Idle", 3));
+         std::filesystem::remove(s.list("Idle", 7));
+         s.add("Sit", 4, 4, "", {1, 2, 3, 4, 5, 6, 7});
+       },
+       [](const AnimationFolder& s) {
+         return s.path() +
+                ": missing animations: \"walk\" (no folder); \"idle\" facing 3, 7; \"sit\" facing "
+                "8 (an action is a folder holding <name>_dir<1..8>.json)";
+       },
+       std::nullopt},
+      {"two lists for one direction",
+       [](AnimationFolder& s) {
+         AnimationFolder::write(std::filesystem::path(s.path()) / "Idle" / "other_dir2.json", 8, 12,
+                                0, "");
+       },
+       [](const AnimationFolder& s) {
+         return s.path() +
+                "/Idle: two frame lists for direction 2: idle_dir2.json and other_dir2.json";
+       },
+       std::nullopt},
+      {"the list's foot outside its frame",
+       [](AnimationFolder& s) {
+         AnimationFolder::write(s.list("Idle", 5), 8, 12, 0, R"(, "foot": {"x": 8, "y": 3})");
+       },
+       [&](const AnimationFolder& s) {
+         return lists_of(s, "Idle", 5) + ": \"foot\" (8, 3) lies outside frames[0] (8 x 12)";
+       },
+       std::nullopt},
+      {"a foot above its frame",
+       [](AnimationFolder& s) {
+         AnimationFolder::write(s.list("Walk", 1), 8, 12, 0, R"(, "foot": {"x": 2, "y": -1})");
+       },
+       [&](const AnimationFolder& s) {
+         return lists_of(s, "Walk", 1) + ": \"foot\" (2, -1) lies outside frames[0] (8 x 12)";
+       },
+       std::nullopt},
+      {"the foot point given outside a frame", [](AnimationFolder&) {},
+       [&](const AnimationFolder& s) {
+         return lists_of(s, "Walk", 1) +
+                ": the foot point (20, 2) lies outside frames[0] (10 x 14)";
+       },
+       durmalt::ScreenPos{20, 2}},
+      {"a foot that is no object",
+       [](AnimationFolder& s) {
+         AnimationFolder::write(s.list("Idle", 1), 8, 12, 0, R"(, "foot": 3)");
+       },
+       [&](const AnimationFolder& s) {
+         return lists_of(s, "Idle", 1) + ": \"foot\" is not an object: 3";
+       },
+       std::nullopt},
+      {"a foot without y",
+       [](AnimationFolder& s) {
+         AnimationFolder::write(s.list("Idle", 1), 8, 12, 0, R"(, "foot": {"x": 3})");
+       },
+       [&](const AnimationFolder& s) { return lists_of(s, "Idle", 1) + ": \"foot\" has no \"y\""; },
+       std::nullopt},
+      {"a foot between pixels",
+       [](AnimationFolder& s) {
+         AnimationFolder::write(s.list("Idle", 1), 8, 12, 0, R"(, "foot": {"x": 1.5, "y": 3})");
+       },
+       [&](const AnimationFolder& s) {
+         return lists_of(s, "Idle", 1) + ": foot.x is not an integer: 1.5";
+       },
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    AnimationFolder set("anim_bad");
+    set.add("Idle", 8, 12, R"(, "foot": {"x": 4, "y": 10})");
+    set.add("Walk", 10, 14, "");
+    c.spoil(set);
+    FakeBackend fake;
+    set.register_images(fake);
+    Character k;
+    const std::string folder =
+        std::string(c.name) == "no such folder" ? set.path() + "/none" : set.path();
+    try {
+      k.load_animations(fake, folder, {"idle", "walk"}, c.default_foot);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const durmalt::LoadError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message(set)) << c.name;
+    }
+    k.action = "idle";
+    EXPECT_EQ(k.animation(), nullptr) << c.name << ": an error changes nothing";
+  }
+
+  // An image missing: the canvas's error, naming it.
+  AnimationFolder set("anim_image");
+  set.add("Idle", 8, 12, "");
+  set.add("Walk", 8, 12, "");
+  FakeBackend fake;
+  set.register_images(fake);
+  std::filesystem::path image = set.list("Walk", 4);
+  image.replace_extension(".png");
+  fake.image_files.erase(image.string());
+  Character k;
+  try {
+    k.load_animations(fake, set.path());
+    ADD_FAILURE() << "no error";
+  } catch (const durmalt::LoadError& e) {
+    EXPECT_EQ(e.path(), image.string());
+  }
 }
 
 TEST(Character, DrawPlacesTheAnchorOnTheFootPoint) {

@@ -1,10 +1,18 @@
 #include "character.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
+#include <system_error>
+#include <tuple>
 
+#include "../errors.h"
+#include "../frame_list.h"
 #include "../graphics_backend.h"
+#include "../read_file.h"
 
 namespace durmalt {
 
@@ -41,7 +49,126 @@ bool contains(std::span<const CellPos> cells, CellPos cell) {
   return std::find(cells.begin(), cells.end(), cell) != cells.end();
 }
 
+std::string lower_case(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+/// The direction a frame list's file name gives: the N of a name ending in "_dir<N>.json",
+/// 1..8; 0 for any other name.
+int direction_of_list(const std::filesystem::path& file) {
+  if (file.extension() != ".json") return 0;
+  const std::string stem = file.stem().string();
+  if (stem.size() < 5 || stem.compare(stem.size() - 5, 4, "_dir") != 0) return 0;
+  const char digit = stem.back();
+  return digit >= '1' && digit <= '8' ? digit - '0' : 0;
+}
+
+/// The sub-folders of `folder` by lower-cased name, or LoadError naming `folder`.
+std::map<std::string, std::filesystem::path> sub_folders(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    throw LoadError(folder.string(), "no such folder");
+  }
+  std::map<std::string, std::filesystem::path> out;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code kind;
+    if (it->is_directory(kind)) out.emplace(lower_case(it->path().filename().string()), it->path());
+  }
+  if (error) throw LoadError(folder.string(), "cannot be listed: " + error.message());
+  return out;
+}
+
+/// The frame lists of an action's folder by direction (index 1..8; empty where missing), or
+/// LoadError naming the folder for two lists of one direction.
+std::array<std::filesystem::path, 9> frame_lists(const std::filesystem::path& folder) {
+  std::array<std::filesystem::path, 9> lists;
+  std::error_code error;
+  std::vector<std::filesystem::path> files;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    files.push_back(it->path());
+  }
+  if (error) throw LoadError(folder.string(), "cannot be listed: " + error.message());
+  std::sort(files.begin(), files.end());
+  for (const std::filesystem::path& file : files) {
+    const int direction = direction_of_list(file);
+    if (direction == 0) continue;
+    std::filesystem::path& slot = lists[static_cast<std::size_t>(direction)];
+    if (!slot.empty()) {
+      throw LoadError(folder.string(),
+                      "two frame lists for direction " + std::to_string(direction) + ": " +
+                          slot.filename().string() + " and " + file.filename().string());
+    }
+    slot = file;
+  }
+  return lists;
+}
+
 }  // namespace
+
+void Character::load_animations(ImageCanvas& canvas, const std::string& folder,
+                                const std::vector<std::string>& required,
+                                std::optional<ScreenPos> default_foot) {
+  const std::map<std::string, std::filesystem::path> actions = sub_folders(folder);
+  // Everything missing, in one message.
+  std::vector<std::string> missing;
+  for (const std::string& action : required) {
+    if (actions.count(lower_case(action)) == 0) missing.push_back('"' + action + "\" (no folder)");
+  }
+  std::vector<std::pair<std::string, std::array<std::filesystem::path, 9>>> found;
+  for (const auto& [action, path] : actions) {
+    const std::array<std::filesystem::path, 9> lists = frame_lists(path);
+    std::string directions;
+    for (int d = 1; d <= 8; ++d) {
+      if (!lists[static_cast<std::size_t>(d)].empty()) continue;
+      directions += (directions.empty() ? "" : ", ") + std::to_string(d);
+    }
+    if (!directions.empty()) missing.push_back('"' + action + "\" facing " + directions);
+    found.emplace_back(action, lists);
+  }
+  if (!missing.empty()) {
+    std::string text;
+    for (const std::string& m : missing) text += (text.empty() ? "" : "; ") + m;
+    throw LoadError(folder, "missing animations: " + text +
+                                " (an action is a folder holding <name>_dir<1..8>.json)");
+  }
+
+  // Everything is loaded before anything is set, so that an error changes nothing.
+  std::vector<std::tuple<std::string, int, SpriteAnimation>> loaded;
+  for (const auto& [action, lists] : found) {
+    for (int d = 1; d <= 8; ++d) {
+      const std::string list = lists[static_cast<std::size_t>(d)].string();
+      const std::string text = detail::read_text_file(list);
+      const std::vector<SpriteFrame> frames = parse_sprite_frames(text, list);
+      std::optional<ScreenPos> foot;
+      detail::read_frame_list(text, list, false, &foot);
+      const char* whose = foot           ? "\"foot\""
+                          : default_foot ? "the foot point"
+                                         : "the default foot point";
+      const Rect& first = frames.front().source;
+      const ScreenPos at =
+          foot.value_or(default_foot.value_or(ScreenPos{first.w / 2, first.h - 1}));
+      for (std::size_t i = 0; i < frames.size(); ++i) {
+        const Rect& f = frames[i].source;
+        if (f.w <= 0 || f.h <= 0) continue;  // shows nothing
+        if (at.x < 0 || at.y < 0 || at.x >= f.w || at.y >= f.h) {
+          throw LoadError(list, std::string(whose) + " (" + std::to_string(at.x) + ", " +
+                                    std::to_string(at.y) + ") lies outside frames[" +
+                                    std::to_string(i) + "] (" + std::to_string(f.w) + " x " +
+                                    std::to_string(f.h) + ")");
+        }
+      }
+      std::filesystem::path image = list;
+      image.replace_extension(".png");
+      loaded.emplace_back(action, d, load_sprite_animation(canvas, list, image.string(), at));
+    }
+  }
+  for (auto& [action, direction, animation] : loaded) {
+    set_animation(action, direction, std::move(animation));
+  }
+}
 
 void Character::set_animation(const std::string& action, int direction, SpriteAnimation animation) {
   animations_[{action, direction}] = std::move(animation);

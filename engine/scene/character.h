@@ -55,6 +55,36 @@ class DURMALT_SCENE_API Character final {
 
   // ---- looks ----
 
+  /// Loads a whole set of animations from `folder`, one sub-folder per action and one frame list
+  /// per direction in each, and sets them (set_animation), replacing those of the same action
+  /// and direction:
+  ///
+  ///     folder/Idle/knight_idle_dir1.json  ...  folder/Idle/knight_idle_dir8.json
+  ///     folder/Walk/knight_walk_dir1.json  ...  (each with its image beside it: the same name
+  ///                                              ending in .png instead of .json)
+  ///
+  /// A sub-folder's name lower-cased is the action ("Idle" is "idle"); a frame list's name ends
+  /// in `_dir<N>.json` for its direction N, 1 to 8 (see the class). Every sub-folder is loaded,
+  /// and each must hold all eight directions; the actions of `required` must be there.
+  ///
+  /// The foot point (SpriteAnimation::anchor) is the frame list's own when it has one, the
+  /// member "foot": {"x": 66, "y": 78} beside "frames": the pixel of every frame, counted from
+  /// its top-left corner, that stands on the character's position. Without it, `default_foot`
+  /// when given, else the middle of the first frame's bottom row (width / 2, height - 1). The
+  /// foot point must lie inside every frame of the list.
+  ///
+  /// Throws LoadError, and changes nothing, naming:
+  ///  - `folder` when it is missing or cannot be listed, or when actions or directions are
+  ///    missing: one line naming every one ("walk" (no folder), "idle" facing 3, 7);
+  ///  - an action's folder holding two frame lists for one direction;
+  ///  - a frame list that cannot be read or used (parse_sprite_frames, and a "foot" that is
+  ///    not an object of two 32-bit integers), or whose foot point lies outside one of its
+  ///    frames;
+  ///  - an image that cannot be loaded (the canvas's error).
+  void load_animations(ImageCanvas& canvas, const std::string& folder,
+                       const std::vector<std::string>& required = {"idle", "walk"},
+                       std::optional<ScreenPos> default_foot = std::nullopt);
+
   /// Sets the animation shown for `action` facing `direction` (1..8), replacing one set before;
   /// direction 0 sets the animation for the directions that have none of their own.
   void set_animation(const std::string& action, int direction, SpriteAnimation animation);
