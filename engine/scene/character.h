@@ -124,7 +124,8 @@ class DURMALT_SCENE_API Character final {
   /// cell it is walking to or the one it comes from, whichever makes the whole way cheaper, and
   /// it heads there straight from where it is (a click ahead keeps it going; a click behind
   /// turns it round). `occupied` (see held_cells) are cells the path must not pass nor end on,
-  /// as walls; the cells the character stands between are never counted as such.
+  /// as walls; the cells the character stands between are never counted as such. With
+  /// `occupied`, the search runs on a copy of `grid` (4 bytes a cell); without, on `grid`.
   ///
   /// It sets `action` itself: kWalkAction while it walks, kIdleAction when it arrives or when
   /// stop() is called (a walk begun by walk() leaves `action` to the game).
