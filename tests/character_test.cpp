@@ -610,6 +610,29 @@ TEST(CharacterAnimations, AWholeFolderInOneCallWithTheListsFootOrADefault) {
   }
 }
 
+// The knight's sheets as the art ships them (Idle/knight_idle_dir1.json, ...), without "foot":
+// the foot point given.
+TEST(CharacterAnimations, TheKnightsFolderLoadsAsItIs) {
+  const std::string folder = DURMALT_SOURCE_DIR "/assets/KnightBasic";
+  FakeBackend fake;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.path().extension() == ".png") {
+      fake.image_files[entry.path().string()] = durmalt::PixelBuffer(8, 8);
+    }
+  }
+  Character k;
+  k.load_animations(fake, folder, {"idle", "walk"}, durmalt::ScreenPos{66, 78});
+  for (const char* action : {"idle", "walk"}) {
+    for (int d = 1; d <= 8; ++d) {
+      k.action = action;
+      k.direction = d;
+      ASSERT_NE(k.animation(), nullptr) << action << " " << d;
+      EXPECT_EQ(k.animation()->anchor, (durmalt::ScreenPos{66, 78}));
+      EXPECT_GT(k.animation()->frames.size(), 1u) << action << " " << d;
+    }
+  }
+}
+
 TEST(CharacterAnimations, MissingOrBadPiecesAreOneErrorNamingThem) {
   const auto lists_of = [](const AnimationFolder& set, const char* folder, int direction) {
     return set.list(folder, direction).string();
