@@ -515,6 +515,18 @@ TEST(CharacterWalkTo, OccupiedCellsAreGoneRoundAndWaitedFor) {
   EXPECT_EQ(k.action, "walk");
   EXPECT_NEAR(k.position.x, 1.2, 1e-9);
 
+  // Waiting for a guard who stays, walk_to with the held cells sends it round him.
+  Character stays(CellPosF{1, 0});
+  Character w(CellPosF{0, 0});
+  w.walk_to({2, 0}, hall);
+  w.update(100, stays.held_cells());
+  ASSERT_TRUE(w.waiting());
+  EXPECT_EQ(w.walk_to({2, 0}, hall, stays.held_cells()), (CellPos{2, 0}));
+  path = w.remaining_path();
+  EXPECT_EQ(std::find(path.begin(), path.end(), CellPos{1, 0}), path.end()) << "round the guard";
+  w.update(100000, stays.held_cells());
+  EXPECT_EQ(w.position, (CellPosF{2, 0}));
+
   // Two walkers at the centres of cells either side of one free cell: the first to update goes.
   Character a(CellPosF{0, 0});
   Character b(CellPosF{2, 0});

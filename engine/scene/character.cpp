@@ -201,13 +201,14 @@ int Character::frame() const {
 
 std::optional<CellPos> Character::walk_to(CellPos target, const PathGrid& grid,
                                           std::span<const CellPos> occupied) {
-  // Where the new path may start: the cell it walks to and the one it comes from (walking), or
-  // the cell it stands on.
+  // Where the new path may start: between two cells, the one it walks to and the one it comes
+  // from; on the centre of the cell it left last (waiting, say), that cell; else the cell it
+  // stands on.
   std::vector<CellPos> starts;
-  if (walking()) {
+  if (walking() && !(position == centre_of(from_))) {
     starts = {path_[next_], from_};
   } else {
-    starts = {cell()};
+    starts = {walking() ? from_ : cell()};
   }
   // Others' cells as walls, but never the cells it stands between.
   std::optional<PathGrid> with_others;
@@ -255,12 +256,12 @@ std::optional<CellPos> Character::walk_to(CellPos target, const PathGrid& grid,
     stop();
     return std::nullopt;
   }
-  // It stays between the same two cells: the one it heads for now and the other.
+  // Between two cells it stays between them: the one it heads for now and the other.
   const CellPos first = best->path.front();
-  if (walking()) {
+  if (starts.size() == 2) {
     from_ = first == path_[next_] ? from_ : path_[next_];
   } else {
-    from_ = cell();
+    from_ = first;
   }
   const CellPos end = best->path.back();
   path_ = std::move(best->path);
