@@ -125,7 +125,12 @@ void Character::load_animations(ImageCanvas& canvas, const std::string& folder,
       if (!lists[static_cast<std::size_t>(d)].empty()) continue;
       directions += (directions.empty() ? "" : ", ") + std::to_string(d);
     }
-    if (!directions.empty()) missing.push_back('"' + action + "\" facing " + directions);
+    if (!directions.empty()) {
+      std::string entry = '"' + action;
+      entry += "\" facing ";
+      entry += directions;
+      missing.push_back(std::move(entry));
+    }
     found.emplace_back(action, lists);
   }
   if (!missing.empty()) {
