@@ -72,7 +72,9 @@ TEST(CellMarker, MarksExactlyTheCellsPixelsWithAnOutlineOfTheSameWidthAtEveryZoo
         ++marked;
       }
       // Closed: the row's ends are outline, unless the canvas cuts the cell there.
-      if (first > 0) EXPECT_EQ(fake.canvas.at(first, y), kOutline) << "row " << y;
+      if (first > 0) {
+        EXPECT_EQ(fake.canvas.at(first, y), kOutline) << "row " << y;
+      }
       if (last >= 0 && last < fake.canvas.width - 1) {
         EXPECT_EQ(fake.canvas.at(last, y), kOutline) << "row " << y;
       }

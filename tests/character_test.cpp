@@ -615,8 +615,11 @@ TEST(CharacterAnimations, AWholeFolderInOneCallWithTheListsFootOrADefault) {
         const SpriteAnimation* a = k.animation();
         ASSERT_NE(a, nullptr) << c.name << ": " << action << " " << d;
         EXPECT_EQ(a->frames.at(0).source.x, d * 10) << c.name << ": " << action << " " << d;
-        if (std::string(action) == "idle") EXPECT_EQ(a->anchor, c.idle_foot) << c.name;
-        if (std::string(action) == "walk") EXPECT_EQ(a->anchor, c.walk_foot) << c.name;
+        if (std::string(action) == "idle") {
+          EXPECT_EQ(a->anchor, c.idle_foot) << c.name;
+        } else if (std::string(action) == "walk") {
+          EXPECT_EQ(a->anchor, c.walk_foot) << c.name;
+        }
       }
     }
   }
