@@ -120,12 +120,13 @@ class DURMALT_SCENE_API Character final {
   ///    nearer: it then goes to that cell's centre and stops;
   ///  - nothing when the character stands outside the grid: it stops where it is.
   ///
-  /// Walking already, it does not go back to a cell's centre first: the new path starts at the
-  /// cell it is walking to or the one it comes from, whichever makes the whole way cheaper, and
-  /// it heads there straight from where it is (a click ahead keeps it going; a click behind
-  /// turns it round). `occupied` (see held_cells) are cells the path must not pass nor end on,
-  /// as walls; the cells the character stands between are never counted as such. With
-  /// `occupied`, the search runs on a copy of `grid` (4 bytes a cell); without, on `grid`.
+  /// Walking already, it does not go back to a cell's centre first: between two cells the new
+  /// path starts at the one it is walking to or the one it comes from, whichever makes the whole
+  /// way cheaper, and it heads there straight from where it is (a click ahead keeps it going; a
+  /// click behind turns it round); on the centre of a cell (waiting, say), at that cell. `occupied`
+  /// (see held_cells) are cells the path must not pass nor end on, as walls; the cells the
+  /// character stands between are never counted as such. With `occupied`, the search runs on a copy
+  /// of `grid` (4 bytes a cell); without, on `grid`.
   ///
   /// It sets `action` itself: kWalkAction while it walks, kIdleAction when it arrives or when
   /// stop() is called (a walk begun by walk() leaves `action` to the game).
@@ -145,9 +146,8 @@ class DURMALT_SCENE_API Character final {
   bool waiting() const { return waiting_; }
   /// The cells it keeps others out of: while walking, the cell it left last and the one it
   /// walks to (both while it is between them); waiting, the cell it waits on; else the cell it
-  /// stands on. Pass the held cells
-  /// of the other characters as `occupied` to walk_to and update so that characters do not
-  /// walk through each other.
+  /// stands on. Pass the held cells of the other characters as `occupied` to walk_to and update
+  /// so that characters do not walk through each other.
   std::vector<CellPos> held_cells() const;
   /// The cells still to be walked to, the next one first; empty when not walking.
   std::vector<CellPos> remaining_path() const;
