@@ -617,6 +617,67 @@ TEST(MapScene, PickFilterLooksOnlyAtWhatItNames) {
   }
 }
 
+// A highlight covers exactly the pixels where the thing is picked when it alone is looked at
+// (its picture's opaque pixels), over whatever stands in front of it.
+TEST(MapScene, HighlightCoversTheOpaquePixelsOfThePickedThing) {
+  const TiledMap map = picking_map();
+  const Layer* ground = &map.layers[0];
+  const Layer* walls = &map.layers[1];
+  const Layer* props = &map.layers[2];
+  using Kind = PickResult::Kind;
+  using Only = PickFilter::Only;
+  const MapObject* crate_object = &map.layers[2].object_layer()->objects[0];
+  const struct {
+    const char* name;
+    PickResult thing;
+    PickFilter alone;  ///< the filter that finds only it
+  } cases[] = {
+      {"a sorted wall", {Kind::Tile, {3, 3}, walls, nullptr, 0}, {Only::Layer, walls}},
+      {"knight 1, partly behind the wall",
+       {Kind::Character, {2, 1}, nullptr, nullptr, 1},
+       {Only::Characters}},
+      {"the crate", {Kind::Object, {4, 1}, props, crate_object, 0}, {Only::Layer, props}},
+      {"the front ground tile, under the roof",
+       {Kind::Tile, {5, 5}, ground, nullptr, 0},
+       {Only::Layer, ground}},
+  };
+  constexpr Color kMark{0, 0, 255, 255};
+  for (const auto& c : cases) {
+    FakeBackend fake = scene_fake();
+    SceneOptions options;
+    options.silhouettes = false;
+    MapScene scene(map, fake, options);
+    scene.draw(MapView{}, std::vector<Character>{knight(fake, {0, 0}), knight(fake, {2, 1})});
+    const PixelBuffer before = fake.canvas;
+    scene.draw_highlight(c.thing, kMark);
+    int marked = 0;
+    for (int y = 0; y < fake.canvas.height; ++y) {
+      for (int x = 0; x < fake.canvas.width; ++x) {
+        const bool its = scene.pick({x, y}, c.alone) == c.thing;
+        const Color want = its ? kMark : before.at(x, y);
+        ASSERT_EQ(fake.canvas.at(x, y), want) << c.name << " at " << x << ", " << y;
+        marked += its ? 1 : 0;
+      }
+    }
+    EXPECT_GT(marked, 20) << c.name;
+  }
+
+  // The ground is no thing, nor is a character the draw did not have.
+  FakeBackend fake = scene_fake();
+  MapScene scene(map, fake);
+  scene.draw(MapView{}, std::vector<Character>{knight(fake, {0, 0})});
+  const PixelBuffer before = fake.canvas;
+  scene.draw_highlight(PickResult{Kind::Ground, {1, 1}, nullptr, nullptr, 0}, kMark);
+  scene.draw_highlight(PickResult{Kind::Character, {2, 1}, nullptr, nullptr, 3}, kMark);
+  EXPECT_EQ(fake.canvas.rgba, before.rgba);
+
+  // A translucent colour is blended.
+  const durmalt::ScreenPos on_wall{54, 12};
+  scene.draw_highlight(scene.pick(on_wall), Color{255, 255, 255, 128});
+  EXPECT_EQ(fake.canvas.at(on_wall.x, on_wall.y),
+            blended(before.at(on_wall.x, on_wall.y), Color{255, 255, 255, 255}, 128 / 255.0));
+}
+
 // Beyond the canvas nothing is drawn, also where the tiles of a scrolled view reach: the ground
 // cell under the pixel, as the view places the map.
 TEST(MapScene, PickOutsideTheCanvasIsTheGroundUnderThePixel) {

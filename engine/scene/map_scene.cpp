@@ -565,6 +565,54 @@ void MapScene::draw_silhouettes(int canvas_width, int canvas_height) {
   silhouettes_drawn_ = regions.size();
 }
 
+void MapScene::draw_highlight(const PickResult& thing, Color colour) {
+  if (!drawn_ || thing.kind == PickResult::Kind::Ground || colour.a == 0) return;
+  // What the last draw drew for it: in the pass, or in a layer before or after it.
+  std::optional<TileDraw> found;
+  for (const Item& item : items_) {
+    const bool match = thing.kind == PickResult::Kind::Character
+                           ? item.kind == kCharacter && item.sequence == thing.character
+                           : item.kind != kCharacter && picked(item.tile) == thing;
+    if (match) found = item.tile;
+  }
+  if (!found && thing.kind != PickResult::Kind::Character) {
+    const Rect whole{0, 0, drawn_size_.first, drawn_size_.second};
+    std::vector<TileDraw> tiles;
+    for (const std::vector<DrawnLayer>* leaves : {&below_leaves_, &above_leaves_}) {
+      for (const DrawnLayer& leaf : *leaves) {
+        if (leaf.layer != thing.layer) continue;
+        tiles.clear();
+        below_->list_tiles(*leaf.layer, view_, leaf.opacity, leaf.offset, whole, tiles);
+        for (const TileDraw& t : tiles) {
+          if (picked(t) == thing) found = t;
+        }
+      }
+    }
+  }
+  if (!found) return;
+  const PixelBox box = pixel_box(found->dest, drawn_size_.first, drawn_size_.second);
+  if (box.empty()) return;
+  const Alpha& a = alpha_of(found->image);
+  const Sampler opaque(*found, a.alpha, a.width, a.height, box.x0, box.y0, box.x1, box.y1);
+  PixelBuffer pixels(box.x1 - box.x0, box.y1 - box.y0);
+  bool any = false;
+  for (int y = box.y0; y < box.y1; ++y) {
+    for (int x = box.x0; x < box.x1; ++x) {
+      if (!opaque.opaque(x, y)) continue;
+      pixels.set(x - box.x0, y - box.y0, colour);
+      any = true;
+    }
+  }
+  if (!any) return;
+  highlight_image_ = canvas_.image_from_pixels(pixels, highlight_image_);
+  if (highlight_image_ < 0) return;
+  canvas_.draw_image_rect(
+      highlight_image_, Rect{0, 0, pixels.width, pixels.height},
+      RectF{static_cast<double>(box.x0), static_cast<double>(box.y0),
+            static_cast<double>(pixels.width), static_cast<double>(pixels.height)},
+      ImageFlip{}, 1.0);
+}
+
 PickResult MapScene::pick(ScreenPos pixel, const PickFilter& filter) const {
   using Only = PickFilter::Only;
   const MapView& view = view_;

@@ -141,6 +141,13 @@ class DURMALT_SCENE_API MapScene {
   /// under the pixel's centre (Kind::Ground, cell_at), also outside the map.
   PickResult pick(ScreenPos pixel, const PickFilter& filter = {}) const;
 
+  /// Lays `colour` over the picture of the thing `thing` names (a pick() result of the last
+  /// draw: a tile, a tile object or a character) where that picture is opaque by picking's
+  /// rule, blended at colour's alpha: a highlight of what the pointer is on, drawn after the
+  /// scene, over what stands in front of it too. Nothing for Kind::Ground (CellMarker marks a
+  /// cell), for a thing the last draw did not draw, or on a canvas that cannot make images.
+  void draw_highlight(const PickResult& thing, Color colour);
+
   /// Whether `layer` is drawn in the sorted pass: its boolean property `sorted` is true.
   static bool is_sorted(const Layer& layer);
 
@@ -214,6 +221,7 @@ class DURMALT_SCENE_API MapScene {
   std::pair<int, int> drawn_size_;        ///< the canvas's size at the last draw
   std::vector<Alpha> alphas_;             ///< by ImageId
   ImageId silhouette_image_ = -1;         ///< the image the silhouettes are drawn from
+  ImageId highlight_image_ = -1;          ///< the image draw_highlight draws from
   PixelBuffer silhouette_atlas_;          ///< its pixels, kept from frame to frame
   int silhouette_rows_ = 0;               ///< the rows of silhouette_atlas_ the last draw used
   std::unique_ptr<PassCache> pass_cache_;
