@@ -1,6 +1,7 @@
 // The guide's map (assets/maps/guide.tmx, written by tools/gen_maps with the tilesets of
 // tools/gen_art) as a game reads it: its tilesets found beside it, walls, mud and props that
-// block, and the starts of the knight and the villagers on cells they can walk between.
+// block in the map's path grid (path_grid_from_map), and the starts of the knight and the
+// villagers on cells they can walk between.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -29,12 +30,6 @@ std::string tile_name(const TiledMap& map, std::uint32_t gid) {
   return {};
 }
 
-bool tile_is_wall(const TiledMap& map, std::uint32_t gid) {
-  const TileRef ref = map.tile(gid);
-  const Tile* tile = ref ? ref.tileset->tile(ref.id) : nullptr;
-  return tile && bool_property(tile->properties, "wall").value_or(false);
-}
-
 struct Guide {
   TiledMap map = load_tiled_map(kGuideMap);
   durmalt::PathGrid grid = path_grid_from_map(map);
@@ -51,7 +46,6 @@ struct Guide {
         if (object.gid != 0) {
           props[tile_name(map, object.gid)].push_back(cell);
           prop_cells.insert({cell.x, cell.y});
-          if (tile_is_wall(map, object.gid)) grid.set_wall(cell);
         } else if (object.shape == ObjectShape::Point) {
           markers.emplace_back(object.name, cell);
         }
