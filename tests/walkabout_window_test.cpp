@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "../examples/walkabout/villagers.h"
 #include "../examples/walkabout/world.h"
 #include "child_process.h"
 #include "errors.h"
@@ -107,7 +108,12 @@ struct Scene {
   /// of all his frames fill (columns 37 .. 94, rows 3 .. 78 of the 132 x 132 frames that stand
   /// on (66, 78)), scaled, and a pixel around it.
   durmalt::Rect knight_square(CellPos cell) const {
-    const durmalt::tiled::PointF foot = camera.to_viewport(point_of(cell));
+    return figure_square({static_cast<double>(cell.x), static_cast<double>(cell.y)});
+  }
+  /// The same square for a figure standing at `position` (a villager's frames fill the same box).
+  durmalt::Rect figure_square(durmalt::CellPosF position) const {
+    const durmalt::tiled::PointF foot =
+        camera.to_viewport(walkabout::map_point(world.map, position));
     const double s = kKnightScale * camera.zoom();
     const int left = static_cast<int>(std::floor(foot.x - 29 * s)) - 1;
     const int top = static_cast<int>(std::floor(foot.y - 75 * s)) - 1;
@@ -176,6 +182,20 @@ void expect_scene(const Picture& shown, const Scene& scene, CellPos cell, const 
       << what << ": no knight on (" << cell.x << ", " << cell.y << ")";
 }
 
+/// The pixels outside every square of `figures` that differ from the map.
+int differ_outside(const Picture& shown, const Picture& map,
+                   const std::vector<durmalt::Rect>& figures) {
+  int n = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool masked = std::any_of(figures.begin(), figures.end(),
+                                      [&](const durmalt::Rect& r) { return inside(r, x, y); });
+      if (!masked && !close_to(shown.at(x, y), map.at(x, y))) ++n;
+    }
+  }
+  return n;
+}
+
 // ---- the program ----
 
 class WalkaboutWindow : public testing::Test {
@@ -196,7 +216,12 @@ class WalkaboutWindow : public testing::Test {
   }
 
   // Runs the program for `frames` frames with `args`; its picture, and its stdout in `out`.
+  // Without the villagers (whose figures the map's picture has not), unless `args` asks for
+  // them.
   Picture run(std::vector<std::string> args, long frames, std::string* out = nullptr) {
+    if (std::find(args.begin(), args.end(), "--villagers") == args.end()) {
+      args.insert(args.end(), {"--villagers", "0"});
+    }
     args.insert(args.end(), {"--frames", std::to_string(frames), "--screenshot", shot_});
     durmalt::testing::ChildProcess program(kProgram, args, kSourceDir);
     const auto status = program.wait_exit(60s);
@@ -368,7 +393,7 @@ TEST_F(WalkaboutWindow, RefusedCellsLeaveTheKnightWhereHeStands) {
 // point under the pointer stays under it; the keys zoom back; Escape ends.
 TEST_F(WalkaboutWindow, ClicksWalkAndTheWheelZoomsAboutThePointer) {
   DURMALT_TEST_NEEDS(durmalt::testing::has_program("xdotool"), "needs xdotool");
-  durmalt::testing::ChildProcess program(kProgram, {}, kSourceDir);
+  durmalt::testing::ChildProcess program(kProgram, {"--villagers", "0"}, kSourceDir);
   const std::string window = shown_window();
   ASSERT_FALSE(window.empty()) << "the window did not appear";
   const auto xdo = [&](const std::string& what) {
@@ -433,6 +458,46 @@ TEST_F(WalkaboutWindow, ClicksWalkAndTheWheelZoomsAboutThePointer) {
   EXPECT_EQ(program.wait_exit(20s), 0) << program.err_text();
 }
 
+// The map's three villagers wander: two runs of the same frames show the same picture, each
+// villager in view where the same walks (Villagers, same seed, 20 ms a frame) have taken it, the
+// map everywhere else.
+TEST_F(WalkaboutWindow, VillagersWanderTheSameWayOnEveryRun) {
+  constexpr long kFrames = 150;
+  const Picture first = run({"--villagers", "3"}, kFrames);
+  const Picture second = run({"--villagers", "3"}, kFrames);
+  EXPECT_EQ(differ_outside(first, second, {}), 0) << "two runs differ";
+
+  Scene expected;
+  expected.centred_on(expected.world.start, 1);
+  ASSERT_EQ(expected.world.villagers.size(), 3u);
+  walkabout::Villagers villagers(expected.world.villagers, 2026);
+  for (long frame = 0; frame < kFrames; ++frame) villagers.update(expected.world.grid, 20);
+  std::vector<durmalt::Rect> figures{expected.knight_square(expected.world.start)};
+  for (const durmalt::Character& v : villagers.characters()) {
+    figures.push_back(expected.figure_square(v.position));
+  }
+  const Picture map = expected.picture();
+  EXPECT_LE(differ_outside(first, map, figures), kStrayPixels)
+      << "something besides the knight and the villagers where they walked to";
+
+  int in_view = 0;
+  int moved = 0;
+  for (std::size_t i = 0; i < villagers.characters().size(); ++i) {
+    const durmalt::Character& v = villagers.characters()[i];
+    moved += v.cell() == expected.world.villagers[i] ? 0 : 1;
+    const durmalt::Rect r = figures[i + 1];
+    if (r.x < 0 || r.y < 0 || r.x + r.w > kWidth || r.y + r.h > kHeight) continue;
+    ++in_view;
+    int shown = 0;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+      for (int x = r.x; x < r.x + r.w; ++x) shown += close_to(first.at(x, y), map.at(x, y)) ? 0 : 1;
+    }
+    EXPECT_GE(shown, 200) << "no villager " << i << " where its walks took it";
+  }
+  EXPECT_GE(in_view, 2) << "the test sees too few villagers";
+  EXPECT_GE(moved, 2) << "the villagers did not wander";
+}
+
 TEST_F(WalkaboutWindow, MapsItCannotUseGiveOneLineAndStatusOne) {
   const fs::path dir = base_ + "_maps";
   fs::create_directories(dir);
@@ -470,6 +535,112 @@ TEST_F(WalkaboutWindow, MapsItCannotUseGiveOneLineAndStatusOne) {
     ASSERT_FALSE(err.empty()) << r.file;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << r.file << ": not one line: " << err;
   }
+  std::error_code ec;
+  if (!HasFailure()) fs::remove_all(dir, ec);
+}
+
+// Live editing: the map saved (by a rename, as Tiled saves) while the game runs shows in its
+// window; a broken save after it is one line on stderr and the window keeps the map it shows.
+TEST_F(WalkaboutWindow, ShowsTheMapAsSavedWhileItRuns) {
+  const fs::path dir = base_ + "_live";
+  fs::create_directories(dir);
+  const fs::path map_file = dir / "walkabout.tmx";
+  fs::copy_file(kSourceDir + "/" + walkabout::kMapFile, map_file);
+  fs::copy_file(kSourceDir + "/examples/walkabout/walkabout.png", dir / "walkabout.png");
+  const auto save = [&](const std::string& text) {
+    std::ofstream(dir / "saving.tmp") << text;
+    fs::rename(dir / "saving.tmp", map_file);
+  };
+  std::string text;
+  {
+    std::ifstream in(map_file);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Every grass cell of the ground turned to mud (tile 3), the walls and props as they were.
+  std::string muddy = text;
+  const auto data = muddy.find("<data", muddy.find("name=\"ground\""));
+  const auto data_end = muddy.find("</data>", data);
+  for (auto at = muddy.find("1,", data); at < data_end; at = muddy.find("1,", at + 2)) {
+    if (muddy[at - 1] == ',' || muddy[at - 1] == ' ') muddy[at] = '3';
+  }
+
+  durmalt::testing::ChildProcess program(kProgram, {"--map", map_file.string(), "--villagers", "0"},
+                                         kSourceDir);
+  const std::string window = shown_window();
+  ASSERT_FALSE(window.empty()) << "the window did not appear";
+  const auto scene_of = [&](const std::string& file) {
+    Scene scene;
+    scene.world = walkabout::load_world(file);
+    scene.camera = Camera(durmalt::tiled::map_bounds(scene.world.map), kWidth, kHeight);
+    return scene.centred_on(scene.world.start, 1);
+  };
+  const Scene before = scene_of(map_file.string());
+  const CellPos start = before.world.start;
+  const Picture before_map = before.picture();
+  ASSERT_TRUE(wait_for_picture(program, window, "the map as first read", [&](const Picture& p) {
+    return compare(p, before_map, before.knight_square(start)).map_alike();
+  }));
+
+  save(muddy);
+  ASSERT_TRUE(wait_for_line(program, "reloaded"));
+  const Scene after = scene_of(map_file.string());
+  const Picture after_map = after.picture();
+  ASSERT_GT(compare(after_map, before_map, {0, 0, 0, 0}).differ_outside, kWidth * kHeight / 4)
+      << "the saved map looks like the first";
+  ASSERT_TRUE(wait_for_picture(program, window, "the map as saved", [&](const Picture& p) {
+    const Comparison c = compare(p, after_map, after.knight_square(start));
+    return c.map_alike() && c.knight_pixels >= 300;
+  }));
+
+  save(text.substr(0, text.size() / 2));
+  ASSERT_TRUE(durmalt::testing::poll_until(20s, 20ms, [&] {
+    program.wait_exit(0ms);
+    return !program.err_text().empty() || !program.running();
+  }));
+  EXPECT_EQ(program.err_text().rfind(map_file.string() + ": not well-formed XML", 0), 0u)
+      << program.err_text();
+  EXPECT_EQ(program.err_text().find('\n'), program.err_text().size() - 1)
+      << "not one line: " << program.err_text();
+  const auto shown = grab(window);
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(compare(*shown, after_map, after.knight_square(start)).map_alike())
+      << "a broken save changed the picture";
+  EXPECT_TRUE(program.running());
+
+  // The map whole again, then its tileset's image saved with red and blue swapped.
+  const auto reloads = [&] {
+    const std::string& out = program.out_text();
+    int n = 0;
+    for (auto at = out.find("reloaded\n"); at != std::string::npos;
+         at = out.find("reloaded\n", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  const auto wait_for_reloads = [&](int n) {
+    return durmalt::testing::poll_until(20s, 20ms,
+                                        [&] {
+                                          program.wait_exit(0ms);
+                                          return reloads() >= n || !program.running();
+                                        }) &&
+           reloads() >= n;
+  };
+  save(muddy);
+  ASSERT_TRUE(wait_for_reloads(2)) << program.out_text();
+  durmalt::PixelCanvas decoder(0, 0);
+  durmalt::PixelBuffer art;
+  ASSERT_TRUE(decoder.read_image(
+      decoder.load_image_file((dir / "walkabout.png").string(), std::nullopt), art));
+  for (std::size_t i = 0; i + 3 < art.rgba.size(); i += 4) std::swap(art.rgba[i], art.rgba[i + 2]);
+  durmalt::write_png(art, (dir / "saving.png").string());
+  fs::rename(dir / "saving.png", dir / "walkabout.png");
+  ASSERT_TRUE(wait_for_reloads(3)) << program.out_text();
+  const Scene repainted = scene_of(map_file.string());
+  const Picture repainted_map = repainted.picture();
+  ASSERT_GT(compare(repainted_map, after_map, {0, 0, 0, 0}).differ_outside, kWidth * kHeight / 4);
+  ASSERT_TRUE(wait_for_picture(program, window, "the image as saved", [&](const Picture& p) {
+    return compare(p, repainted_map, repainted.knight_square(start)).map_alike();
+  }));
   std::error_code ec;
   if (!HasFailure()) fs::remove_all(dir, ec);
 }

@@ -5,13 +5,17 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <span>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
+#include "errors.h"
 #include "input_events.h"
+#include "pixel_buffer.h"
 #include "scene/sprite_animation.h"
+#include "sdl2_utils/image_drawing.h"
 #include "window_options.h"
 
 namespace walkabout {
@@ -29,6 +33,19 @@ constexpr std::array<std::pair<const char*, const char*>, 2> kKnightActions{{
     {"Idle", "idle"},
     {"Walk", "walk"},
 }};
+// The villagers' sheets (assets/Villager) are laid out as the knight's, their figures standing on
+// the same pixel; the same seed every run.
+constexpr double kVillagerScale = 0.75;
+constexpr std::uint32_t kVillagerSeed = 2026;
+
+// The starts of the first "--villagers" of the map's villagers.
+std::vector<durmalt::CellPos> villager_starts(const World& world, const Options& options) {
+  std::vector<durmalt::CellPos> starts = world.villagers;
+  if (options.villagers && static_cast<std::size_t>(*options.villagers) < starts.size()) {
+    starts.resize(static_cast<std::size_t>(*options.villagers));
+  }
+  return starts;
+}
 
 std::unique_ptr<durmalt::SDL2Wrapper> open_window() {
   durmalt::WindowOptions options;
@@ -47,6 +64,14 @@ durmalt::tiled::SceneOptions scene_options() {
 
 void say(const std::string& line) { std::cout << line << std::endl; }
 
+// An image file saved again, decoded as the window's own loading decodes it (SDL_image).
+durmalt::PixelBuffer decode_image(const std::string& path, std::optional<durmalt::Color> trans) {
+  durmalt::PixelCanvas decoder(0, 0);
+  durmalt::PixelBuffer pixels;
+  decoder.read_image(decoder.load_image_file(path, trans), pixels);
+  return pixels;
+}
+
 std::string cell_words(durmalt::CellPos cell) {
   return std::to_string(cell.x) + " " + std::to_string(cell.y);
 }
@@ -55,11 +80,14 @@ std::string cell_words(durmalt::CellPos cell) {
 
 Game::Game(Options options)
     : options_(std::move(options)),
-      world_(load_world(options_.map)),
+      world_(std::make_unique<World>(load_world(options_.map))),
       window_(open_window()),
-      scene_(std::make_unique<durmalt::tiled::MapScene>(world_.map, *window_, scene_options())),
-      knight_(durmalt::CellPosF{static_cast<double>(world_.start.x),
-                                static_cast<double>(world_.start.y)}),
+      images_(std::make_unique<durmalt::tiled::ReloadingCanvas>(*window_, decode_image)),
+      scene_(std::make_unique<durmalt::tiled::MapScene>(world_->map, *images_, scene_options())),
+      watcher_(world_->map),
+      knight_(durmalt::CellPosF{static_cast<double>(world_->start.x),
+                                static_cast<double>(world_->start.y)}),
+      villagers_(villager_starts(*world_, options_), kVillagerSeed),
       script_(options_.clicks.begin(), options_.clicks.end()) {
   for (const auto& [folder, action] : kKnightActions) {
     for (int direction = 1; direction <= 8; ++direction) {
@@ -72,21 +100,37 @@ Game::Game(Options options)
   }
   knight_.scale = kKnightScale;
   knight_.speed = kKnightSpeed;
+  if (!villagers_.characters().empty()) {
+    for (const auto& [folder, action] : kKnightActions) {
+      for (int direction = 1; direction <= 8; ++direction) {
+        const std::string base = std::string("assets/Villager/") + folder + "/villager_" + action +
+                                 "_dir" + std::to_string(direction);
+        const durmalt::SpriteAnimation animation =
+            durmalt::load_sprite_animation(*window_, base + ".json", base + ".png", kKnightFoot);
+        for (durmalt::Character& villager : villagers_.characters()) {
+          villager.set_animation(action, direction, animation);
+          villager.scale = kVillagerScale;
+        }
+      }
+    }
+  }
   const auto [w, h] = window_->window_size();
-  camera_ = durmalt::tiled::Camera(durmalt::tiled::map_bounds(world_.map), w, h);
+  camera_ = durmalt::tiled::Camera(durmalt::tiled::map_bounds(world_->map), w, h);
   camera_.set_zoom(options_.zoom);
-  camera_.center_on(map_point(world_.map, knight_.position));
+  camera_.center_on(map_point(world_->map, knight_.position));
 }
 
 Game::~Game() {
   // The map's images are the window's: they go before it.
   scene_.reset();
+  images_.reset();
 }
 
 void Game::run() {
   while (running_) {
     const std::uint64_t start = window_->get_perf_counter();
     handle_input();
+    follow_map_files();
     ++frame_;
     if (options_.frames && frame_ >= *options_.frames) running_ = false;
     // Real time between frames, held below 100 ms so that a stall does not make a leap; under
@@ -98,6 +142,7 @@ void Game::run() {
     if (!options_.frames) window_->delay_frame(window_->get_frame_time(start), kFrameMs);
   }
   scene_.reset();
+  images_.reset();
   window_->quit();
 }
 
@@ -129,13 +174,12 @@ void Game::handle_input() {
 
 void Game::click(durmalt::ScreenPos pixel) {
   // What the last frame shows there: a tall wall or a prop is clicked on its own cell, however
-  // high above it the click lands; the knight is clicked on his.
-  const durmalt::tiled::PickResult hit = scene_->pick(pixel);
-  walk_to(hit.kind == durmalt::tiled::PickResult::Kind::Character ? knight_.cell() : hit.cell);
+  // high above it the click lands; the knight or a villager is clicked on the cell it stands on.
+  walk_to(scene_->pick(pixel).cell);
 }
 
 void Game::walk_to(durmalt::CellPos cell) {
-  const auto path = durmalt::find_path(world_.grid, knight_.cell(), cell);
+  const auto path = durmalt::find_path(world_->grid, knight_.cell(), cell);
   if (!path) {
     say("unreachable " + cell_words(cell));
     return;
@@ -161,6 +205,7 @@ void Game::update(double dt_ms) {
     walk_to(script_.front());
     script_.pop_front();
   }
+  villagers_.update(world_->grid, dt_ms);
   const bool was_walking = knight_.walking();
   knight_.update(dt_ms);
   if (was_walking && !knight_.walking()) {
@@ -168,7 +213,7 @@ void Game::update(double dt_ms) {
     say("arrived " + cell_words(knight_.cell()));
   }
   if (following_) {
-    const durmalt::tiled::PointF target = map_point(world_.map, knight_.position);
+    const durmalt::tiled::PointF target = map_point(world_->map, knight_.position);
     const durmalt::tiled::PointF before = camera_.center();
     camera_.follow(target, dt_ms);
     const durmalt::tiled::PointF now = camera_.center();
@@ -185,8 +230,56 @@ void Game::update(double dt_ms) {
 
 void Game::draw() {
   window_->clear_screen();
-  scene_->draw(camera_.view(static_cast<std::int64_t>(clock_ms_)),
-               std::span<const durmalt::Character>(&knight_, 1));
+  // One span of characters for the depth-sorted pass. Assigning over last frame's copies reuses
+  // their storage (the tables of animations above all) instead of building them afresh.
+  const std::vector<durmalt::Character>& villagers = villagers_.characters();
+  cast_.resize(1 + villagers.size());
+  cast_[0] = knight_;
+  std::copy(villagers.begin(), villagers.end(), cast_.begin() + 1);
+  scene_->draw(camera_.view(static_cast<std::int64_t>(clock_ms_)), cast_);
+}
+
+void Game::follow_map_files() {
+  durmalt::tiled::MapReload reload = watcher_.poll();
+  if (!reload) return;
+  if (!reload.map) {
+    durmalt::print_one_line(std::cerr, reload.error);
+    return;
+  }
+  // All or nothing: the new world and its scene are made beside the ones shown, and replace
+  // them only when both could be made.
+  try {
+    auto world = std::make_unique<World>(world_of(std::move(*reload.map)));
+    auto scene = std::make_unique<durmalt::tiled::MapScene>(world->map, *images_, scene_options());
+    scene_ = std::move(scene);  // the old scene goes before the map it draws
+    world_ = std::move(world);
+    images_->keep();
+  } catch (const durmalt::LoadError& error) {
+    images_->discard();
+    durmalt::print_one_line(std::cerr, error.what());
+    return;
+  }
+  // The camera keeps its place and zoom within the new map's bounds; the knight keeps his
+  // position where it is still on the map, and walks on to where he was going round the new
+  // walls.
+  camera_.set_bounds(durmalt::tiled::map_bounds(world_->map));
+  knight_.position = durmalt::tiled::position_kept_on(world_->map, knight_.position);
+  // The villagers stop where they are (on the map) and set off again on the new map's paths.
+  for (durmalt::Character& villager : villagers_.characters()) {
+    villager.position = durmalt::tiled::position_kept_on(world_->map, villager.position);
+  }
+  villagers_.halt();
+  const std::vector<durmalt::CellPos> remaining = knight_.remaining_path();
+  say("reloaded");
+  if (remaining.empty()) return;
+  const auto path = durmalt::find_path(world_->grid, knight_.cell(), remaining.back());
+  if (path) {
+    knight_.walk(*path);
+  } else {
+    knight_.stop();
+    knight_.action = "idle";
+    say("unreachable " + cell_words(remaining.back()));
+  }
 }
 
 }  // namespace walkabout

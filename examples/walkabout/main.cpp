@@ -1,9 +1,11 @@
 // walkabout: a knight on a Tiled map walks to the cell you click, round walls, trees and crates
 // and slower over mud; walls in front of him hide him, his silhouette showing through, and the
-// camera follows him. Reads its map (examples/walkabout/walkabout.tmx
-// unless --map names another) and assets/ from the working directory (the repository's root).
+// camera follows him; villagers wander about ("--villagers N": the first N of the map's). Reads
+// its map (examples/walkabout/walkabout.tmx unless --map names another) and assets/ from the
+// working directory (the repository's root).
 //
-//   walkabout [--map FILE] [--zoom Z] [--click CX,CY]... [--frames N [--screenshot FILE]]
+//   walkabout [--map FILE] [--zoom Z] [--villagers N] [--click CX,CY]... [--frames N
+//             [--screenshot FILE]]
 //   walkabout --help | --version
 //
 // Click a cell to walk there; the mouse wheel zooms about the pointer, + and - about the
@@ -12,6 +14,10 @@
 // time each, "--screenshot FILE" saves the last one. Each walk, arrival, unreachable cell and
 // zoom is one line on standard output ("walk CX CY", "arrived CX CY", "unreachable CX CY",
 // "zoom Z").
+//
+// The map's files (the map, its tilesets, their images) are watched while the game runs: a save
+// shows in the window, "reloaded" on standard output; a save that cannot be used is one line on
+// stderr and the game goes on with the map it shows.
 //
 // "--help" prints every flag on a line of its own, "--version" the version; both on standard
 // output, without a window.
