@@ -48,7 +48,7 @@ fs::path shared_library_file() {
       info.dli_fname == nullptr) {
     return {};
   }
-  const fs::path file = info.dli_fname;
+  fs::path file = info.dli_fname;
   if (!file.is_absolute()) return {};
   std::error_code ec;
   const fs::path program = program_file();

@@ -254,7 +254,7 @@ for kind in static shared; do
   cmake -S "$here" -B "$out" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCONSUMER_BACKEND=sdl2 \
     >"$scratch/configure.log" || { cat "$scratch/configure.log"; fail "moved $kind: configure failed"; }
   cmake --build "$out" >/dev/null
-  pc_static=() rpath=(-Wl,-rpath,"$libdir") program=$out/consumer-pkgconfig
+  pc_static=() rpath=("-Wl,-rpath,$libdir") program=$out/consumer-pkgconfig
   if [[ $kind == static ]]; then
     pc_static=(--static) rpath=() program=$prefix/bin/consumer-pkgconfig
     mkdir -p "$prefix/bin"
