@@ -155,8 +155,14 @@ guide_prefix=$(sed -n 's/.*--prefix \([^ ]*\).*/\1/p' <<<"$install_step" | tail 
 [[ $guide_prefix == /* ]] || fail "the guide's install step names no absolute --prefix"
 fresh=$scratch/fresh
 mkdir -p "$fresh"
-git -C "$src" ls-files -z --cached --others --exclude-standard |
-  (cd "$src" && tar --null --ignore-failed-read -T - -cf - 2>/dev/null) | tar -C "$fresh" -xf -
+if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
+  git -C "$src" ls-files -z --cached --others --exclude-standard |
+    (cd "$src" && tar --null --ignore-failed-read -T - -cf - 2>/dev/null) | tar -C "$fresh" -xf -
+else
+  # Sources without git (an unpacked release): everything but build folders and the font.
+  (cd "$src" && tar --exclude='./build*' --exclude=./assets/decterm.ttf --exclude=./out -cf - .) |
+    tar -C "$fresh" -xf -
+fi
 [[ ! -e $fresh/build && -f $fresh/CMakeLists.txt ]] || fail "the fresh copy of the sources is not one"
 (cd "$fresh" && DESTDIR=$scratch/guide-root bash -euo pipefail -c "$install_step") \
   >"$scratch/guide-install.log" 2>&1 ||
