@@ -61,11 +61,11 @@ struct DURMALT_SCENE_API MapBounds {
 /// * tile_height / 2 with its top-left corner at (x0 + y0) * (tile_width / 2, tile_height / 2).
 /// That corner is not the blocks' leftmost point, so cells near the frame's left or right edge
 /// can fall outside it, as they do in Tiled's picture. Without any tile, one cell's size at
-/// (0, 0). Widened by each tile and object layer's offset like map_bounds.
+/// (0, 0). Widened by each tile, object and image layer's offset like map_bounds.
 DURMALT_SCENE_API MapBounds picture_bounds(const TiledMap& map);
 
 /// The rectangle of screen space that holds the map: every cell's diamond (a finite map's whole
-/// grid, an infinite map's chunks), widened by each tile and object layer's offset.
+/// grid, an infinite map's chunks), widened by each tile, object and image layer's offset.
 DURMALT_SCENE_API MapBounds map_bounds(const TiledMap& map);
 
 /// One tile as MapRenderer::draw draws it onto the canvas (see MapRenderer::list_tiles); an
