@@ -957,6 +957,41 @@ TEST(MapRendererCache, CachedFramesAreTheUncachedOnesAndCachesAreRedrawnOnlyWhen
   EXPECT_EQ(cached_fake.calls_of("create_target").size(), made + 4);
 }
 
+TEST(MapRendererCache, RepeatedPicturesAndTintsInCachesAreTheUncachedPicture) {
+  TiledMap map = test_map(6, 6, 8, 8);
+  std::vector<Cell> ground;
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 6; ++x) ground.push_back(Cell{x, y, static_cast<std::uint32_t>(1 + x % 2)});
+  }
+  Layer tiles = tiles_layer("ground", 6, 6, ground);
+  tiles.tint = Color{255, 160, 80, 255};
+  Layer haze = picture_layer("haze", {1, 2}, true, true);
+  haze.opacity = 0.5;
+  haze.tint = Color{128, 128, 255, 255};
+  Layer group;
+  group.name = "night";
+  group.tint = Color{200, 200, 255, 255};
+  group.content = GroupLayer{{tiles, haze}};
+  map.layers.push_back(group);
+  FakeBackend cached_fake = fake_for(map, 8, 8);
+  cached_fake.image_files["pic.png"] = picture_pixels();
+  MapRenderer cached(map, cached_fake, MapRendererOptions{true, 8});
+  const MapView views[] = {
+      {{3, 1}, 1, 0}, {{5, -2}, 1, 0}, {{20, 9}, 1, 0}, {{20.5, 9}, 1, 0}, {{4, 4}, 2, 0}};
+  for (const MapView& view : views) {
+    cached_fake.canvas = PixelBuffer(40, 30);
+    cached.draw(view);
+    FakeBackend plain_fake = fake_for(map, 8, 8);
+    plain_fake.image_files["pic.png"] = picture_pixels();
+    plain_fake.canvas = PixelBuffer(40, 30);
+    MapRenderer plain(map, plain_fake);
+    plain.draw(view);
+    EXPECT_EQ(drawn_pixels(plain_fake.canvas), 40u * 30u) << "the haze covers the whole canvas";
+    EXPECT_LE(largest_difference(cached_fake.canvas, plain_fake.canvas), 1)
+        << view.origin.x << ", " << view.origin.y << " at " << view.scale;
+  }
+}
+
 TEST(MapRenderer, APictureDrawnInBandsByItsOriginPixelIsTheWholePicture) {
   const TiledMap map = cache_test_map();
   const MapBounds b = map_bounds(map);
