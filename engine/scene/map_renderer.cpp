@@ -80,7 +80,9 @@ std::vector<long long> copies(double start, double size, int extent, bool repeat
   const double last = std::ceil((extent - start) / size);
   constexpr double kExact = 4503599627370496.0;  // 2^52: whole doubles still count by one
   if (last - first <= extent + 2.0 && std::abs(first) < kExact && std::abs(last) < kExact) {
-    for (double k = first; k <= last; ++k) out.push_back(static_cast<long long>(k));
+    for (auto k = static_cast<long long>(first); k <= static_cast<long long>(last); ++k) {
+      out.push_back(k);
+    }
     return out;
   }
   // Copies smaller than a pixel, or so far away that the division lost the copies' count: the
