@@ -12,6 +12,7 @@
 #include "input_events.h"
 #include "isogeometry.h"
 #include "projection.h"
+#include "scene/cell_marker.h"
 #include "scene/character.h"
 #include "scene/path_grid.h"
 #include "scene/sprite_animation.h"
@@ -25,6 +26,10 @@
 #include "scene/map_paths.h"
 #include "scene/map_scene.h"
 #include "tiled/tiled_map.h"
+#if !defined(__EMSCRIPTEN__)
+#include "scene/live_map.h"
+#include "tiled/map_watcher.h"
+#endif
 #endif
 
 #if DURMALT_HAS_SDL2
