@@ -279,6 +279,8 @@ TEST(MapRenderer, GroupsCombineOpacityOffsetAndVisibilityAndTheFilterChoosesLaye
        {false, {"group"}, {}},
        {"8,1,0.25", "4,4,1"}},
       {"hiding a layer in a group", {false, {"inner"}, {}}, {"4,4,1"}},
+      {"names match whatever the letters' case", {false, {"INNER"}, {"Inner", "tOP"}}, {"4,4,1"}},
+      {"but not a longer or shorter name", {false, {"inne", "tops"}, {}}, {"8,1,0.25", "4,4,1"}},
       {"showing names only those layers", {false, {}, {"top"}}, {"4,4,1"}},
       {"showing a group's name shows nothing", {false, {}, {"group"}}, {}},
       {"showing a layer in a group", {false, {}, {"inner"}}, {"8,1,0.25"}},

@@ -165,11 +165,11 @@ const std::vector<MapCase>& map_cases() {
       // whose pieces are pictures of their own.
       {"pieces", "pieces_whole", {}, {}, "pieces.tmj"},
       // Image layers (repeated, hidden, in groups) and tints on every kind of layer and on
-      // nested groups; the names choose image layers too.
+      // nested groups; the names choose image layers too, whatever their letters' case.
       {"backdrops",
        nullptr,
        {},
-       {{"ignore_visibility_no_sky", {"--ignore-visibility", "--hide-layer", "sky"}}},
+       {{"ignore_visibility_no_sky", {"--ignore-visibility", "--hide-layer", "SKY"}}},
        nullptr},
   };
   return cases;

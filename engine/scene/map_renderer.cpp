@@ -21,8 +21,16 @@ int saturated_int(long long v) {
       std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+/// Whether `names` holds `name`, letters A to Z matching a to z as Tiled's rasterizer matches
+/// layer names (other bytes must be equal).
 bool contains(const std::vector<std::string>& names, const std::string& name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+    return std::equal(n.begin(), n.end(), name.begin(), name.end(),
+                      [&](char a, char b) { return lower(a) == lower(b); });
+  });
 }
 
 /// `v` rounded down (up) and held within +-2^62, so that views and cells anywhere stay defined

@@ -35,7 +35,8 @@ struct DURMALT_SCENE_API MapView {
 
 /// Which layers are drawn. By default the layers that are visible (with all their groups). The
 /// names are those of tile, object and image layers, as Tiled's rasterizer takes them: a group's
-/// name chooses nothing.
+/// name chooses nothing, and letters match whatever their case ("Trees" chooses "trees"; only
+/// A to Z, other characters as written).
 struct DURMALT_SCENE_API LayerFilter {
   /// Draw hidden layers (and those of hidden groups) too: only `hidden` and `shown` then decide.
   bool ignore_visibility = false;
