@@ -958,12 +958,17 @@ std::vector<BadMap> bad_tmx_maps() {
   <tile id="1"><animation><frame tileid="0" duration="100"/><frame tileid="2" duration="100"/></animation></tile>
  </tileset>)";
   return {
-      {"Staggered", replaced(good, "isometric", "staggered"),
-       "map: orientation \"staggered\" is not supported (only \"isometric\" maps are)"},
+      {"StaggerAxisZ", replaced(good, "\"isometric\"", "\"staggered\" staggeraxis=\"z\""),
+       "map: staggeraxis \"z\" is neither \"x\" nor \"y\""},
+      {"StaggerIndexUpperCase",
+       replaced(good, "\"isometric\"", "\"staggered\" staggeraxis=\"x\" staggerindex=\"ODD\""),
+       "map: staggerindex \"ODD\" is neither \"odd\" nor \"even\""},
       {"Hexagonal", replaced(good, "isometric", "hexagonal"),
-       "map: orientation \"hexagonal\" is not supported (only \"isometric\" maps are)"},
+       "map: orientation \"hexagonal\" is not supported (only \"isometric\" and \"staggered\" "
+       "maps are)"},
       {"NoOrientation", replaced(good, "orientation=\"isometric\"", ""),
-       "map: orientation \"\" is not supported (only \"isometric\" maps are)"},
+       "map: orientation \"\" is not supported (only \"isometric\" and \"staggered\" maps "
+       "are)"},
       {"TooFewCells", map_with(replaced(layer, ",536870915", "")),
        "tile layer \"Ground\": data holds 11 cells, the layer needs 12"},
       {"TooManyCells", map_with(replaced(layer, ",536870915", ",536870915,1")),
@@ -1197,8 +1202,12 @@ std::vector<BadMap> bad_tmj_maps() {
       R"({"type": "tilelayer", "name": "Ground", "width": 2, "height": 2, "data": [1, 2, 3, 4]})";
   const std::string good = tmj_with(layer);
   return {
-      {"Staggered", replaced(good, "isometric", "staggered"),
-       "map: orientation \"staggered\" is not supported (only \"isometric\" maps are)"},
+      {"Orthogonal", replaced(good, "isometric", "orthogonal"),
+       "map: orientation \"orthogonal\" is not supported (only \"isometric\" and \"staggered\" "
+       "maps are)"},
+      {"StaggerIndexNumber",
+       replaced(good, "\"isometric\"", "\"staggered\", \"staggerindex\": \"1\""),
+       "map: staggerindex \"1\" is neither \"odd\" nor \"even\""},
       {"TooFewCells", tmj_with(replaced(layer, ", 4]", "]")),
        "tile layer \"Ground\": data holds 3 cells, the layer needs 4"},
       {"GidBeyondTilesets", tmj_with(replaced(layer, "3, 4", "3, 5")),

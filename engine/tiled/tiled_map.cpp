@@ -176,6 +176,9 @@ std::vector<const Layer*> TiledMap::leaf_layers() const {
 }
 
 Projection TiledMap::projection() const {
+  if (orientation == Orientation::Staggered) {
+    return Projection::staggered(tile_width, tile_height, stagger, width);
+  }
   return Projection(tile_width, tile_height, PointF{height * (tile_width / 2.0), 0});
 }
 
