@@ -922,7 +922,7 @@ std::string staggered_map(const std::string& axis, const std::string& index, int
        {}},
       {2,
        " gid=\"" + std::to_string(tile(5) | kFlipH | kFlipV) + "\"" +
-           at_staggered_cell(columns, even, w - 2, 1, 3, -2) + " width=\"32\" height=\"32\"",
+           at_staggered_cell(columns, even, w - 2, 1, 4, -2) + " width=\"32\" height=\"32\"",
        {}},
       {5,
        " gid=\"" + std::to_string(prop(0)) + "\"" + at_staggered_cell(columns, even, w - 1, h - 1) +
