@@ -911,6 +911,8 @@ std::string staggered_map(const std::string& axis, const std::string& index, int
       if (hv % 3 == 0) things[cell(x, y, w)] = kinds[(hv / 3) % kinds.size()];
       if ((x + 2 * y) % 5 == 1) raised[cell(x, y, w)] = tile(7 + static_cast<int>(hv % 2) * 4);
     }
+  // A whole row of blocks: on staggered columns the shifted ones' tops lie over the others.
+  for (int x = 0; x < w; ++x) things[cell(x, 2, w)] = tile(x % 3 == 0 ? 11 : 4);
   out += tile_layer(2, w, h, {"things", things, Encoding::csv, {}, {}});
   out += tile_layer(
       3, w, h,
