@@ -186,6 +186,32 @@ TEST_F(TiledMapTest, ReadsStaggeredMapsInBothForms) {
   EXPECT_EQ(load(map_with(kCsvLayer)).stagger, Stagger{}) << "an isometric map has none";
 }
 
+// On a staggered map a tile object stands on its bottom edge's middle (its image rises from its
+// bottom-left corner), a shape on its point, both in map pixels.
+TEST_F(TiledMapTest, StaggeredObjectsStandOnTheirBottomEdgesMiddle) {
+  TiledMap map;
+  map.orientation = Orientation::Staggered;
+  map.stagger = {Stagger::Axis::Y, false};
+  map.width = 4;
+  map.height = 6;
+  map.tile_width = 32;
+  map.tile_height = 16;
+  const Projection p = map.projection();
+  MapObject crate;
+  crate.gid = 1;
+  // The bottom-left corner of layer cell (1, 2)'s box (32, 16) .. (64, 32).
+  crate.x = 32;
+  crate.y = 32;
+  crate.width = 32;
+  crate.height = 32;
+  EXPECT_EQ(p.layer_cell(map.object_cell(crate)), (CellPos{1, 2}));
+  EXPECT_EQ(map.object_screen_position(crate), (PointF{32, 32}));
+  MapObject point;
+  point.x = 48;
+  point.y = 24;  // the middle of the same diamond
+  EXPECT_EQ(p.layer_cell(map.object_cell(point)), (CellPos{1, 2}));
+}
+
 TEST_F(TiledMapTest, ProjectsObjectSpaceToCellsAndScreen) {
   TiledMap map;
   map.width = 4;

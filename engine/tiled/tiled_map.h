@@ -408,7 +408,9 @@ struct DURMALT_CORE_API TiledMap {
   /// (x, y) is on, as Tiled places it: one snapped to the grid at ((c + 1) * tile_height,
   /// (r + 1) * tile_height) stands on cell (c, r), its image rising from that cell's bottom
   /// corner. Any other object is on the cell holding its (x, y): projected_to_cell rounded
-  /// towards -infinity. Held within int's range.
+  /// towards -infinity. Held within int's range. On a staggered map a tile object's image rises
+  /// from its bottom-left corner, and it stands on the diamond whose lower edges or bottom corner
+  /// the middle of its bottom edge is on.
   CellPos object_cell(const MapObject& object) const;
   /// The screen position of an object's (x, y).
   PointF object_screen_position(const MapObject& object) const;
