@@ -25,6 +25,10 @@
 #include "scene/map_paths.h"
 #include "scene/map_scene.h"
 #include "tiled/tiled_map.h"
+#if !defined(__EMSCRIPTEN__)
+#include "scene/live_map.h"
+#include "tiled/map_watcher.h"
+#endif
 #endif
 
 #if DURMALT_HAS_SDL2

@@ -5,14 +5,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 
+#include "child_process.h"
 #include "pixel_buffer.h"
+#include "poll_until.h"
 #include "scene/map_renderer.h"
 #include "sdl2_utils/image_drawing.h"
 #include "tiled/tiled_map.h"
@@ -454,6 +459,74 @@ TEST_F(DurmaltRenderTest, PickPrintsWhatIsAtThePixelAsTheLastLine) {
   }
   // Without --pick, nothing is printed.
   EXPECT_EQ(run(kSortedMap + " " + file("out.png")).out, "");
+}
+
+}  // namespace
+
+namespace {
+
+// --watch: the picture is drawn again after each save of the map or its image; a broken save is
+// one line on stderr and leaves the last picture. The program goes on until it is ended.
+TEST_F(DurmaltRenderTest, WatchDrawsThePictureAgainOnEverySave) {
+  using namespace std::chrono_literals;
+  durmalt::testing::ChildProcess program(kProgram, {"--watch", file("map.tmx"), file("out.png")},
+                                         dir.string());
+  const auto pictures = [&] {
+    int n = 0;
+    const std::string line = "wrote " + file("out.png") + "\n";
+    for (auto at = program.out_text().find(line); at != std::string::npos;
+         at = program.out_text().find(line, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  const auto wait_for = [&](const std::function<bool()>& done) {
+    durmalt::testing::poll_until(20s, 10ms, [&] {
+      program.wait_exit(0ms);
+      return done() || !program.running();
+    });
+    return done();
+  };
+  const auto save = [&](const std::string& name, const std::string& text) {
+    write(name + ".saving", text);
+    fs::rename(dir / (name + ".saving"), dir / name);
+  };
+  std::string map;
+  {
+    std::ifstream in(dir / "map.tmx");
+    map.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  ASSERT_TRUE(wait_for([&] { return pictures() == 1; })) << program.err_text();
+  EXPECT_EQ(picture("out.png").at(4, 0), tile_pixel(0, 0, 4));
+
+  std::string second = map;
+  second.replace(second.find("1,0,0,0"), 7, "2,0,0,0");
+  save("map.tmx", second);
+  ASSERT_TRUE(wait_for([&] { return pictures() == 2; })) << program.err_text();
+  EXPECT_EQ(picture("out.png").at(4, 0), tile_pixel(1, 0, 4));
+
+  save("map.tmx", second.substr(0, second.size() / 2));
+  ASSERT_TRUE(wait_for([&] { return !program.err_text().empty(); }));
+  EXPECT_EQ(program.err_text().rfind(file("map.tmx") + ": not well-formed XML", 0), 0u)
+      << program.err_text();
+  EXPECT_EQ(program.err_text().find('\n'), program.err_text().size() - 1) << program.err_text();
+  EXPECT_EQ(pictures(), 2);
+  EXPECT_EQ(picture("out.png").at(4, 0), tile_pixel(1, 0, 4)) << "the last picture was lost";
+
+  // The map whole again, then its image saved with its two tiles swapped.
+  save("map.tmx", second);
+  ASSERT_TRUE(wait_for([&] { return pictures() == 3; })) << program.err_text();
+  PixelBuffer swapped(16, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) swapped.set(x, y, tile_pixel(1 - x / 8, x % 8, y));
+  }
+  durmalt::write_png(swapped, file("tiles.saving.png"));
+  fs::rename(dir / "tiles.saving.png", dir / "tiles.png");
+  ASSERT_TRUE(wait_for([&] { return pictures() == 4; })) << program.err_text();
+  EXPECT_EQ(picture("out.png").at(4, 0), tile_pixel(0, 0, 4));
+  EXPECT_TRUE(program.running());
+  EXPECT_FALSE(fs::exists(dir / "out.png.drawing"));
 }
 
 }  // namespace

@@ -11,12 +11,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "opengl_wrapper.h"
 #include "pixel_buffer.h"
 #include "scene/character.h"
+#include "scene/live_map.h"
 #include "scene/map_scene.h"
 #include "sdl2_test_support.h"
 #include "sdl2_utils/image_drawing.h"
@@ -209,6 +212,81 @@ void expect_scene_frames(durmalt::GraphicsBackend& backend, const Reader& read) 
   EXPECT_EQ(cached_scene.pass_caches_drawn(), 1u);
 }
 
+/// The largest difference of a channel between the window's picture and `want` (a software
+/// canvas's, over kBack), and the number of pixels that are not the background.
+std::pair<int, std::size_t> difference(const durmalt::testing::WindowPixels& shown,
+                                       const PixelBuffer& want) {
+  int most = 0;
+  std::size_t drawn = 0;
+  for (int y = 0; y < want.height; ++y) {
+    for (int x = 0; x < want.width; ++x) {
+      const Color w = over_back(want, x, y);
+      const Color got = shown(x, y);
+      most = std::max({most, std::abs(got.r - w.r), std::abs(got.g - w.g), std::abs(got.b - w.b)});
+      drawn += !(got == kBack);
+    }
+  }
+  return {most, drawn};
+}
+
+// Live editing: a scene built again on a ReloadingCanvas over the window shows the tileset image
+// as saved since (an image the backend makes from the decoded file), with and without the layer
+// caches, while the scene built before the save still shows the image as it was.
+void expect_saved_images_shown(durmalt::GraphicsBackend& backend, const Reader& read) {
+  const Art art;
+  const TiledMap map = scene_map(art);
+  const auto decode = [](const std::string& path, std::optional<Color> trans) {
+    durmalt::PixelCanvas decoder(0, 0);
+    PixelBuffer pixels;
+    decoder.read_image(decoder.load_image_file(path, trans), pixels);
+    return pixels;
+  };
+  ReloadingCanvas images(backend, decode);
+  SceneOptions cached;
+  cached.layers.cache_layers = true;
+  MapScene before(map, images, cached);
+  const auto [w, h] = backend.canvas_size();
+  durmalt::PixelCanvas soft_before(w, h);
+  MapScene soft_before_scene(map, soft_before);
+
+  PixelBuffer saved(32, 24);
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      if (x < 16 && y >= 16) saved.set(x, y, Color{150, 90, 30, 255});
+      if (x >= 16) saved.set(x, y, Color{240, 240, 240, 255});
+    }
+  }
+  durmalt::write_png(saved, (art.dir / "saving.png").string());
+  fs::rename(art.dir / "saving.png", art.dir / "tiles.png");
+  MapScene after(map, images);
+  MapScene after_cached(map, images, cached);
+  durmalt::PixelCanvas soft_after(w, h);
+  MapScene soft_after_scene(map, soft_after);
+
+  const MapView view{{-20, -10}, kScale, 0};
+  soft_before_scene.draw(view, {});
+  soft_after_scene.draw(view, {});
+  const auto [apart, ignored] = difference(
+      [&](int x, int y) { return over_back(soft_before.pixels(), x, y); }, soft_after.pixels());
+  ASSERT_GT(apart, 50) << "the saved image looks like the first";
+  struct Row {
+    const char* name;
+    MapScene* scene;
+    const PixelBuffer* want;
+  };
+  const Row rows[] = {{"built after the save", &after, &soft_after.pixels()},
+                      {"built after the save, cached", &after_cached, &soft_after.pixels()},
+                      {"built before the save", &before, &soft_before.pixels()}};
+  for (const Row& r : rows) {
+    backend.clear_screen(kBack);
+    r.scene->draw(view, {});
+    const auto [most, drawn] = difference(read(), *r.want);
+    EXPECT_LE(most, 2) << r.name;
+    EXPECT_GT(drawn, 10000u) << r.name << ": the map is not in the window";
+  }
+  EXPECT_EQ(images.reloads(), 1);
+}
+
 /// Runs in the source tree, where the backends find their font.
 class TiledMapSceneWindowTest : public XDisplayHeldTest {
  protected:
@@ -225,6 +303,18 @@ TEST_F(TiledMapSceneWindowTest, OpenGLWindowShowsTheSortedSceneWithSilhouettesAn
   durmalt::OpenGLWrapper gl;
   const Reader read = [&] { return durmalt::testing::read_window(gl); };
   expect_scene_frames(gl, read);
+}
+
+TEST_F(TiledMapSceneWindowTest, Sdl2WindowShowsImagesSavedWhileItRuns) {
+  durmalt::SDL2Wrapper sdl(sdl2_test::kFont);
+  const Reader read = [&] { return durmalt::testing::read_window(sdl); };
+  expect_saved_images_shown(sdl, read);
+}
+
+TEST_F(TiledMapSceneWindowTest, OpenGLWindowShowsImagesSavedWhileItRuns) {
+  durmalt::OpenGLWrapper gl;
+  const Reader read = [&] { return durmalt::testing::read_window(gl); };
+  expect_saved_images_shown(gl, read);
 }
 
 }  // namespace

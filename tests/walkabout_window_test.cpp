@@ -474,4 +474,109 @@ TEST_F(WalkaboutWindow, MapsItCannotUseGiveOneLineAndStatusOne) {
   if (!HasFailure()) fs::remove_all(dir, ec);
 }
 
+// Live editing: the map saved (by a rename, as Tiled saves) while the game runs shows in its
+// window; a broken save after it is one line on stderr and the window keeps the map it shows.
+TEST_F(WalkaboutWindow, ShowsTheMapAsSavedWhileItRuns) {
+  const fs::path dir = base_ + "_live";
+  fs::create_directories(dir);
+  const fs::path map_file = dir / "walkabout.tmx";
+  fs::copy_file(kSourceDir + "/" + walkabout::kMapFile, map_file);
+  fs::copy_file(kSourceDir + "/examples/walkabout/walkabout.png", dir / "walkabout.png");
+  const auto save = [&](const std::string& text) {
+    std::ofstream(dir / "saving.tmp") << text;
+    fs::rename(dir / "saving.tmp", map_file);
+  };
+  std::string text;
+  {
+    std::ifstream in(map_file);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Every grass cell of the ground turned to mud (tile 3), the walls and props as they were.
+  std::string muddy = text;
+  const auto data = muddy.find("<data", muddy.find("name=\"ground\""));
+  const auto data_end = muddy.find("</data>", data);
+  for (auto at = muddy.find("1,", data); at < data_end; at = muddy.find("1,", at + 2)) {
+    if (muddy[at - 1] == ',' || muddy[at - 1] == ' ') muddy[at] = '3';
+  }
+
+  durmalt::testing::ChildProcess program(kProgram, {"--map", map_file.string()}, kSourceDir);
+  const std::string window = shown_window();
+  ASSERT_FALSE(window.empty()) << "the window did not appear";
+  const auto scene_of = [&](const std::string& file) {
+    Scene scene;
+    scene.world = walkabout::load_world(file);
+    scene.camera = Camera(durmalt::tiled::map_bounds(scene.world.map), kWidth, kHeight);
+    return scene.centred_on(scene.world.start, 1);
+  };
+  const Scene before = scene_of(map_file.string());
+  const CellPos start = before.world.start;
+  const Picture before_map = before.picture();
+  ASSERT_TRUE(wait_for_picture(program, window, "the map as first read", [&](const Picture& p) {
+    return compare(p, before_map, before.knight_square(start)).map_alike();
+  }));
+
+  save(muddy);
+  ASSERT_TRUE(wait_for_line(program, "reloaded"));
+  const Scene after = scene_of(map_file.string());
+  const Picture after_map = after.picture();
+  ASSERT_GT(compare(after_map, before_map, {0, 0, 0, 0}).differ_outside, kWidth * kHeight / 4)
+      << "the saved map looks like the first";
+  ASSERT_TRUE(wait_for_picture(program, window, "the map as saved", [&](const Picture& p) {
+    const Comparison c = compare(p, after_map, after.knight_square(start));
+    return c.map_alike() && c.knight_pixels >= 300;
+  }));
+
+  save(text.substr(0, text.size() / 2));
+  ASSERT_TRUE(durmalt::testing::poll_until(20s, 20ms, [&] {
+    program.wait_exit(0ms);
+    return !program.err_text().empty() || !program.running();
+  }));
+  EXPECT_EQ(program.err_text().rfind(map_file.string() + ": not well-formed XML", 0), 0u)
+      << program.err_text();
+  EXPECT_EQ(program.err_text().find('\n'), program.err_text().size() - 1)
+      << "not one line: " << program.err_text();
+  const auto shown = grab(window);
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(compare(*shown, after_map, after.knight_square(start)).map_alike())
+      << "a broken save changed the picture";
+  EXPECT_TRUE(program.running());
+
+  // The map whole again, then its tileset's image saved with red and blue swapped.
+  const auto reloads = [&] {
+    const std::string& out = program.out_text();
+    int n = 0;
+    for (auto at = out.find("reloaded\n"); at != std::string::npos;
+         at = out.find("reloaded\n", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  const auto wait_for_reloads = [&](int n) {
+    return durmalt::testing::poll_until(20s, 20ms,
+                                        [&] {
+                                          program.wait_exit(0ms);
+                                          return reloads() >= n || !program.running();
+                                        }) &&
+           reloads() >= n;
+  };
+  save(muddy);
+  ASSERT_TRUE(wait_for_reloads(2)) << program.out_text();
+  durmalt::PixelCanvas decoder(0, 0);
+  durmalt::PixelBuffer art;
+  ASSERT_TRUE(decoder.read_image(
+      decoder.load_image_file((dir / "walkabout.png").string(), std::nullopt), art));
+  for (std::size_t i = 0; i + 3 < art.rgba.size(); i += 4) std::swap(art.rgba[i], art.rgba[i + 2]);
+  durmalt::write_png(art, (dir / "saving.png").string());
+  fs::rename(dir / "saving.png", dir / "walkabout.png");
+  ASSERT_TRUE(wait_for_reloads(3)) << program.out_text();
+  const Scene repainted = scene_of(map_file.string());
+  const Picture repainted_map = repainted.picture();
+  ASSERT_GT(compare(repainted_map, after_map, {0, 0, 0, 0}).differ_outside, kWidth * kHeight / 4);
+  ASSERT_TRUE(wait_for_picture(program, window, "the image as saved", [&](const Picture& p) {
+    return compare(p, repainted_map, repainted.knight_square(start)).map_alike();
+  }));
+  std::error_code ec;
+  if (!HasFailure()) fs::remove_all(dir, ec);
+}
+
 }  // namespace

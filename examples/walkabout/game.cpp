@@ -5,13 +5,18 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
+#include "errors.h"
 #include "input_events.h"
+#include "pixel_buffer.h"
 #include "scene/sprite_animation.h"
+#include "sdl2_utils/image_drawing.h"
 #include "window_options.h"
 
 namespace walkabout {
@@ -47,6 +52,14 @@ durmalt::tiled::SceneOptions scene_options() {
 
 void say(const std::string& line) { std::cout << line << std::endl; }
 
+// An image file saved again, decoded as the window's own loading decodes it (SDL_image).
+durmalt::PixelBuffer decode_image(const std::string& path, std::optional<durmalt::Color> trans) {
+  durmalt::PixelCanvas decoder(0, 0);
+  durmalt::PixelBuffer pixels;
+  decoder.read_image(decoder.load_image_file(path, trans), pixels);
+  return pixels;
+}
+
 std::string cell_words(durmalt::CellPos cell) {
   return std::to_string(cell.x) + " " + std::to_string(cell.y);
 }
@@ -55,11 +68,13 @@ std::string cell_words(durmalt::CellPos cell) {
 
 Game::Game(Options options)
     : options_(std::move(options)),
-      world_(load_world(options_.map)),
+      world_(std::make_unique<World>(load_world(options_.map))),
       window_(open_window()),
-      scene_(std::make_unique<durmalt::tiled::MapScene>(world_.map, *window_, scene_options())),
-      knight_(durmalt::CellPosF{static_cast<double>(world_.start.x),
-                                static_cast<double>(world_.start.y)}),
+      images_(std::make_unique<durmalt::tiled::ReloadingCanvas>(*window_, decode_image)),
+      scene_(std::make_unique<durmalt::tiled::MapScene>(world_->map, *images_, scene_options())),
+      watcher_(world_->map),
+      knight_(durmalt::CellPosF{static_cast<double>(world_->start.x),
+                                static_cast<double>(world_->start.y)}),
       script_(options_.clicks.begin(), options_.clicks.end()) {
   for (const auto& [folder, action] : kKnightActions) {
     for (int direction = 1; direction <= 8; ++direction) {
@@ -73,20 +88,22 @@ Game::Game(Options options)
   knight_.scale = kKnightScale;
   knight_.speed = kKnightSpeed;
   const auto [w, h] = window_->window_size();
-  camera_ = durmalt::tiled::Camera(durmalt::tiled::map_bounds(world_.map), w, h);
+  camera_ = durmalt::tiled::Camera(durmalt::tiled::map_bounds(world_->map), w, h);
   camera_.set_zoom(options_.zoom);
-  camera_.center_on(map_point(world_.map, knight_.position));
+  camera_.center_on(map_point(world_->map, knight_.position));
 }
 
 Game::~Game() {
   // The map's images are the window's: they go before it.
   scene_.reset();
+  images_.reset();
 }
 
 void Game::run() {
   while (running_) {
     const std::uint64_t start = window_->get_perf_counter();
     handle_input();
+    follow_map_files();
     ++frame_;
     if (options_.frames && frame_ >= *options_.frames) running_ = false;
     // Real time between frames, held below 100 ms so that a stall does not make a leap; under
@@ -98,6 +115,7 @@ void Game::run() {
     if (!options_.frames) window_->delay_frame(window_->get_frame_time(start), kFrameMs);
   }
   scene_.reset();
+  images_.reset();
   window_->quit();
 }
 
@@ -135,7 +153,7 @@ void Game::click(durmalt::ScreenPos pixel) {
 }
 
 void Game::walk_to(durmalt::CellPos cell) {
-  const auto path = durmalt::find_path(world_.grid, knight_.cell(), cell);
+  const auto path = durmalt::find_path(world_->grid, knight_.cell(), cell);
   if (!path) {
     say("unreachable " + cell_words(cell));
     return;
@@ -168,7 +186,7 @@ void Game::update(double dt_ms) {
     say("arrived " + cell_words(knight_.cell()));
   }
   if (following_) {
-    const durmalt::tiled::PointF target = map_point(world_.map, knight_.position);
+    const durmalt::tiled::PointF target = map_point(world_->map, knight_.position);
     const durmalt::tiled::PointF before = camera_.center();
     camera_.follow(target, dt_ms);
     const durmalt::tiled::PointF now = camera_.center();
@@ -187,6 +205,44 @@ void Game::draw() {
   window_->clear_screen();
   scene_->draw(camera_.view(static_cast<std::int64_t>(clock_ms_)),
                std::span<const durmalt::Character>(&knight_, 1));
+}
+
+void Game::follow_map_files() {
+  durmalt::tiled::MapReload reload = watcher_.poll();
+  if (!reload) return;
+  if (!reload.map) {
+    durmalt::print_one_line(std::cerr, reload.error);
+    return;
+  }
+  // All or nothing: the new world and its scene are made beside the ones shown, and replace
+  // them only when both could be made.
+  try {
+    auto world = std::make_unique<World>(world_of(std::move(*reload.map)));
+    auto scene = std::make_unique<durmalt::tiled::MapScene>(world->map, *images_, scene_options());
+    scene_ = std::move(scene);  // the old scene goes before the map it draws
+    world_ = std::move(world);
+    images_->keep();
+  } catch (const durmalt::LoadError& error) {
+    images_->discard();
+    durmalt::print_one_line(std::cerr, error.what());
+    return;
+  }
+  // The camera keeps its place and zoom within the new map's bounds; the knight keeps his
+  // position where it is still on the map, and walks on to where he was going round the new
+  // walls.
+  camera_.set_bounds(durmalt::tiled::map_bounds(world_->map));
+  knight_.position = durmalt::tiled::position_kept_on(world_->map, knight_.position);
+  const std::vector<durmalt::CellPos> remaining = knight_.remaining_path();
+  say("reloaded");
+  if (remaining.empty()) return;
+  const auto path = durmalt::find_path(world_->grid, knight_.cell(), remaining.back());
+  if (path) {
+    knight_.walk(*path);
+  } else {
+    knight_.stop();
+    knight_.action = "idle";
+    say("unreachable " + cell_words(remaining.back()));
+  }
 }
 
 }  // namespace walkabout

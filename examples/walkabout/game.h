@@ -8,8 +8,10 @@
 
 #include "scene/camera.h"
 #include "scene/character.h"
+#include "scene/live_map.h"
 #include "scene/map_scene.h"
 #include "sdl2_wrapper.h"
+#include "tiled/map_watcher.h"
 #include "world.h"
 
 namespace walkabout {
@@ -27,6 +29,13 @@ namespace walkabout {
 /// Standard output gets one line per event, for scripts and tests: "walk CX CY" when a walk
 /// starts, "arrived CX CY" when it ends, "unreachable CX CY" for a cell that cannot be walked
 /// to, "zoom Z" after a zoom.
+///
+/// Live editing: the map's files (the map, its tilesets, their images) are watched while the game
+/// runs; a save shows in the window within a few frames, the camera and the knight staying where
+/// they are (the knight moved onto the map if it shrank from under him, his walk planned again
+/// on the new walls), and "reloaded" is said. A save that cannot be used (half written, broken,
+/// a tileset deleted) is one line on stderr naming the file, and the game goes on with the map it
+/// shows.
 ///
 /// Construction reads the map (LoadError naming the file), opens the window (runtime_error) and
 /// loads the knight's sheets from assets/KnightBasic (LoadError).
@@ -48,11 +57,16 @@ class Game final {
   void zoom_about(double zoom, durmalt::ScreenPos pointer);
   void update(double dt_ms);
   void draw();
+  /// Shows the map as saved when its files have changed (see the class).
+  void follow_map_files();
 
   Options options_;
-  World world_;
+  std::unique_ptr<World> world_;  ///< replaced whole when the map is saved again
   std::unique_ptr<durmalt::SDL2Wrapper> window_;
-  std::unique_ptr<durmalt::tiled::MapScene> scene_;
+  /// The window's images as their files are now: the scenes are built on it.
+  std::unique_ptr<durmalt::tiled::ReloadingCanvas> images_;
+  std::unique_ptr<durmalt::tiled::MapScene> scene_;  ///< draws world_->map
+  durmalt::tiled::MapWatcher watcher_;
   durmalt::Character knight_;
   durmalt::tiled::Camera camera_;
   std::deque<durmalt::CellPos> script_;  ///< the clicks of "--click" still to play

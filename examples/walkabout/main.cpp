@@ -13,6 +13,10 @@
 // zoom is one line on standard output ("walk CX CY", "arrived CX CY", "unreachable CX CY",
 // "zoom Z").
 //
+// The map's files (the map, its tilesets, their images) are watched while the game runs: a save
+// shows in the window, "reloaded" on standard output; a save that cannot be used is one line on
+// stderr and the game goes on with the map it shows.
+//
 // "--help" prints every flag on a line of its own, "--version" the version; both on standard
 // output, without a window.
 //

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "errors.h"
 #include "scene/map_paths.h"
@@ -95,9 +96,12 @@ std::string help() {
          "  --version          prints the program's and durmalt's version and ends\n";
 }
 
-World load_world(const std::string& path) {
-  World world{durmalt::tiled::load_tiled_map(path), {}, {}};
+World load_world(const std::string& path) { return world_of(durmalt::tiled::load_tiled_map(path)); }
+
+World world_of(durmalt::tiled::TiledMap map_read) {
+  World world{std::move(map_read), {}, {}};
   const durmalt::tiled::TiledMap& map = world.map;
+  const std::string path = map.path.string();
   world.grid = durmalt::tiled::path_grid_from_map(map);
   const durmalt::tiled::MapObject* knight = nullptr;
   for (const durmalt::tiled::Layer* layer : map.leaf_layers()) {

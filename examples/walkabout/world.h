@@ -70,6 +70,9 @@ struct World {
 /// Reads the map at `path` and its walls. Throws durmalt::LoadError naming the file when the map
 /// cannot be read, has no point object named "knight", or puts it on a wall or off the map.
 World load_world(const std::string& path);
+/// The world of a map already read (the map saved again while the game runs), as load_world
+/// makes it; the same errors, naming map.path.
+World world_of(durmalt::tiled::TiledMap map);
 
 /// The map point of a position between cells (whole numbers: the centres of cells).
 durmalt::tiled::PointF map_point(const durmalt::tiled::TiledMap& map, durmalt::CellPosF position);

@@ -5,7 +5,7 @@
 //
 //   durmalt_render [--scale S] [--advance-animations MS] [--hide-layer NAME]...
 //                  [--show-layer NAME]... [--ignore-visibility] [--opengl] [--pick X,Y]
-//                  MAP IMAGE
+//                  [--watch] MAP IMAGE
 //   durmalt_render --help | --version
 //
 // By default the map is drawn in software into memory (no display needed); --opengl draws it
@@ -18,6 +18,11 @@
 // negative or beyond the map's size outside it). Cells are numbered as in Tiled: on a staggered
 // map by the layers' column and row.
 //
+// --watch: after the picture, the program goes on and draws it again each time the map, one of
+// its tilesets or images is saved (a line "wrote IMAGE" on standard output each time); a save it
+// cannot draw is one line on stderr, and IMAGE keeps the last picture. It ends when it is ended
+// (Ctrl+C); at the start, a map that cannot be drawn ends it as without --watch.
+//
 // --help prints every option on a line of its own, --version the version; both on standard output.
 //
 // Exit status: 0 when the image was written (or the help or the version printed); 1 when the map,
@@ -28,11 +33,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "errors.h"
@@ -42,6 +51,7 @@
 #include "scene/map_renderer.h"
 #include "scene/map_scene.h"
 #include "sdl2_utils/image_drawing.h"
+#include "tiled/map_watcher.h"
 #include "tiled/tiled_map.h"
 
 namespace {
@@ -85,8 +95,9 @@ std::string pick_line(const durmalt::tiled::PickResult& found,
   return "ground " + std::to_string(cell.x) + " " + std::to_string(cell.y);
 }
 
-void render(const RenderOptions& options) {
-  const durmalt::tiled::TiledMap map = durmalt::tiled::load_tiled_map(options.map);
+/// Draws `map` as `options` say into the PNG file `image`.
+void render(const RenderOptions& options, const durmalt::tiled::TiledMap& map,
+            const std::string& image) {
   const durmalt::tiled::MapBounds bounds = durmalt::tiled::picture_bounds(map);
   const double w = std::floor((bounds.right - bounds.left) * options.scale);
   const double h = std::floor((bounds.bottom - bounds.top) * options.scale);
@@ -121,7 +132,7 @@ void render(const RenderOptions& options) {
   // is never whole in memory, and each draw looks only at the cells its band shows.
   const int width = static_cast<int>(w);
   const int height = static_cast<int>(h);
-  durmalt::PngWriter png(options.image, width, height);
+  durmalt::PngWriter png(image, width, height);
   std::string picked;
   if (!options.opengl) {
     // A band stays in the processor's caches while it is drawn.
@@ -178,6 +189,42 @@ void render(const RenderOptions& options) {
   if (options.pick) std::cout << picked << std::endl;
 }
 
+/// --watch: the picture, then the picture again after every save of the map's files, until the
+/// program is ended. Each picture is written beside IMAGE and renamed over it, so that IMAGE is
+/// always a whole picture; a save that cannot be drawn is one line on stderr, and IMAGE stays.
+[[noreturn]] void render_on_every_save(const RenderOptions& options) {
+  const std::string drawing = options.image + ".drawing";
+  const auto draw = [&](const durmalt::tiled::TiledMap& map) {
+    render(options, map, drawing);
+    std::filesystem::rename(drawing, options.image);
+    std::cout << "wrote " << options.image << std::endl;
+  };
+  const durmalt::tiled::TiledMap first = durmalt::tiled::load_tiled_map(options.map);
+  draw(first);  // a map that cannot be drawn at the start ends the program, as without --watch
+  durmalt::tiled::MapWatcher watcher(first);
+  for (;;) {
+    // The watcher's check is one read that does not block: asked a hundred times a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const durmalt::tiled::MapReload reload = watcher.poll();
+    if (!reload) continue;
+    if (!reload.map) {
+      print_line(reload.error);
+      continue;
+    }
+    try {
+      draw(*reload.map);
+    } catch (const durmalt_render::UsageError& error) {
+      print_line(error.what());
+    } catch (const durmalt::LoadError& error) {
+      print_line(error.what());
+    } catch (const std::exception& error) {
+      print_line(std::string("durmalt_render: ") + error.what());
+    }
+    std::error_code ec;
+    std::filesystem::remove(drawing, ec);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,7 +246,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     try {
-      render(options);
+      if (options.watch) render_on_every_save(options);
+      render(options, durmalt::tiled::load_tiled_map(options.map), options.image);
     } catch (const durmalt_render::UsageError& error) {
       print_line(std::string(error.what()) + " (" + durmalt_render::usage_line() + ")");
       return 2;

@@ -60,6 +60,8 @@ RenderOptions parse_render_options(const std::vector<std::string>& args) {
       options.ignore_visibility = true;
     } else if (arg == "--opengl") {
       options.opengl = true;
+    } else if (arg == "--watch") {
+      options.watch = true;
     } else if (arg == "--pick") {
       const std::string& text = value_of(args, i, arg, "a pixel X,Y after it");
       const auto bad = [&text]() {
@@ -94,7 +96,7 @@ RenderOptions parse_render_options(const std::vector<std::string>& args) {
 
 std::string usage_line() {
   return "usage: durmalt_render [--scale S] [--advance-animations MS] [--hide-layer NAME]... "
-         "[--show-layer NAME]... [--ignore-visibility] [--opengl] [--pick X,Y] MAP IMAGE";
+         "[--show-layer NAME]... [--ignore-visibility] [--opengl] [--pick X,Y] [--watch] MAP IMAGE";
 }
 
 std::string help_text() {
@@ -109,6 +111,8 @@ std::string help_text() {
          "  --opengl                 draws with OpenGL (needs a display) instead of in memory\n"
          "  --pick X,Y               prints what is at pixel (X, Y) of the picture as the last "
          "line\n"
+         "  --watch                  draws the picture again each time the map, a tileset or an\n"
+         "                           image is saved, until ended (Ctrl+C)\n"
          "  --help                   prints this help and ends\n"
          "  --version                prints the program's and durmalt's version and ends\n";
 }

@@ -25,10 +25,11 @@ struct RenderOptions {
   bool ignore_visibility = false;           ///< --ignore-visibility
   bool opengl = false;                      ///< --opengl: draw with the OpenGL backend
   std::optional<std::pair<int, int>> pick;  ///< --pick X,Y: the picture's pixel to tell
-  std::string map;                          ///< MAP
-  std::string image;                        ///< IMAGE
-  bool help = false;                        ///< --help: print help_text() and draw nothing
-  bool version = false;                     ///< --version: print the version, draw nothing
+  bool watch = false;    ///< --watch: draw the picture again each time the map's files change
+  std::string map;       ///< MAP
+  std::string image;     ///< IMAGE
+  bool help = false;     ///< --help: print help_text() and draw nothing
+  bool version = false;  ///< --version: print the version, draw nothing
 };
 
 /// Reads the arguments (without the program name). "--help" or "--version" ends the reading:
