@@ -62,7 +62,17 @@ Projection Projection::staggered(int tile_width, int tile_height, Stagger stagge
 }
 
 CellPos Projection::cell_from_layer(CellPos layer_cell) const {
-  if (stagger_.axis == Stagger::Axis::None) return layer_cell;
+  const PixelPos64 cell = lattice_of(layer_cell);
+  return {static_cast<int>(cell.x), static_cast<int>(cell.y)};
+}
+
+PointF Projection::layer_cell_to_map(CellPos layer_cell) const {
+  const PixelPos64 cell = lattice_of(layer_cell);
+  return cell_to_map(PointF{static_cast<double>(cell.x), static_cast<double>(cell.y)});
+}
+
+PixelPos64 Projection::lattice_of(CellPos layer_cell) const {
+  if (stagger_.axis == Stagger::Axis::None) return {layer_cell.x, layer_cell.y};
   // Along the staggered axis the rows (columns) are half a diamond apart, across it whole
   // diamonds; s is 1 for a shifted row (column). With i, j the diamond cell: for rows,
   // i + j = y and i - j = 2x + s - e (e: 1 when the even ones are shifted), for columns
@@ -82,7 +92,7 @@ CellPos Projection::cell_from_layer(CellPos layer_cell) const {
     i = (x + 2 * y + s - e) / 2;
     j = (2 * y + s - e - x) / 2;
   }
-  return {static_cast<int>(i), static_cast<int>(j + lattice_shift_)};
+  return {i, j + lattice_shift_};
 }
 
 CellPos Projection::layer_cell(CellPos cell) const {

@@ -109,6 +109,9 @@ class DURMALT_CORE_API Projection {
   CellPos cell_from_layer(CellPos layer_cell) const;
   /// The layer cell of diamond cell `cell`: the inverse of cell_from_layer.
   CellPos layer_cell(CellPos cell) const;
+  /// The anchor (cell_to_map) of layer cell `layer_cell`'s diamond, for every layer cell,
+  /// including those whose diamond cell lies beyond int's range.
+  PointF layer_cell_to_map(CellPos layer_cell) const;
 
   // Cells and map points.
 
@@ -172,6 +175,9 @@ class DURMALT_CORE_API Projection {
   PointF corner_;             ///< the diamond's top corner from its cell's anchor, in cells
   PixelPos64 origin4_;        ///< origin_ in quarter pixels, rounded down
   PixelPos64 corner4_;        ///< corner_ in quarter pixels
+  /// cell_from_layer in 64 bits, before narrowing (the shift included).
+  PixelPos64 lattice_of(CellPos layer_cell) const;
+
   ViewPlacement view_;
   Stagger stagger_;
   /// Staggered grids: what cell_from_layer adds to the second diamond coordinate, so that the

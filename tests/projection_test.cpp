@@ -290,6 +290,16 @@ TEST(StaggeredProjection, LayerCellsAndDiamondsConvertBothWaysEverywhere) {
   }
 }
 
+TEST(StaggeredProjection, PlacesLayerCellsAtIntsLimitsWhereTiledDoes) {
+  // Rows, the odd ones shifted: layer cell (x, y)'s top corner is (32x + 16 + 16, 8y) for an odd
+  // row; the diamond's numbers are beyond int, its place is not.
+  const Projection p = Projection::staggered(32, 16, {Stagger::Axis::Y, false}, 5);
+  const double m = kIntMax;
+  EXPECT_EQ(p.layer_cell_to_map({kIntMax, kIntMax}), (PointF{32 * m + 32, 8 * m}));
+  EXPECT_EQ(p.layer_cell_to_map({kIntMin, kIntMin}), (PointF{32.0 * kIntMin + 16, 8.0 * kIntMin}));
+  EXPECT_EQ(p.layer_cell_to_map({3, 2}), (PointF{112, 16}));
+}
+
 TEST(StaggeredProjection, RoundsOddTileSizesDownAndKeepsObjectsInMapPixels) {
   const Projection p = Projection::staggered(33, 17, {Stagger::Axis::Y, false}, 4);
   EXPECT_EQ(p.tile_width(), 32);

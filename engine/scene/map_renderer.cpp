@@ -87,9 +87,7 @@ MapBounds staggered_cells_bounds(const Projection& projection, long long x0, lon
                 std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
   for (const long long x : {x0, std::min(x0 + 1, x1), std::max(x1 - 1, x0), x1}) {
     for (const long long y : {y0, std::min(y0 + 1, y1), std::max(y1 - 1, y0), y1}) {
-      const CellPos cell = projection.cell_from_layer(CellPos{saturated_int(x), saturated_int(y)});
-      const PointF top =
-          projection.cell_to_map(PointF{static_cast<double>(cell.x), static_cast<double>(cell.y)});
+      const PointF top = projection.layer_cell_to_map(CellPos{saturated_int(x), saturated_int(y)});
       out.left = std::min(out.left, top.x - w / 2);
       out.top = std::min(out.top, top.y);
       out.right = std::max(out.right, top.x + w / 2);
@@ -674,9 +672,9 @@ std::size_t MapRenderer::walk_staggered_cells(const TileLayer& layer, const MapV
         c.gids[static_cast<std::size_t>(y - c.y) * static_cast<std::size_t>(c.width) +
                static_cast<std::size_t>(x - c.x)];
     if (gid == 0) return;
-    tile.cell = projection.cell_from_layer(CellPos{saturated_int(x), saturated_int(y)});
-    const PointF top = projection.cell_to_map(
-        PointF{static_cast<double>(tile.cell.x), static_cast<double>(tile.cell.y)});
+    const CellPos layer_cell{saturated_int(x), saturated_int(y)};
+    tile.cell = projection.cell_from_layer(layer_cell);
+    const PointF top = projection.layer_cell_to_map(layer_cell);
     if (place_gid(gid, top.x - w / 2 + offset.x, top.y + h + offset.y, 0, 0, view, area, tile)) {
       visit(tile);
     }
