@@ -78,11 +78,17 @@ class DURMALT_CORE_API Widget {
   virtual void draw(GraphicsBackend& backend) const = 0;
 
  protected:
+  /// A widget over `area` drawn in `style`, shown.
   Widget(Rect area, const WidgetStyle& style) : area_(area), style_(style) {}
-  Widget(const Widget&) = default;
-  Widget(Widget&&) = default;
-  Widget& operator=(const Widget&) = default;
-  Widget& operator=(Widget&&) = default;
+  // Copies and moves of the widgets themselves only, never through this base (no slicing).
+  /// A copy of `other`: area, style, visibility.
+  Widget(const Widget& other) = default;
+  /// Takes `other`'s area, style and visibility.
+  Widget(Widget&& other) = default;
+  /// Copies `other`'s area, style and visibility.
+  Widget& operator=(const Widget& other) = default;
+  /// Takes `other`'s area, style and visibility.
+  Widget& operator=(Widget&& other) = default;
 
   /// Draws the style's plate and outline over `area_` with `fill` as the plate's colour.
   void draw_plate(GraphicsBackend& backend, Color fill) const;
@@ -210,15 +216,10 @@ class DURMALT_CORE_API Panel final : public Widget {
 ///  - a wheel turn with the pointer on a shown button or panel (it does not zoom the map below).
 /// Motion, keys, text, resizes, focus and close requests always reach the game; a lost focus or
 /// a close request also ends every press the set had taken (its release may never come).
+///
+/// A set can be moved, not copied: it owns its widgets.
 class DURMALT_CORE_API Widgets {
  public:
-  Widgets() = default;
-  Widgets(const Widgets&) = delete;
-  Widgets& operator=(const Widgets&) = delete;
-  Widgets(Widgets&&) = default;
-  Widgets& operator=(Widgets&&) = default;
-  ~Widgets() = default;
-
   /// Adds `widget` on top of those added before and returns the set's own copy, to keep: it
   /// stays at the same address as long as the set lives, also when the set is moved.
   template <typename W>
