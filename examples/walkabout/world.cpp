@@ -14,14 +14,7 @@ namespace walkabout {
 
 namespace {
 
-// A whole decimal number filling `text`.
-std::optional<long> whole_number(std::string_view text) {
-  long value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
+using command_line::whole_number;
 
 std::optional<durmalt::CellPos> cell_text(const std::string& text) {
   const auto comma = text.find(',');
@@ -43,8 +36,11 @@ Options parse_options(const std::vector<std::string>& args) {
       (flag == "--help" ? options.help : options.version) = true;
       return options;
     }
-    const bool known = flag == "--map" || flag == "--frames" || flag == "--screenshot" ||
-                       flag == "--click" || flag == "--zoom";
+    if (command_line::read_run_flag("walkabout", args, i, options.frames, options.screenshot)) {
+      continue;
+    }
+    const bool known =
+        flag == "--map" || flag == "--click" || flag == "--zoom" || flag == "--villagers";
     if (!known) throw UsageError("walkabout: unknown argument \"" + flag + "\"");
     if (i + 1 == args.size() || args[i + 1].empty()) {
       throw UsageError("walkabout: " + flag + " needs a value after it");
@@ -52,15 +48,12 @@ Options parse_options(const std::vector<std::string>& args) {
     const std::string& value = args[++i];
     if (flag == "--map") {
       options.map = value;
-    } else if (flag == "--screenshot") {
-      options.screenshot = value;
-    } else if (flag == "--frames") {
-      const auto frames = whole_number(value);
-      if (!frames || *frames <= 0) {
-        throw UsageError("walkabout: --frames needs a positive whole number, not \"" + value +
-                         "\"");
+    } else if (flag == "--villagers") {
+      const auto count = whole_number(value);
+      if (!count || *count < 0) {
+        throw UsageError("walkabout: --villagers needs a whole number >= 0, not \"" + value + "\"");
       }
-      options.frames = frames;
+      options.villagers = count;
     } else if (flag == "--click") {
       const auto cell = cell_text(value);
       if (!cell) throw UsageError("walkabout: --click needs CX,CY, not \"" + value + "\"");
@@ -79,8 +72,8 @@ Options parse_options(const std::vector<std::string>& args) {
 }
 
 std::string usage() {
-  return "usage: walkabout [--map FILE] [--zoom Z] [--click CX,CY]... [--frames N "
-         "[--screenshot FILE]]";
+  return "usage: walkabout [--map FILE] [--zoom Z] [--villagers N] [--click CX,CY]... "
+         "[--frames N [--screenshot FILE]]";
 }
 
 std::string help() {
@@ -89,6 +82,7 @@ std::string help() {
          "A knight walks to the cell you click on a Tiled map; the wheel, + and - zoom.\n"
          "  --map FILE         the map played (examples/walkabout/walkabout.tmx)\n"
          "  --zoom Z           the zoom to start at (0.25 to 4; 1)\n"
+         "  --villagers N      how many of the map's villagers wander (all)\n"
          "  --click CX,CY      a move of a script, played once the knight stands (repeatable)\n"
          "  --frames N         ends after N frames of 20 ms of game time each\n"
          "  --screenshot FILE  saves the last frame as a PNG image (with --frames)\n"
@@ -99,7 +93,7 @@ std::string help() {
 World load_world(const std::string& path) { return world_of(durmalt::tiled::load_tiled_map(path)); }
 
 World world_of(durmalt::tiled::TiledMap map_read) {
-  World world{std::move(map_read), {}, {}};
+  World world{std::move(map_read), {}, {}, {}};
   const durmalt::tiled::TiledMap& map = world.map;
   const std::string path = map.path.string();
   world.grid = durmalt::tiled::path_grid_from_map(map);
@@ -116,6 +110,8 @@ World world_of(durmalt::tiled::TiledMap map_read) {
         }
       } else if (object.name == "knight" && object.shape == durmalt::tiled::ObjectShape::Point) {
         knight = &object;
+      } else if (object.name == "villager" && object.shape == durmalt::tiled::ObjectShape::Point) {
+        world.villagers.push_back(map.object_cell(object));
       }
     }
   }
