@@ -1,6 +1,7 @@
 #include "widgets.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 
 namespace durmalt {
@@ -122,6 +123,7 @@ void Panel::draw(GraphicsBackend& backend) const {
 }
 
 const std::vector<InputEvent>& Widgets::handle(const std::vector<InputEvent>& events) {
+  assert(&events != &rest_ && "a set's own result handed back to it");
   rest_.clear();
   for (const auto& widget : widgets_) widget->start_batch();
   for (const InputEvent& event : events) {

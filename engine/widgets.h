@@ -232,8 +232,9 @@ class DURMALT_CORE_API Widgets {
   }
 
   /// Gives one frame's events to every widget, in order, and returns those that no widget took
-  /// (see the class), in order; the result lives until the next call. Each button's clicked()
-  /// then tells whether this batch completed a click on it.
+  /// (see the class), in order; the result lives until the next call (and is not to be handed
+  /// back to the same set). Each button's clicked() then tells whether this batch completed a
+  /// click on it. Sets can be chained: `hud.handle(menu.handle(gfx.poll_input()))`.
   const std::vector<InputEvent>& handle(const std::vector<InputEvent>& events);
   /// Whether a shown button or panel lies at the window pixel `position`: where a press would be
   /// taken. A game skips its hover effects on the map (a cell outline) there.

@@ -218,6 +218,19 @@ TEST(Widgets, TheWidgetsAddedStayWhereTheyAreWhenTheSetMoves) {
   EXPECT_TRUE(first.clicked());
 }
 
+TEST(Widgets, ChainedSetsEachTakeThePressesOnTheirOwnWidgets) {
+  Widgets menu;
+  Button& resume = menu.add(Button({300, 200, 200, 50}, "Resume"));
+  Widgets hud;
+  Button& pause = hud.add(Button({20, 520, 100, 40}, "Pause"));
+  const std::vector<InputEvent> events{press(310, 210),  release(310, 210), press(30, 530),
+                                       release(30, 530), press(600, 100),   release(600, 100)};
+  EXPECT_EQ(hud.handle(menu.handle(events)),
+            (std::vector<InputEvent>{press(600, 100), release(600, 100)}));
+  EXPECT_TRUE(resume.clicked());
+  EXPECT_TRUE(pause.clicked());
+}
+
 // ---- drawing ----
 
 const std::string kFill = "40 44 56 255";
