@@ -7,9 +7,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "../image_canvas.h"
+#include "../pixel_buffer.h"
 #include "../tiled/tiled_map.h"
 
 namespace durmalt::tiled {
@@ -77,6 +79,9 @@ struct DURMALT_SCENE_API TileDraw {
   const Layer* layer = nullptr;       ///< the tile or object layer
   const MapObject* object = nullptr;  ///< a tile object: the object; a cell: null
   CellPos cell;                       ///< a cell: its column and row; a tile object: (0, 0)
+  /// A tile object's rotation: the picture over `dest` turned about the object's position
+  /// (canvas pixels); none for cells.
+  ImageTurn turn;
 };
 
 /// A tile or object layer as a draw draws it: with the opacity and offset its groups give it.
@@ -116,9 +121,15 @@ struct DURMALT_SCENE_API MapRendererOptions {
 /// right within a row (x + y ascending, then x ascending); each tile's bottom-left corner at the
 /// bottom-left corner of its cell's diamond's bounding box, moved by the tileset's tile offset;
 /// flips; the animation frame of the view's time; tile objects (their bottom centre at the
-/// object's position unless the tileset says otherwise), in the layer's draw order. Other
-/// objects (shapes, texts) are data for the game and are not drawn. Tint colours and object
-/// rotations are not applied.
+/// object's position unless the tileset says otherwise, stretched to the object's size), in the
+/// layer's draw order, turned by their rotation about their position. Other objects (shapes,
+/// texts) are data for the game and are not drawn. Tint colours are not applied.
+///
+/// A turned tile object is drawn from a picture of it made in memory (ImageCanvas::read_image
+/// and image_from_pixels; on a canvas without them it is not drawn), one per object, made again
+/// only when the object is drawn otherwise than the last time (another scale, animation frame,
+/// fraction of a pixel, or part of it cut by the canvas's edge): a still or scrolling view
+/// makes none.
 ///
 /// Only the cells and objects whose pictures can reach the canvas are looked at, so a frame
 /// costs what the canvas shows, whatever the map's size; with MapRendererOptions::cache_layers,
@@ -150,6 +161,11 @@ class DURMALT_SCENE_API MapRenderer {
   /// not change what tiles_drawn() and cells_looked_at() answer.
   void list_tiles(const Layer& layer, const MapView& view, double opacity, PointF offset,
                   const Rect& clip, std::vector<TileDraw>& out);
+
+  /// Draws one tile that list_tiles gave (moved as the caller likes) onto what the canvas draws
+  /// into now, as draw would: a turned tile object through its picture in memory, of which only
+  /// the pixels inside `clip` (the canvas pixels worth drawing) are made.
+  void draw_tile(const TileDraw& tile, const Rect& clip);
 
   /// The handles of every image the renderer loaded into the canvas (tileset images and the
   /// tiles of image collections).
@@ -188,6 +204,27 @@ class DURMALT_SCENE_API MapRenderer {
     const Layer* layer = nullptr;
     std::vector<const MapObject*> objects;  ///< tile objects in drawing order
   };
+
+  /// A turned tile object's picture made in memory, and what it was made for: every field
+  /// but the image relative to the pixel the dest's top-left corner lies in, so that the
+  /// picture serves again after whole-pixel moves.
+  struct TurnedPicture {
+    ImageId source_image = -1;
+    Rect source;
+    ImageFlip flip;
+    double degrees = 0;
+    RectF dest;
+    PointF pivot;
+    RectF box;  ///< the pixels the picture holds
+    ImageId image = -1;
+    bool same_as(const TurnedPicture& o) const {
+      return source_image == o.source_image && source == o.source && flip == o.flip &&
+             degrees == o.degrees && dest == o.dest && pivot == o.pivot && box == o.box;
+    }
+  };
+
+  /// Draws a turned tile object's picture, made or made again as needed.
+  void draw_turned(const TileDraw& tile, const Rect& clip);
 
   /// Called for each tile a walk finds, in drawing order.
   using TileVisit = std::function<void(const TileDraw&)>;
@@ -236,6 +273,11 @@ class DURMALT_SCENE_API MapRenderer {
   std::vector<ObjectOrder> object_orders_;
   std::size_t tiles_drawn_ = 0;
   std::size_t cells_looked_at_ = 0;
+  /// Turned tile objects' pictures, by object.
+  std::unordered_map<const MapObject*, TurnedPicture> turned_;
+  /// The pixels of the images turned objects are drawn from, read back once, by handle.
+  std::unordered_map<ImageId, PixelBuffer> source_pixels_;
+  PixelBuffer turned_scratch_;  ///< a turned picture's pixels while it is made
 };
 
 }  // namespace durmalt::tiled
