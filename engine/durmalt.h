@@ -12,6 +12,7 @@
 #include "input_events.h"
 #include "isogeometry.h"
 #include "projection.h"
+#include "scene/cell_marker.h"
 #include "scene/character.h"
 #include "scene/path_grid.h"
 #include "scene/sprite_animation.h"

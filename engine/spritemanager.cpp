@@ -24,7 +24,7 @@ SpriteManager::SpriteManager(const std::string& path, SurfacePtr surface, Textur
 namespace detail {
 
 std::vector<FrameListEntry> read_frame_list(std::string_view text, const std::string& path,
-                                            bool with_durations) {
+                                            bool with_durations, std::optional<ScreenPos>* foot) {
   check_json_depth(text, path);
   nlohmann::json document;
   try {
@@ -82,6 +82,19 @@ std::vector<FrameListEntry> read_frame_list(std::string_view text, const std::st
       }
     }
     entries.push_back(entry);
+  }
+  if (foot != nullptr) {
+    foot->reset();
+    if (const auto it = document.find("foot"); it != document.end()) {
+      if (!it->is_object()) throw LoadError(path, "\"foot\" is not an object: " + it->dump());
+      const auto read = [&](const char* member) {
+        const auto m = it->find(member);
+        if (m == it->end())
+          throw LoadError(path, std::string("\"foot\" has no \"") + member + "\"");
+        return static_cast<int>(whole(*m, std::string("foot.") + member));
+      };
+      *foot = ScreenPos{read("x"), read("y")};
+    }
   }
   return entries;
 }

@@ -1,11 +1,14 @@
 // Fuzzes the sprite frame list reader with arbitrary file contents. The first byte picks the cell
-// size (1 to 256), the rest is the file.
+// size (1 to 256), the rest is the file. The scene's reading of the list (durations and the foot
+// point) runs on the same text.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "frame_list.h"
 #include "fuzz_check.h"
 #include "spritemanager.h"
 
@@ -24,6 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::check(std::int64_t{square.x} + square.w <= kMax, "x + w fits in int");
       fuzz::check(std::int64_t{square.y} + square.h <= kMax, "y + h fits in int");
     }
+  } catch (const durmalt::LoadError& error) {
+    fuzz::check_error(error, path);
+  }
+  try {
+    std::optional<durmalt::ScreenPos> foot;
+    const auto entries = durmalt::detail::read_frame_list(text, path, true, &foot);
+    fuzz::check(!entries.empty(), "an accepted frame list has at least one frame");
   } catch (const durmalt::LoadError& error) {
     fuzz::check_error(error, path);
   }

@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -358,6 +363,408 @@ TEST(Character, StopAndAnEmptyPathLeaveItWhereItStands) {
   c.update(500);
   EXPECT_NEAR(c.position.x, 1, 1e-12) << "no speed, no steps";
   EXPECT_TRUE(c.walking());
+}
+
+/// Walks `c` for `ms` milliseconds in steps of 10, checking that it never moves away from
+/// `heading` (a cell) by more than rounding: the position's distance to it only shrinks.
+void walk_towards(Character& c, double ms, CellPosF heading) {
+  double before = std::hypot(c.position.x - heading.x, c.position.y - heading.y);
+  for (double t = 0; t < ms; t += 10) {
+    c.update(std::min(10.0, ms - t));
+    const double now = std::hypot(c.position.x - heading.x, c.position.y - heading.y);
+    ASSERT_LE(now, before + 1e-9) << "moved away at " << t << " ms";
+    before = now;
+  }
+}
+
+// A new target while walking: the walk goes on from where the character is, to the cell ahead
+// or back to the one behind, whichever is cheaper, and never to the rounded cell's centre first.
+TEST(CharacterWalkTo, ReplansFromWhereItStandsWithoutSteppingBack) {
+  const struct {
+    const char* name;
+    CellPos first;      ///< the first target, from (0, 0) at 2 cells a second
+    double walked_ms;   ///< the time walked towards it
+    CellPos second;     ///< the target clicked then
+    CellPos start;      ///< the cell the new path starts at, headed for straight
+    double arrival_ms;  ///< from the second click to arriving, at straight-line speed
+  } cases[] = {
+      {"a click ahead, 0.4 cells on", {5, 0}, 200, {8, 0}, {1, 0}, (8 - 0.4) * 500},
+      {"a click ahead, 0.6 cells on", {5, 0}, 300, {8, 0}, {1, 0}, (8 - 0.6) * 500},
+      {"a click behind, 0.4 cells on", {5, 0}, 200, {0, 0}, {0, 0}, 0.4 * 500},
+      {"a click behind, 0.6 cells on (rounded: the next cell)",
+       {5, 0},
+       300,
+       {0, 0},
+       {0, 0},
+       0.6 * 500},
+      {"a turn at the next cell", {5, 0}, 200, {1, 3}, {1, 0}, (1 - 0.4 + 3) * 500},
+      {"on along a diagonal", {3, 3}, 500, {6, 6}, {2, 2}, (6 * std::numbers::sqrt2 - 1) * 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const durmalt::PathGrid grid(10, 10);
+    Character k;
+    k.speed = 2;
+    ASSERT_EQ(k.walk_to(c.first, grid), c.first) << c.name;
+    k.update(c.walked_ms);
+    ASSERT_EQ(k.walk_to(c.second, grid), c.second) << c.name;
+    EXPECT_EQ(k.action, "walk") << c.name;
+    walk_towards(k, 50, CellPosF{static_cast<double>(c.start.x), static_cast<double>(c.start.y)});
+    if (::testing::Test::HasFatalFailure()) return;
+    k.update(c.arrival_ms - 50 - 5);
+    EXPECT_TRUE(k.walking()) << c.name << ": arrived early";
+    k.update(10);
+    EXPECT_FALSE(k.walking()) << c.name << ": not arrived in time";
+    EXPECT_EQ(k.position,
+              (CellPosF{static_cast<double>(c.second.x), static_cast<double>(c.second.y)}))
+        << c.name;
+    EXPECT_EQ(k.action, "idle") << c.name << ": arrived, it shows idle";
+  }
+}
+
+TEST(CharacterWalkTo, ABlockedOrOutsideTargetWalksToTheNearestReachableCell) {
+  durmalt::PathGrid grid(6, 4);
+  for (int y = 0; y < 4; ++y) grid.set_wall({3, y});  // a wall across the map
+  grid.set_wall({1, 2});
+  const struct {
+    const char* name;
+    CellPos target;
+    CellPos reached;
+  } cases[] = {
+      {"reachable", {2, 3}, {2, 3}},
+      {"on a wall", {1, 2}, {1, 1}},
+      {"beyond the wall", {5, 1}, {2, 1}},
+      {"outside the map", {-4, 3}, {0, 3}},
+      {"far outside the map", {std::numeric_limits<int>::max(), 0}, {2, 0}},
+  };
+  for (const auto& c : cases) {
+    Character k(CellPosF{0, 0});
+    const std::optional<CellPos> going = k.walk_to(c.target, grid);
+    ASSERT_TRUE(going) << c.name;
+    EXPECT_EQ(*going, c.reached) << c.name;
+    k.update(100000);
+    EXPECT_EQ(k.cell(), c.reached) << c.name;
+    EXPECT_EQ(k.action, "idle") << c.name;
+  }
+
+  Character here(CellPosF{2, 0});
+  here.action = "dance";
+  EXPECT_EQ(here.walk_to({5, 0}, grid), (CellPos{2, 0})) << "nowhere nearer: it stays";
+  EXPECT_FALSE(here.walking());
+  EXPECT_EQ(here.action, "idle");
+
+  Character lost(CellPosF{-3, 0});
+  lost.action = "dance";
+  EXPECT_FALSE(lost.walk_to({1, 1}, grid)) << "standing outside the map, it reaches nothing";
+  EXPECT_FALSE(lost.walking());
+}
+
+TEST(CharacterWalkTo, SetsItsActionButAWalkOfTheGameDoesNot) {
+  const durmalt::PathGrid grid(8, 8);
+  Character k;
+  k.walk_to({3, 0}, grid);
+  EXPECT_EQ(k.action, "walk");
+  k.update(100);
+  k.stop();
+  EXPECT_EQ(k.action, "idle") << "stopped";
+  k.walk_to({3, 0}, grid);
+  k.walk({{4, 0}});
+  k.update(10000);
+  EXPECT_EQ(k.action, "walk") << "walk() leaves the action to the game";
+  k.action = "sit";
+  k.update(100);
+  k.stop();
+  EXPECT_EQ(k.action, "sit");
+}
+
+// Characters holding cells: paths go round them, and a walker waits on a centre for a held cell.
+TEST(CharacterWalkTo, OccupiedCellsAreGoneRoundAndWaitedFor) {
+  durmalt::PathGrid corridor(5, 2);
+  for (int x = 0; x < 5; ++x) corridor.set_wall({x, 1});
+  durmalt::PathGrid hall(5, 2);
+
+  Character guard(CellPosF{2, 0});
+  EXPECT_EQ(guard.held_cells(), (std::vector<CellPos>{{2, 0}}));
+  Character k(CellPosF{0, 0});
+  EXPECT_EQ(k.walk_to({4, 0}, hall, guard.held_cells()), (CellPos{4, 0}));
+  std::vector<CellPos> path = k.remaining_path();
+  EXPECT_EQ(std::find(path.begin(), path.end(), CellPos{2, 0}), path.end()) << "round the guard";
+  EXPECT_EQ(k.walk_to({4, 0}, corridor, guard.held_cells()), (CellPos{1, 0}))
+      << "no way past: as near as it gets";
+  EXPECT_EQ(k.walk_to({2, 0}, hall, guard.held_cells()), (CellPos{1, 0}))
+      << "clicking the guard walks up to him";
+
+  // Walking through without looking, it waits on (1, 0) for the guard to go.
+  k = Character(CellPosF{0, 0});
+  k.walk_to({4, 0}, corridor);
+  k.update(250, guard.held_cells());
+  EXPECT_EQ(k.held_cells(), (std::vector<CellPos>{{0, 0}, {1, 0}})) << "between two cells";
+  k.update(1000, guard.held_cells());
+  EXPECT_EQ(k.position, (CellPosF{1, 0}));
+  EXPECT_TRUE(k.waiting());
+  EXPECT_TRUE(k.walking());
+  EXPECT_EQ(k.action, "idle");
+  EXPECT_EQ(k.held_cells(), (std::vector<CellPos>{{1, 0}}));
+  guard.walk_to({4, 0}, corridor);
+  guard.update(400, k.held_cells());  // to (2.8, 0): still on (2, 0)'s way out
+  k.update(100, guard.held_cells());
+  EXPECT_TRUE(k.waiting()) << "the guard still holds (2, 0)";
+  guard.update(200, k.held_cells());  // on (3, 0)'s centre: (2, 0) is free
+  k.update(100, guard.held_cells());
+  EXPECT_FALSE(k.waiting());
+  EXPECT_EQ(k.action, "walk");
+  EXPECT_NEAR(k.position.x, 1.2, 1e-9);
+
+  // Waiting for a guard who stays, walk_to with the held cells sends it round him.
+  Character stays(CellPosF{1, 0});
+  Character w(CellPosF{0, 0});
+  w.walk_to({2, 0}, hall);
+  w.update(100, stays.held_cells());
+  ASSERT_TRUE(w.waiting());
+  EXPECT_EQ(w.walk_to({2, 0}, hall, stays.held_cells()), (CellPos{2, 0}));
+  path = w.remaining_path();
+  EXPECT_EQ(std::find(path.begin(), path.end(), CellPos{1, 0}), path.end()) << "round the guard";
+  w.update(100000, stays.held_cells());
+  EXPECT_EQ(w.position, (CellPosF{2, 0}));
+
+  // Two walkers at the centres of cells either side of one free cell: the first to update goes.
+  Character a(CellPosF{0, 0});
+  Character b(CellPosF{2, 0});
+  a.walk_to({1, 0}, corridor);
+  b.walk_to({1, 0}, corridor);
+  a.update(1, b.held_cells());
+  b.update(1, a.held_cells());
+  a.update(100, b.held_cells());
+  b.update(100, a.held_cells());
+  EXPECT_GT(a.position.x, 0) << "a goes";
+  EXPECT_EQ(b.position, (CellPosF{2, 0})) << "b waits";
+  EXPECT_TRUE(b.waiting());
+}
+
+/// A folder of animations on disk: per action a folder "Idle", "Walk", ... of frame lists
+/// "<action>_dir<N>.json" whose one frame of w x h lies at x = 10 * N (so that each direction's
+/// list is told apart), and the images' names known to the fake canvas.
+class AnimationFolder {
+ public:
+  explicit AnimationFolder(const std::string& name)
+      : root_(std::filesystem::temp_directory_path() /
+              ("durmalt_" + name + "_" + std::to_string(getpid()))) {
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+  }
+  ~AnimationFolder() { std::filesystem::remove_all(root_); }
+  AnimationFolder(const AnimationFolder&) = delete;
+  AnimationFolder& operator=(const AnimationFolder&) = delete;
+
+  std::string path() const { return root_.string(); }
+  std::filesystem::path list(const std::string& folder, int direction) const {
+    return root_ / folder / (durmalt_lower(folder) + "_dir" + std::to_string(direction) + ".json");
+  }
+  /// Writes an action's lists for `directions`, with `extra` added to each ("foot" members).
+  void add(const std::string& folder, int w, int h, const std::string& extra,
+           std::vector<int> directions = {1, 2, 3, 4, 5, 6, 7, 8}) {
+    std::filesystem::create_directories(root_ / folder);
+    for (const int d : directions) write(list(folder, d), w, h, d * 10, extra);
+  }
+  static void write(const std::filesystem::path& file, int w, int h, int x,
+                    const std::string& extra) {
+    std::ofstream(file) << R"({"frames": [{"frame": {"x": )" << x << R"(, "y": 0, "w": )" << w
+                        << R"(, "h": )" << h << "}}]" << extra << "}";
+  }
+  /// Makes every image beside a list known to `fake`.
+  void register_images(FakeBackend& fake) const {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+      if (entry.path().extension() != ".json") continue;
+      std::filesystem::path image = entry.path();
+      image.replace_extension(".png");
+      fake.image_files[image.string()] = durmalt::PixelBuffer(100, 20);
+    }
+  }
+
+ private:
+  static std::string durmalt_lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+  std::filesystem::path root_;
+};
+
+TEST(CharacterAnimations, AWholeFolderInOneCallWithTheListsFootOrADefault) {
+  AnimationFolder set("anim_set");
+  set.add("Idle", 8, 12, R"(, "foot": {"x": 4, "y": 10})");
+  set.add("Walk", 10, 14, "");
+  set.add("Sit", 6, 6, "");  // any further action is loaded too
+  FakeBackend fake;
+  set.register_images(fake);
+
+  const struct {
+    const char* name;
+    std::optional<durmalt::ScreenPos> default_foot;
+    durmalt::ScreenPos idle_foot, walk_foot;
+  } cases[] = {
+      {"the default: the middle of the bottom row", std::nullopt, {4, 10}, {5, 13}},
+      {"a foot point given", durmalt::ScreenPos{2, 3}, {4, 10}, {2, 3}},
+  };
+  for (const auto& c : cases) {
+    Character k;
+    k.load_animations(fake, set.path(), {"idle", "walk"}, c.default_foot);
+    for (const char* action : {"idle", "walk", "sit"}) {
+      for (int d = 1; d <= 8; ++d) {
+        k.action = action;
+        k.direction = d;
+        const SpriteAnimation* a = k.animation();
+        ASSERT_NE(a, nullptr) << c.name << ": " << action << " " << d;
+        EXPECT_EQ(a->frames.at(0).source.x, d * 10) << c.name << ": " << action << " " << d;
+        if (std::string(action) == "idle") {
+          EXPECT_EQ(a->anchor, c.idle_foot) << c.name;
+        } else if (std::string(action) == "walk") {
+          EXPECT_EQ(a->anchor, c.walk_foot) << c.name;
+        }
+      }
+    }
+  }
+}
+
+// The knight's sheets as the art ships them (Idle/knight_idle_dir1.json, ...), without "foot":
+// the foot point given.
+TEST(CharacterAnimations, TheKnightsFolderLoadsAsItIs) {
+  const std::string folder = DURMALT_SOURCE_DIR "/assets/KnightBasic";
+  FakeBackend fake;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.path().extension() == ".png") {
+      fake.image_files[entry.path().string()] = durmalt::PixelBuffer(8, 8);
+    }
+  }
+  Character k;
+  k.load_animations(fake, folder, {"idle", "walk"}, durmalt::ScreenPos{66, 78});
+  for (const char* action : {"idle", "walk"}) {
+    for (int d = 1; d <= 8; ++d) {
+      k.action = action;
+      k.direction = d;
+      ASSERT_NE(k.animation(), nullptr) << action << " " << d;
+      EXPECT_EQ(k.animation()->anchor, (durmalt::ScreenPos{66, 78}));
+      EXPECT_GT(k.animation()->frames.size(), 1u) << action << " " << d;
+    }
+  }
+}
+
+TEST(CharacterAnimations, MissingOrBadPiecesAreOneErrorNamingThem) {
+  const auto lists_of = [](const AnimationFolder& set, const char* folder, int direction) {
+    return set.list(folder, direction).string();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(AnimationFolder&)> spoil;
+    std::function<std::string(const AnimationFolder&)> message;
+    std::optional<durmalt::ScreenPos> default_foot;
+  };
+  const Case cases[] = {
+      {"no such folder", [](AnimationFolder&) {},
+       [](const AnimationFolder& s) { return s.path() + "/none: no such folder"; }, std::nullopt},
+      {"an action and directions missing",
+       [](AnimationFolder& s) {
+         std::filesystem::remove_all(s.path() + "/Walk");
+         std::filesystem::remove(s.list("Idle", 3));
+         std::filesystem::remove(s.list("Idle", 7));
+         s.add("Sit", 4, 4, "", {1, 2, 3, 4, 5, 6, 7});
+       },
+       [](const AnimationFolder& s) {
+         return s.path() +
+                ": missing animations: \"walk\" (no folder); \"idle\" facing 3, 7; \"sit\" facing "
+                "8 (an action is a folder holding <name>_dir<1..8>.json)";
+       },
+       std::nullopt},
+      {"two lists for one direction",
+       [](AnimationFolder& s) {
+         AnimationFolder::write(std::filesystem::path(s.path()) / "Idle" / "other_dir2.json", 8, 12,
+                                0, "");
+       },
+       [](const AnimationFolder& s) {
+         return s.path() +
+                "/Idle: two frame lists for direction 2: idle_dir2.json and other_dir2.json";
+       },
+       std::nullopt},
+      {"the list's foot outside its frame",
+       [](AnimationFolder& s) {
+         AnimationFolder::write(s.list("Idle", 5), 8, 12, 0, R"(, "foot": {"x": 8, "y": 3})");
+       },
+       [&](const AnimationFolder& s) {
+         return lists_of(s, "Idle", 5) + ": \"foot\" (8, 3) lies outside frames[0] (8 x 12)";
+       },
+       std::nullopt},
+      {"a foot above its frame",
+       [](AnimationFolder& s) {
+         AnimationFolder::write(s.list("Walk", 1), 8, 12, 0, R"(, "foot": {"x": 2, "y": -1})");
+       },
+       [&](const AnimationFolder& s) {
+         return lists_of(s, "Walk", 1) + ": \"foot\" (2, -1) lies outside frames[0] (8 x 12)";
+       },
+       std::nullopt},
+      {"the foot point given outside a frame", [](AnimationFolder&) {},
+       [&](const AnimationFolder& s) {
+         return lists_of(s, "Walk", 1) +
+                ": the foot point (20, 2) lies outside frames[0] (10 x 14)";
+       },
+       durmalt::ScreenPos{20, 2}},
+      {"a foot that is no object",
+       [](AnimationFolder& s) {
+         AnimationFolder::write(s.list("Idle", 1), 8, 12, 0, R"(, "foot": 3)");
+       },
+       [&](const AnimationFolder& s) {
+         return lists_of(s, "Idle", 1) + ": \"foot\" is not an object: 3";
+       },
+       std::nullopt},
+      {"a foot without y",
+       [](AnimationFolder& s) {
+         AnimationFolder::write(s.list("Idle", 1), 8, 12, 0, R"(, "foot": {"x": 3})");
+       },
+       [&](const AnimationFolder& s) { return lists_of(s, "Idle", 1) + ": \"foot\" has no \"y\""; },
+       std::nullopt},
+      {"a foot between pixels",
+       [](AnimationFolder& s) {
+         AnimationFolder::write(s.list("Idle", 1), 8, 12, 0, R"(, "foot": {"x": 1.5, "y": 3})");
+       },
+       [&](const AnimationFolder& s) {
+         return lists_of(s, "Idle", 1) + ": foot.x is not an integer: 1.5";
+       },
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    AnimationFolder set("anim_bad");
+    set.add("Idle", 8, 12, R"(, "foot": {"x": 4, "y": 10})");
+    set.add("Walk", 10, 14, "");
+    c.spoil(set);
+    FakeBackend fake;
+    set.register_images(fake);
+    Character k;
+    const std::string folder =
+        std::string(c.name) == "no such folder" ? set.path() + "/none" : set.path();
+    try {
+      k.load_animations(fake, folder, {"idle", "walk"}, c.default_foot);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const durmalt::LoadError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message(set)) << c.name;
+    }
+    k.action = "idle";
+    EXPECT_EQ(k.animation(), nullptr) << c.name << ": an error changes nothing";
+  }
+
+  // An image missing: the canvas's error, naming it.
+  AnimationFolder set("anim_image");
+  set.add("Idle", 8, 12, "");
+  set.add("Walk", 8, 12, "");
+  FakeBackend fake;
+  set.register_images(fake);
+  std::filesystem::path image = set.list("Walk", 4);
+  image.replace_extension(".png");
+  fake.image_files.erase(image.string());
+  Character k;
+  try {
+    k.load_animations(fake, set.path());
+    ADD_FAILURE() << "no error";
+  } catch (const durmalt::LoadError& e) {
+    EXPECT_EQ(e.path(), image.string());
+  }
 }
 
 TEST(Character, DrawPlacesTheAnchorOnTheFootPoint) {

@@ -233,6 +233,53 @@ TEST(FindPath, CostsAsLowAsAPlainSearchOnRandomGrids) {
   EXPECT_GT(reached, 40) << "too few rounds had a path to check";
 }
 
+// Where a walk to a target that cannot be reached ends. Drawn as in the path cases; the target
+// may be given outside the grid instead, and '*' marks the answer when it is not the target.
+TEST(NearestReachable, TheTargetOrTheReachableCellNearestToIt) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  const struct {
+    const char* name;
+    std::vector<std::string> rows;
+    std::optional<CellPos> target;   ///< instead of the drawn one
+    std::optional<CellPos> nearest;  ///< instead of the '*' cell
+  } cases[] = {
+      {"a reachable target", {"S..T", "...."}, std::nullopt, CellPos{3, 0}},
+      {"mud does not matter", {"S99T"}, std::nullopt, CellPos{3, 0}},
+      {"a target on a wall", {"S.*X"}, std::nullopt, std::nullopt},
+      {"a walled-off target", {"S.#.", ".*#T"}, std::nullopt, std::nullopt},
+      {"as near on both sides: the one fewer steps away",
+       {".....S",  //
+        ".####.",  //
+        "..X*.."},
+       std::nullopt,
+       std::nullopt},
+      {"no corner is cut to come nearer", {"*#", "#T"}, std::nullopt, std::nullopt},
+      {"walled in: the start itself", {"S#", "##"}, CellPos{1, 1}, CellPos{0, 0}},
+      {"beyond the right edge", {"S...", "...."}, CellPos{10, 1}, CellPos{3, 1}},
+      {"beyond the top-left corner", {"....", "...S"}, CellPos{-5, -9}, CellPos{0, 0}},
+      {"at int's ends", {"S...", "...."}, CellPos{kMax, kMin}, CellPos{3, 0}},
+      {"outside, behind a wall", {"S.#", "..#"}, CellPos{7, 0}, CellPos{1, 0}},
+  };
+  for (const auto& c : cases) {
+    const Drawn d = draw(c.rows);
+    const CellPos target = c.target.value_or(d.target);
+    CellPos expected = d.target;
+    if (c.nearest) {
+      expected = *c.nearest;
+    } else if (!d.marked.empty()) {
+      expected = d.marked.front();
+    }
+    const std::optional<CellPos> nearest = durmalt::nearest_reachable(d.grid, d.start, target);
+    ASSERT_TRUE(nearest) << c.name;
+    EXPECT_EQ(*nearest, expected) << c.name << ": (" << nearest->x << ", " << nearest->y << ")";
+    EXPECT_TRUE(find_path(d.grid, d.start, *nearest)) << c.name << ": it is reachable";
+  }
+  EXPECT_FALSE(durmalt::nearest_reachable(PathGrid(3, 3), {-1, 0}, {1, 1}))
+      << "a start outside the grid reaches nothing";
+  EXPECT_FALSE(durmalt::nearest_reachable(PathGrid(), {0, 0}, {0, 0}));
+}
+
 TEST(PathGrid, CostsWallsAndCellsOutside) {
   PathGrid grid(3, 2);
   EXPECT_EQ(grid.width(), 3);

@@ -157,7 +157,8 @@ TEST(PathGridFromMap, LayersCombineTopMostCostAndAnyWall) {
   group.content = GroupLayer{{walls}};
   map.layers.push_back(group);
   map.layers.push_back(tile_layer("bridge", 3, 0, 1, 1, {gid(kRoad)}));
-  // Object layers do not count.
+  // A wall prop whose point is cell (0, 0)'s top corner stands on cell (-1, -1), outside the
+  // grid: it changes nothing.
   Layer objects;
   objects.name = "props";
   MapObject prop;
@@ -168,6 +169,71 @@ TEST(PathGridFromMap, LayersCombineTopMostCostAndAnyWall) {
   EXPECT_EQ(picture(path_grid_from_map(map)), (std::vector<std::string>{"h33#",  //
                                                                         "33h3",  //
                                                                         "#333"}));
+}
+
+// Tile objects (props) stand on the cell the scene sorts them by: snapped to the grid, their point
+// is the bottom corner of that cell's diamond, (column + 1, row + 1) * tile_height in object space.
+TEST(PathGridFromMap, PropsOfWallTilesOrMarkedWallAreObstaclesOnTheirCell) {
+  const auto prop = [](double x, double y, std::uint32_t tile, Properties properties = {}) {
+    MapObject o;
+    o.x = x;
+    o.y = y;
+    o.gid = tile;
+    o.width = 64;
+    o.height = 64;
+    o.properties = std::move(properties);
+    return o;
+  };
+  const auto snapped = [&](int column, int row, std::uint32_t tile, Properties properties = {}) {
+    return prop((column + 1) * 32.0, (row + 1) * 32.0, tile, std::move(properties));
+  };
+  struct Row {
+    const char* name;
+    std::vector<MapObject> objects;
+    std::vector<std::string> grid;
+  };
+  MapObject hidden = snapped(0, 1, gid(kWall));
+  hidden.visible = false;
+  MapObject shape = snapped(0, 2, 0, {bool_prop("wall", true)});
+  shape.shape = ObjectShape::Rectangle;
+  const Row rows[] = {
+      {"a prop of a wall tile", {snapped(1, 0, gid(kWall))}, {"1#11", "1111", "1111"}},
+      {"flags do not change what the tile says",
+       {snapped(2, 2, gid(kWall) | kFlipHorizontal)},
+       {"1111", "1111", "11#1"}},
+      {"the object's own wall",
+       {snapped(2, 1, gid(kPlain), {bool_prop("wall", true)})},
+       {"1111", "11#1", "1111"}},
+      {"the object's own wall = false opens a wall tile",
+       {snapped(3, 2, gid(kWall), {bool_prop("wall", false)})},
+       {"1111", "1111", "1111"}},
+      {"a wall written as a string is ignored",
+       {snapped(3, 0, gid(kPlain), {string_prop("wall", "true")})},
+       {"1111", "1111", "1111"}},
+      {"a hidden prop counts", {hidden}, {"1111", "#111", "1111"}},
+      {"a shape marked wall is not a tile object", {shape}, {"1111", "1111", "1111"}},
+      {"a prop's tile's cost does not count", {snapped(1, 1, gid(kMud))}, {"1111", "1111", "1111"}},
+      {"a prop dropped a few pixels up from the corner stays on the cell",
+       {prop(3 * 32.0 - 3, 2 * 32.0 - 2, gid(kWall))},
+       {"1111", "11#1", "1111"}},
+      {"props outside the grid change nothing",
+       {snapped(4, 0, gid(kWall)), snapped(-1, 1, gid(kWall)), snapped(1, 3, gid(kWall))},
+       {"1111", "1111", "1111"}},
+  };
+  for (const Row& row : rows) {
+    TiledMap map = test_map();
+    Layer props;
+    props.name = "props";
+    props.content = ObjectLayer{std::nullopt, DrawOrder::TopDown, row.objects};
+    // In a hidden group, as tile layers of walls may be.
+    Layer group;
+    group.name = "things";
+    group.visible = false;
+    group.effective_visible = false;
+    group.content = GroupLayer{{props}};
+    map.layers.push_back(group);
+    EXPECT_EQ(picture(path_grid_from_map(map)), row.grid) << row.name;
+  }
 }
 
 // An infinite map's grid is its saved rectangle; cells of chunks beyond it are left out, never

@@ -548,6 +548,160 @@ TEST(MapScene, PickAgreesWithThePictureAtEveryPixelScaleAndScroll) {
   }
 }
 
+TEST(MapScene, PickFilterLooksOnlyAtWhatItNames) {
+  TiledMap map = picking_map();
+  // The roof in a group, which stands for its layers.
+  Layer upper;
+  upper.name = "upper";
+  upper.content = GroupLayer{{map.layers[3]}};
+  map.layers[3] = upper;
+  FakeBackend fake = scene_fake();
+  SceneOptions options;
+  options.silhouettes = false;
+  MapScene scene(map, fake, options);
+  const std::vector<Character> knights{knight(fake, {0, 0}), knight(fake, {2, 1})};
+  scene.draw(MapView{}, knights);
+  const Layer* ground = &map.layers[0];
+  const Layer* walls = &map.layers[1];
+  const Layer* props = &map.layers[2];
+  const Layer* roof = &map.layers[3].group()->layers[0];
+  const MapObject* crate_object = &map.layers[2].object_layer()->objects[0];
+  using Kind = PickResult::Kind;
+  using Only = PickFilter::Only;
+  struct Row {
+    const char* name;
+    PickFilter filter;
+    durmalt::ScreenPos at;
+    PickResult want;
+  };
+  // On the ground: the cell under the pixel's centre, whatever is drawn there.
+  const auto on_ground = [&](durmalt::ScreenPos at) {
+    return PickResult{Kind::Ground, scene.cell_at(PointF{at.x + 0.5, at.y + 0.5}), nullptr, nullptr,
+                      0};
+  };
+  const Row rows[] = {
+      {"ground under knight 0", {Only::Ground}, {48, 1}, on_ground({48, 1})},
+      {"ground under the crate", {Only::Ground}, {72, 20}, on_ground({72, 20})},
+      {"ground under the roof", {Only::Ground}, {48, 40}, on_ground({48, 40})},
+      {"knight 1 behind the wall",
+       {Only::Characters},
+       {54, 12},
+       {Kind::Character, {2, 1}, nullptr, nullptr, 1}},
+      {"no character at the crate", {Only::Characters}, {72, 20}, on_ground({72, 20})},
+      {"the wall layer over knight 1",
+       {Only::Layer, walls},
+       {54, 12},
+       {Kind::Tile, {3, 3}, walls, nullptr, 0}},
+      {"the ground layer under knight 1 and the wall",
+       {Only::Layer, ground},
+       {54, 12},
+       {Kind::Tile, {2, 1}, ground, nullptr, 0}},
+      {"the props layer at the crate",
+       {Only::Layer, props},
+       {72, 20},
+       {Kind::Object, {4, 1}, props, crate_object, 0}},
+      {"the props layer at knight 0", {Only::Layer, props}, {48, 1}, on_ground({48, 1})},
+      {"a group's layer",
+       {Only::Layer, &map.layers[3]},
+       {48, 40},
+       {Kind::Tile, {5, 5}, roof, nullptr, 0}},
+      {"no layer", {Only::Layer, nullptr}, {48, 40}, on_ground({48, 40})},
+  };
+  for (const Row& row : rows) {
+    const PickResult got = scene.pick(row.at, row.filter);
+    EXPECT_EQ(static_cast<int>(got.kind), static_cast<int>(row.want.kind)) << row.name;
+    EXPECT_EQ(got.cell, row.want.cell) << row.name << ": " << got.cell.x << ", " << got.cell.y;
+    EXPECT_EQ(got.layer, row.want.layer) << row.name;
+    EXPECT_EQ(got.object, row.want.object) << row.name;
+    EXPECT_EQ(got.character, row.want.character) << row.name;
+  }
+}
+
+// A highlight covers exactly the pixels where the thing is picked when it alone is looked at
+// (its picture's opaque pixels), over whatever stands in front of it.
+TEST(MapScene, HighlightCoversTheOpaquePixelsOfThePickedThing) {
+  const TiledMap map = picking_map();
+  const Layer* ground = &map.layers[0];
+  const Layer* walls = &map.layers[1];
+  const Layer* props = &map.layers[2];
+  using Kind = PickResult::Kind;
+  using Only = PickFilter::Only;
+  const MapObject* crate_object = &map.layers[2].object_layer()->objects[0];
+  const struct {
+    const char* name;
+    PickResult thing;
+    PickFilter alone;  ///< the filter that finds only it
+  } cases[] = {
+      {"a sorted wall", {Kind::Tile, {3, 3}, walls, nullptr, 0}, {Only::Layer, walls}},
+      {"knight 1, partly behind the wall",
+       {Kind::Character, {2, 1}, nullptr, nullptr, 1},
+       {Only::Characters}},
+      {"the crate", {Kind::Object, {4, 1}, props, crate_object, 0}, {Only::Layer, props}},
+      {"the front ground tile, under the roof",
+       {Kind::Tile, {5, 5}, ground, nullptr, 0},
+       {Only::Layer, ground}},
+  };
+  constexpr Color kMark{0, 0, 255, 255};
+  for (const auto& c : cases) {
+    FakeBackend fake = scene_fake();
+    SceneOptions options;
+    options.silhouettes = false;
+    MapScene scene(map, fake, options);
+    scene.draw(MapView{}, std::vector<Character>{knight(fake, {0, 0}), knight(fake, {2, 1})});
+    const PixelBuffer before = fake.canvas;
+    scene.draw_highlight(c.thing, kMark);
+    int marked = 0;
+    for (int y = 0; y < fake.canvas.height; ++y) {
+      for (int x = 0; x < fake.canvas.width; ++x) {
+        const bool its = scene.pick({x, y}, c.alone) == c.thing;
+        const Color want = its ? kMark : before.at(x, y);
+        ASSERT_EQ(fake.canvas.at(x, y), want) << c.name << " at " << x << ", " << y;
+        marked += its ? 1 : 0;
+      }
+    }
+    EXPECT_GT(marked, 20) << c.name;
+  }
+
+  // The ground is no thing, nor is a character the draw did not have.
+  FakeBackend fake = scene_fake();
+  MapScene scene(map, fake);
+  scene.draw(MapView{}, std::vector<Character>{knight(fake, {0, 0})});
+  const PixelBuffer before = fake.canvas;
+  scene.draw_highlight(PickResult{Kind::Ground, {1, 1}, nullptr, nullptr, 0}, kMark);
+  scene.draw_highlight(PickResult{Kind::Character, {2, 1}, nullptr, nullptr, 3}, kMark);
+  EXPECT_EQ(fake.canvas.rgba, before.rgba);
+
+  // A translucent colour is blended.
+  const durmalt::ScreenPos on_wall{54, 12};
+  scene.draw_highlight(scene.pick(on_wall), Color{255, 255, 255, 128});
+  EXPECT_EQ(fake.canvas.at(on_wall.x, on_wall.y),
+            blended(before.at(on_wall.x, on_wall.y), Color{255, 255, 255, 255}, 128 / 255.0));
+}
+
+// Beyond the canvas nothing is drawn, also where the tiles of a scrolled view reach: the ground
+// cell under the pixel, as the view places the map.
+TEST(MapScene, PickOutsideTheCanvasIsTheGroundUnderThePixel) {
+  const TiledMap map = picking_map();
+  FakeBackend fake = scene_fake();
+  MapScene scene(map, fake);
+  MapView view;
+  view.origin = {10, 6};
+  scene.draw(view, std::vector<Character>{knight(fake, {0, 1})});
+  const durmalt::ScreenPos inside{0, 20};
+  ASSERT_EQ(scene.pick(inside).kind, PickResult::Kind::Tile) << "the map reaches the edge";
+  for (const durmalt::ScreenPos at :
+       {durmalt::ScreenPos{-1, 30}, durmalt::ScreenPos{-1, -1}, durmalt::ScreenPos{40, -1},
+        durmalt::ScreenPos{96, 10}, durmalt::ScreenPos{50, 48}}) {
+    for (const PickFilter::Only only :
+         {PickFilter::Only::Everything, PickFilter::Only::Characters}) {
+      const PickResult got = scene.pick(at, {only});
+      EXPECT_EQ(got.kind, PickResult::Kind::Ground) << at.x << ", " << at.y;
+      EXPECT_EQ(got.cell, scene.cell_at(PointF{10 + at.x + 0.5, 6 + at.y + 0.5}))
+          << at.x << ", " << at.y;
+    }
+  }
+}
+
 TEST(MapScene, PickBeforeAnyDrawIsTheGround) {
   const TiledMap map = picking_map();
   FakeBackend fake = scene_fake();

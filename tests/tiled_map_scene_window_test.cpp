@@ -288,6 +288,43 @@ void expect_saved_images_shown(durmalt::GraphicsBackend& backend, const Reader& 
 }
 
 /// Runs in the source tree, where the backends find their font.
+/// A highlight over the wall and one over the knight behind it, each blended at half alpha:
+/// the window shows what the software canvas draws.
+void expect_highlights(durmalt::GraphicsBackend& backend, const Reader& read) {
+  const Art art;
+  const TiledMap map = scene_map(art);
+  MapScene scene(map, backend);
+  const auto [w, h] = backend.canvas_size();
+  durmalt::PixelCanvas soft(w, h);
+  MapScene soft_scene(map, soft);
+  const MapView view{{-20, -10}, kScale, 0};
+  const PickResult wall{PickResult::Kind::Tile, {3, 3}, &map.layers[1], nullptr, 0};
+  const PickResult knight_0{PickResult::Kind::Character, {2, 1}, nullptr, nullptr, 0};
+  for (const PickResult& thing : {wall, knight_0}) {
+    backend.clear_screen(kBack);
+    scene.draw(view, std::vector<Character>{knight(backend, art, {2, 1})});
+    scene.draw_highlight(thing, Color{255, 255, 0, 128});
+    const auto shown = read();
+    soft.clear();
+    soft_scene.draw(view, std::vector<Character>{knight(soft, art, {2, 1})});
+    soft_scene.draw_highlight(thing, Color{255, 255, 0, 128});
+    int most = 0;
+    std::size_t lit = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const Color want = over_back(soft.pixels(), x, y);
+        const Color got = shown(x, y);
+        most = std::max(
+            {most, std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
+        // Yellow over grey or red; nothing else drawn is red and greener than blue.
+        lit += got.r > 180 && got.g - got.b > 60 ? 1 : 0;
+      }
+    }
+    EXPECT_LE(most, 2) << (thing == wall ? "the wall" : "the knight");
+    EXPECT_GT(lit, 200u) << (thing == wall ? "the wall" : "the knight") << ": no highlight";
+  }
+}
+
 class TiledMapSceneWindowTest : public XDisplayHeldTest {
  protected:
   void SetUp() override { fs::current_path(DURMALT_SOURCE_DIR); }
@@ -315,6 +352,16 @@ TEST_F(TiledMapSceneWindowTest, OpenGLWindowShowsImagesSavedWhileItRuns) {
   durmalt::OpenGLWrapper gl;
   const Reader read = [&] { return durmalt::testing::read_window(gl); };
   expect_saved_images_shown(gl, read);
+}
+
+TEST_F(TiledMapSceneWindowTest, Sdl2WindowShowsHighlights) {
+  durmalt::SDL2Wrapper sdl(sdl2_test::kFont);
+  expect_highlights(sdl, [&] { return durmalt::testing::read_window(sdl); });
+}
+
+TEST_F(TiledMapSceneWindowTest, OpenGLWindowShowsHighlights) {
+  durmalt::OpenGLWrapper gl;
+  expect_highlights(gl, [&] { return durmalt::testing::read_window(gl); });
 }
 
 }  // namespace

@@ -45,6 +45,12 @@ class GroundTable {
                                      [](const auto& entry, int id) { return entry.first < id; });
     return it != grounds.end() && it->first == ref.id ? it->second : Ground{};
   }
+  /// Whether the tile object `object` is an obstacle: its own Bool property `wall` when it has
+  /// one, else its tile's.
+  bool object_wall(const MapObject& object) const {
+    if (const std::optional<bool> own = bool_property(object.properties, "wall")) return *own;
+    return at(object.gid).wall;
+  }
   /// Whether no tile of the map says anything about the ground.
   bool empty() const {
     for (const auto& grounds : per_set_) {
@@ -58,20 +64,10 @@ class GroundTable {
   std::vector<std::vector<std::pair<int, Ground>>> per_set_;  ///< by tileset, sorted by id
 };
 
-}  // namespace
-
-PathGrid path_grid_from_map(const TiledMap& map) {
-  const std::size_t cells = static_cast<std::size_t>(std::max(map.width, 0)) *
-                            static_cast<std::size_t>(std::max(map.height, 0));
-  if (cells > PathGrid::kMaxCells) {
-    throw LoadError(map.path.string(), std::to_string(map.width) + " x " +
-                                           std::to_string(map.height) +
-                                           " cells are more than a path grid can hold (" +
-                                           std::to_string(PathGrid::kMaxCells) + ")");
-  }
-  PathGrid grid(map.width, map.height);
-  const GroundTable table(map);
-  if (table.empty()) return grid;
+/// Puts the walls and costs of the tiles of every tile layer into `grid` (the map's size).
+void add_tile_layers(const TiledMap& map, const GroundTable& table, PathGrid& grid) {
+  const std::size_t cells =
+      static_cast<std::size_t>(grid.width()) * static_cast<std::size_t>(grid.height());
 
   // Bottom layer first: a cost met later comes from a layer higher up and replaces the earlier
   // one (set_cost also replaces a wall that a cost of 0 or less made). Walls of the `wall`
@@ -111,6 +107,34 @@ PathGrid path_grid_from_map(const TiledMap& map) {
       if (walls[at]) grid.set_wall({x, y});
     }
   }
+}
+
+/// Makes the cell each obstacle among the tile objects stands on (TiledMap::object_cell) a wall.
+void add_tile_objects(const TiledMap& map, const GroundTable& table, PathGrid& grid) {
+  for (const Layer* layer : map.leaf_layers()) {
+    const ObjectLayer* objects = layer->object_layer();
+    if (objects == nullptr) continue;
+    for (const MapObject& object : objects->objects) {
+      if (object.gid != 0 && table.object_wall(object)) grid.set_wall(map.object_cell(object));
+    }
+  }
+}
+
+}  // namespace
+
+PathGrid path_grid_from_map(const TiledMap& map) {
+  const std::size_t cells = static_cast<std::size_t>(std::max(map.width, 0)) *
+                            static_cast<std::size_t>(std::max(map.height, 0));
+  if (cells > PathGrid::kMaxCells) {
+    throw LoadError(map.path.string(), std::to_string(map.width) + " x " +
+                                           std::to_string(map.height) +
+                                           " cells are more than a path grid can hold (" +
+                                           std::to_string(PathGrid::kMaxCells) + ")");
+  }
+  PathGrid grid(map.width, map.height);
+  const GroundTable table(map);
+  if (!table.empty()) add_tile_layers(map, table, grid);
+  add_tile_objects(map, table, grid);
   return grid;
 }
 

@@ -16,10 +16,17 @@ namespace durmalt::tiled {
 ///    cost of crossing it; 1 when no tile on the cell has one. A cost of 0 or less makes the cell
 ///    a wall, like `wall`.
 ///
-/// Every tile layer counts, in groups too, whether it is visible or not (a hidden layer of wall
-/// tiles is a common way to mark where one cannot walk); object layers do not. Properties of
-/// another type than those named (a `wall` written as a string, say) are ignored, as are those
-/// of layers and tilesets: only a tile's own properties count. An animated tile counts with the
+///  - a tile object (a prop: a tree, a crate) is an obstacle on the cell it stands on, the cell
+///    the scene sorts it by (TiledMap::object_cell), when its own Bool property `wall` is true,
+///    or when it has none and its tile's is true. An object's own `wall` set to false makes a
+///    prop of a wall tile passable. Objects that are not tile objects (shapes, points, texts)
+///    and the `cost` of a tile object's tile do not count.
+///
+/// Every tile layer and object layer counts, in groups too, whether it is visible or not (a
+/// hidden layer of wall tiles is a common way to mark where one cannot walk), as does a hidden
+/// object. Properties of another type than those named (a `wall` written as a string, say) are
+/// ignored, as are those of layers and tilesets: only a tile's and a tile object's own
+/// properties count. An animated tile counts with the
 /// properties of the tile placed on the map, not of its frames.
 ///
 /// The grid is width x height cells from cell (0, 0). For an infinite map those are the width and

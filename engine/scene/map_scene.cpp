@@ -45,6 +45,17 @@ constexpr double kOpaque = 128;
 
 bool white(Color c) { return c.r == 255 && c.g == 255 && c.b == 255; }
 
+/// Whether `layer` is `outer` or one of the layers of the group `outer`, at any depth.
+bool holds_layer(const Layer& outer, const Layer* layer) {
+  if (&outer == layer) return true;
+  if (const GroupLayer* group = outer.group()) {
+    for (const Layer& inner : group->layers) {
+      if (holds_layer(inner, layer)) return true;
+    }
+  }
+  return false;
+}
+
 /// The canvas pixels a rectangle covers (ImageCanvas's rule), clipped to w x h:
 /// [x0, x1) x [y0, y1).
 struct PixelBox {
@@ -255,8 +266,9 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
   silhouettes_drawn_ = 0;
   view_ = view;
   drawn_ = true;
+  drawn_size_ = canvas_.canvas_size();
   if (!(view.scale > 0) || !std::isfinite(view.scale)) return;
-  const auto [cw, ch] = canvas_.canvas_size();
+  const auto [cw, ch] = drawn_size_;
   const std::vector<DrawnLayer> leaves = detail::drawn_layers(map_, filter);
   const auto first_sorted = std::find_if(leaves.begin(), leaves.end(),
                                          [](const DrawnLayer& l) { return is_sorted(*l.layer); });
@@ -579,14 +591,72 @@ void MapScene::draw_silhouettes(int canvas_width, int canvas_height) {
   silhouettes_drawn_ = regions.size();
 }
 
-PickResult MapScene::pick(ScreenPos pixel) const {
+void MapScene::draw_highlight(const PickResult& thing, Color colour) {
+  if (!drawn_ || thing.kind == PickResult::Kind::Ground || colour.a == 0) return;
+  // What the last draw drew for it: in the pass, or in a layer before or after it.
+  std::optional<TileDraw> found;
+  for (const Item& item : items_) {
+    const bool match = thing.kind == PickResult::Kind::Character
+                           ? item.kind == kCharacter && item.sequence == thing.character
+                           : item.kind != kCharacter && picked(item.tile) == thing;
+    if (match) found = item.tile;
+  }
+  if (!found && thing.kind != PickResult::Kind::Character) {
+    const Rect whole{0, 0, drawn_size_.first, drawn_size_.second};
+    std::vector<TileDraw> tiles;
+    for (const std::vector<DrawnLayer>* leaves : {&below_leaves_, &above_leaves_}) {
+      for (const DrawnLayer& leaf : *leaves) {
+        if (leaf.layer != thing.layer) continue;
+        tiles.clear();
+        below_->list_tiles(*leaf.layer, view_, leaf.opacity, leaf.offset, whole, tiles);
+        for (const TileDraw& t : tiles) {
+          if (picked(t) == thing) found = t;
+        }
+      }
+    }
+  }
+  if (!found) return;
+  const PixelBox box = pixel_box(*found, drawn_size_.first, drawn_size_.second);
+  if (box.empty()) return;
+  const Alpha& a = alpha_of(found->image);
+  const Sampler opaque(*found, a.alpha, a.width, a.height, box.x0, box.y0, box.x1, box.y1);
+  PixelBuffer pixels(box.x1 - box.x0, box.y1 - box.y0);
+  bool any = false;
+  for (int y = box.y0; y < box.y1; ++y) {
+    for (int x = box.x0; x < box.x1; ++x) {
+      if (!opaque.opaque(x, y)) continue;
+      pixels.set(x - box.x0, y - box.y0, colour);
+      any = true;
+    }
+  }
+  if (!any) return;
+  highlight_image_ = canvas_.image_from_pixels(pixels, highlight_image_);
+  if (highlight_image_ < 0) return;
+  canvas_.draw_image_rect(
+      highlight_image_, Rect{0, 0, pixels.width, pixels.height},
+      RectF{static_cast<double>(box.x0), static_cast<double>(box.y0),
+            static_cast<double>(pixels.width), static_cast<double>(pixels.height)},
+      ImageFlip{}, 1.0);
+}
+
+PickResult MapScene::pick(ScreenPos pixel, const PickFilter& filter) const {
+  using Only = PickFilter::Only;
   const MapView& view = view_;
-  if (drawn_ && view.scale > 0 && std::isfinite(view.scale)) {
+  const bool on_canvas =
+      pixel.x >= 0 && pixel.y >= 0 && pixel.x < drawn_size_.first && pixel.y < drawn_size_.second;
+  if (drawn_ && on_canvas && filter.only != Only::Ground && view.scale > 0 &&
+      std::isfinite(view.scale)) {
+    const auto looked_at = [&](const Layer* layer) {
+      return filter.only == Only::Everything ||
+             (filter.only == Only::Layer && filter.layer != nullptr &&
+              holds_layer(*filter.layer, layer));
+    };
     const Rect clip{pixel.x, pixel.y, 1, 1};
     std::vector<TileDraw> tiles;
     // Front to back: the layers after the pass, the pass, the layers before it.
     const auto in_layers = [&](const std::vector<DrawnLayer>& leaves) -> std::optional<PickResult> {
       for (auto leaf = leaves.rbegin(); leaf != leaves.rend(); ++leaf) {
+        if (!looked_at(leaf->layer)) continue;
         tiles.clear();
         below_->list_tiles(*leaf->layer, view, leaf->opacity, leaf->offset, clip, tiles);
         for (auto t = tiles.rbegin(); t != tiles.rend(); ++t) {
@@ -597,8 +667,13 @@ PickResult MapScene::pick(ScreenPos pixel) const {
     };
     if (auto found = in_layers(above_leaves_)) return *found;
     for (auto item = items_.rbegin(); item != items_.rend(); ++item) {
+      const bool character = item->kind == kCharacter;
+      if (character ? filter.only == Only::Layer || filter.only == Only::Ground
+                    : !looked_at(item->tile.layer)) {
+        continue;
+      }
       if (!covers(item->tile, pixel.x, pixel.y)) continue;
-      if (item->kind != kCharacter) return picked(item->tile);
+      if (!character) return picked(item->tile);
       PickResult r;
       r.kind = PickResult::Kind::Character;
       r.character = item->sequence;

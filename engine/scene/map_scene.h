@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "../image_canvas.h"
@@ -60,6 +61,28 @@ struct DURMALT_SCENE_API PickResult {
   friend bool operator==(const PickResult&, const PickResult&) = default;
 };
 
+/// Which of the things drawn pick() looks at; what it does not look at is as if not drawn:
+///
+///     scene.pick(pointer);                                         // the front-most thing
+///     scene.pick(pointer, {PickFilter::Only::Ground});             // the cell under the pointer
+///     scene.pick(pointer, {PickFilter::Only::Characters});         // also behind a wall
+///     scene.pick(pointer, {PickFilter::Only::Layer, &map.layers[2]});  // that layer's tiles
+struct DURMALT_SCENE_API PickFilter {
+  /// The things looked at.
+  enum class Only {
+    Everything,  ///< characters, tiles and tile objects of every layer drawn
+    /// Nothing drawn: the ground cell under the pixel (Kind::Ground), so that a pointer over the
+    /// ground in front of a tall tile or a character still names the cell it is on.
+    Ground,
+    Characters,  ///< characters only: one behind a wall is found through it
+    Layer,       ///< the tiles and tile objects of `layer` only (of every layer in a group)
+  };
+  Only only = Only::Everything;  ///< what is looked at
+  /// For Only::Layer: a layer of the map drawn (a group stands for its layers); null finds
+  /// nothing but the ground.
+  const Layer* layer = nullptr;
+};
+
 /// Draws one Tiled map and a game's characters onto one canvas, in isometric depth order, and
 /// tells what is drawn at a pixel.
 ///
@@ -109,13 +132,21 @@ class DURMALT_SCENE_API MapScene {
   void draw(const MapView& view, std::span<const Character> characters,
             const LayerFilter& filter = {});
 
-  /// The front-most thing the last draw drew at canvas pixel `pixel` whose alpha there (the
-  /// picture's alpha times its layer's opacity, or the character's alpha and tint's alpha) is
-  /// at least 128: a character, a tile object or a tile, of any layer drawn. Silhouettes are
-  /// not picked: where one shows, the tile covering the character is. Where nothing opaque was
-  /// drawn (and before the first draw), the ground cell under the pixel's centre (cell_at),
-  /// also outside the map.
-  PickResult pick(ScreenPos pixel) const;
+  /// The front-most thing among those `filter` looks at that the last draw drew at canvas pixel
+  /// `pixel` whose alpha there (the picture's alpha times its layer's opacity, or the
+  /// character's alpha and tint's alpha) is at least 128: a character, a tile object or a tile,
+  /// of any layer drawn. Silhouettes are not picked: where one shows, the tile covering the
+  /// character is (with Only::Characters, the character). Where nothing opaque was drawn, for a
+  /// pixel outside the canvas, before the first draw and with Only::Ground: the ground cell
+  /// under the pixel's centre (Kind::Ground, cell_at), also outside the map.
+  PickResult pick(ScreenPos pixel, const PickFilter& filter = {}) const;
+
+  /// Lays `colour` over the picture of the thing `thing` names (a pick() result of the last
+  /// draw: a tile, a tile object or a character) where that picture is opaque by picking's
+  /// rule, blended at colour's alpha: a highlight of what the pointer is on, drawn after the
+  /// scene, over what stands in front of it too. Nothing for Kind::Ground (CellMarker marks a
+  /// cell), for a thing the last draw did not draw, or on a canvas that cannot make images.
+  void draw_highlight(const PickResult& thing, Color colour);
 
   /// Whether `layer` is drawn in the sorted pass: its boolean property `sorted` is true.
   static bool is_sorted(const Layer& layer);
@@ -187,8 +218,10 @@ class DURMALT_SCENE_API MapScene {
   std::vector<DrawnLayer> above_leaves_;  ///< ... and after it
   MapView view_;                          ///< the last draw's view
   bool drawn_ = false;                    ///< a draw happened
+  std::pair<int, int> drawn_size_;        ///< the canvas's size at the last draw
   std::vector<Alpha> alphas_;             ///< by ImageId
   ImageId silhouette_image_ = -1;         ///< the image the silhouettes are drawn from
+  ImageId highlight_image_ = -1;          ///< the image draw_highlight draws from
   PixelBuffer silhouette_atlas_;          ///< its pixels, kept from frame to frame
   int silhouette_rows_ = 0;               ///< the rows of silhouette_atlas_ the last draw used
   std::unique_ptr<PassCache> pass_cache_;

@@ -158,4 +158,56 @@ std::optional<std::vector<CellPos>> find_path(const PathGrid& grid, CellPos star
   return path;
 }
 
+std::optional<CellPos> nearest_reachable(const PathGrid& grid, CellPos start, CellPos target) {
+  if (!grid.contains(start)) return std::nullopt;
+  const int width = grid.width();
+  const int height = grid.height();
+  const auto index = [width](int x, int y) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+           static_cast<std::size_t>(x);
+  };
+  // In doubles: a target far outside the grid is billions of cells away.
+  const auto distance2 = [&target](int x, int y) {
+    const double dx = static_cast<double>(target.x) - x;
+    const double dy = static_cast<double>(target.y) - y;
+    return dx * dx + dy * dy;
+  };
+  // Breadth first, by the steps find_path takes: every cell reached in the fewest steps, so the
+  // first of the nearest cells met is the one fewest steps away.
+  std::vector<std::uint8_t> seen(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                                 0);
+  std::vector<CellPos> level{start};
+  seen[index(start.x, start.y)] = 1;
+  CellPos best = start;
+  double best_distance = distance2(start.x, start.y);
+  std::vector<CellPos> next;
+  while (!level.empty() && best_distance > 0) {
+    next.clear();
+    for (const CellPos cell : level) {
+      for (const Step& step : kSteps) {
+        const CellPos to{cell.x + step.dx, cell.y + step.dy};
+        if (!grid.contains(to) || seen[index(to.x, to.y)] != 0 || grid.is_wall(to)) continue;
+        if (step.dx != 0 && step.dy != 0 &&
+            (grid.is_wall({to.x, cell.y}) || grid.is_wall({cell.x, to.y}))) {
+          continue;
+        }
+        seen[index(to.x, to.y)] = 1;
+        next.push_back(to);
+      }
+    }
+    // Row order within a level, so that ties never depend on the order cells were met in.
+    std::sort(next.begin(), next.end(),
+              [](CellPos a, CellPos b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    for (const CellPos cell : next) {
+      const double d = distance2(cell.x, cell.y);
+      if (d < best_distance) {
+        best = cell;
+        best_distance = d;
+      }
+    }
+    level.swap(next);
+  }
+  return best;
+}
+
 }  // namespace durmalt

@@ -85,4 +85,15 @@ class DURMALT_SCENE_API PathGrid {
 DURMALT_SCENE_API std::optional<std::vector<CellPos>> find_path(const PathGrid& grid, CellPos start,
                                                                 CellPos target);
 
+/// The cell a walk to `target` that cannot reach it ends on: `target` itself when a path from
+/// `start` reaches it (find_path's steps), else the cell nearest to `target` (the straight
+/// distance between cell centres) among those a path from `start` reaches, `start` included. A
+/// target on a wall, walled off or outside the grid thus gives the nearest cell one can walk to,
+/// on the grid's edge for a target beyond it. Among cells as near, the one fewer steps from
+/// `start`; among those, the first in row order. Nothing when `start` lies outside the grid.
+/// Like find_path, `start` may be a wall. Time and memory grow with the cells reachable from
+/// `start` (a byte per cell of the grid, and the cells of the search's front).
+DURMALT_SCENE_API std::optional<CellPos> nearest_reachable(const PathGrid& grid, CellPos start,
+                                                           CellPos target);
+
 }  // namespace durmalt

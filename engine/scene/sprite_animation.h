@@ -57,8 +57,9 @@ struct DURMALT_SCENE_API SpriteAnimation {
 
 /// Reads the text of a frame list: {"frames": [{"frame": {"x":..,"y":..,"w":..,"h":..},
 /// "duration": ms}, ...]}, the frames in order; "duration" may be left out (the animation's
-/// default rate then applies) and other members are ignored. Frames of any size are kept as
-/// they are; a frame of width or height 0 or less shows nothing.
+/// default rate then applies) and other members are ignored here (a list's foot point,
+/// "foot": {"x": ..., "y": ...}, is read by Character::load_animations). Frames of any size are
+/// kept as they are; a frame of width or height 0 or less shows nothing.
 ///
 /// Throws LoadError "<path>: <problem>" (`path` only names the file) for text that is not JSON,
 /// no "frames" array or an empty one, an element without a "frame" object or one of its four
