@@ -760,6 +760,10 @@ std::string turned_map() {
   std::string out = map_head(w, h, " nextlayerid=\"4\" nextobjectid=\"20\"");
   out += " <tileset firstgid=\"1\" source=\"tiles.tsx\"/>\n";
   out += " <tileset firstgid=\"20\" source=\"sets/props.tsx\"/>\n";
+  // The sheet again, its objects placed by their centre: they still turn about their position.
+  out += " <tileset firstgid=\"40\" " + sheet_tileset_attributes() +
+         " objectalignment=\"center\">\n  <image source=\"tiles.png\" width=\"135\" "
+         "height=\"102\"/>\n </tileset>\n";
   out += tile_layer(1, w, h, {"ground", ground_cells(w, h, 37), Encoding::csv, {}, {}});
   const auto turned = [](uint32_t gid, int cx, int cy, int ow, int oh, const std::string& degrees,
                          int dx = 0, int dy = 0) {
@@ -778,6 +782,8 @@ std::string turned_map() {
       {8, turned(tile(4), 6, 6, 24, 40, "450"), {}},
       {9, turned(prop(7), 7, 5, 16, 16, "0.4"), {}},
       {10, turned(tile(1), 0, 7, 32, 32, "270"), {}},
+      {13, turned(40 + 7, 4, 6, 32, 24, "60"), {}},
+      {14, turned((40 + 11) | kFlipH, 2, 5, 24, 32, "-30"), {}},
   };
   out += object_group(2, "turned", {}, things);
   out += object_group(3, "moved", " opacity=\"0.7\" offsetx=\"-6\" offsety=\"10\"",
