@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -34,6 +33,19 @@ constexpr std::array<std::pair<const char*, const char*>, 2> kKnightActions{{
     {"Idle", "idle"},
     {"Walk", "walk"},
 }};
+// The villagers' sheets (assets/Villager) are laid out as the knight's, their figures standing on
+// the same pixel; the same seed every run.
+constexpr double kVillagerScale = 0.75;
+constexpr std::uint32_t kVillagerSeed = 2026;
+
+// The starts of the first "--villagers" of the map's villagers.
+std::vector<durmalt::CellPos> villager_starts(const World& world, const Options& options) {
+  std::vector<durmalt::CellPos> starts = world.villagers;
+  if (options.villagers && static_cast<std::size_t>(*options.villagers) < starts.size()) {
+    starts.resize(static_cast<std::size_t>(*options.villagers));
+  }
+  return starts;
+}
 
 std::unique_ptr<durmalt::SDL2Wrapper> open_window() {
   durmalt::WindowOptions options;
@@ -75,6 +87,7 @@ Game::Game(Options options)
       watcher_(world_->map),
       knight_(durmalt::CellPosF{static_cast<double>(world_->start.x),
                                 static_cast<double>(world_->start.y)}),
+      villagers_(villager_starts(*world_, options_), kVillagerSeed),
       script_(options_.clicks.begin(), options_.clicks.end()) {
   for (const auto& [folder, action] : kKnightActions) {
     for (int direction = 1; direction <= 8; ++direction) {
@@ -87,6 +100,20 @@ Game::Game(Options options)
   }
   knight_.scale = kKnightScale;
   knight_.speed = kKnightSpeed;
+  if (!villagers_.characters().empty()) {
+    for (const auto& [folder, action] : kKnightActions) {
+      for (int direction = 1; direction <= 8; ++direction) {
+        const std::string base = std::string("assets/Villager/") + folder + "/villager_" + action +
+                                 "_dir" + std::to_string(direction);
+        const durmalt::SpriteAnimation animation =
+            durmalt::load_sprite_animation(*window_, base + ".json", base + ".png", kKnightFoot);
+        for (durmalt::Character& villager : villagers_.characters()) {
+          villager.set_animation(action, direction, animation);
+          villager.scale = kVillagerScale;
+        }
+      }
+    }
+  }
   const auto [w, h] = window_->window_size();
   camera_ = durmalt::tiled::Camera(durmalt::tiled::map_bounds(world_->map), w, h);
   camera_.set_zoom(options_.zoom);
@@ -147,9 +174,8 @@ void Game::handle_input() {
 
 void Game::click(durmalt::ScreenPos pixel) {
   // What the last frame shows there: a tall wall or a prop is clicked on its own cell, however
-  // high above it the click lands; the knight is clicked on his.
-  const durmalt::tiled::PickResult hit = scene_->pick(pixel);
-  walk_to(hit.kind == durmalt::tiled::PickResult::Kind::Character ? knight_.cell() : hit.cell);
+  // high above it the click lands; the knight or a villager is clicked on the cell it stands on.
+  walk_to(scene_->pick(pixel).cell);
 }
 
 void Game::walk_to(durmalt::CellPos cell) {
@@ -179,6 +205,7 @@ void Game::update(double dt_ms) {
     walk_to(script_.front());
     script_.pop_front();
   }
+  villagers_.update(world_->grid, dt_ms);
   const bool was_walking = knight_.walking();
   knight_.update(dt_ms);
   if (was_walking && !knight_.walking()) {
@@ -203,8 +230,13 @@ void Game::update(double dt_ms) {
 
 void Game::draw() {
   window_->clear_screen();
-  scene_->draw(camera_.view(static_cast<std::int64_t>(clock_ms_)),
-               std::span<const durmalt::Character>(&knight_, 1));
+  // One span of characters for the depth-sorted pass. Assigning over last frame's copies reuses
+  // their storage (the tables of animations above all) instead of building them afresh.
+  const std::vector<durmalt::Character>& villagers = villagers_.characters();
+  cast_.resize(1 + villagers.size());
+  cast_[0] = knight_;
+  std::copy(villagers.begin(), villagers.end(), cast_.begin() + 1);
+  scene_->draw(camera_.view(static_cast<std::int64_t>(clock_ms_)), cast_);
 }
 
 void Game::follow_map_files() {
@@ -232,6 +264,11 @@ void Game::follow_map_files() {
   // walls.
   camera_.set_bounds(durmalt::tiled::map_bounds(world_->map));
   knight_.position = durmalt::tiled::position_kept_on(world_->map, knight_.position);
+  // The villagers stop where they are (on the map) and set off again on the new map's paths.
+  for (durmalt::Character& villager : villagers_.characters()) {
+    villager.position = durmalt::tiled::position_kept_on(world_->map, villager.position);
+  }
+  villagers_.halt();
   const std::vector<durmalt::CellPos> remaining = knight_.remaining_path();
   say("reloaded");
   if (remaining.empty()) return;

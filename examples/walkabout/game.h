@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "scene/camera.h"
 #include "scene/character.h"
@@ -12,6 +13,7 @@
 #include "scene/map_scene.h"
 #include "sdl2_wrapper.h"
 #include "tiled/map_watcher.h"
+#include "villagers.h"
 #include "world.h"
 
 namespace walkabout {
@@ -30,6 +32,10 @@ namespace walkabout {
 /// starts, "arrived CX CY" when it ends, "unreachable CX CY" for a cell that cannot be walked
 /// to, "zoom Z" after a zoom.
 ///
+/// Villagers (the map's point objects "villager", as many as "--villagers" asks) wander about
+/// (see Villagers: the same walks on every run of the same "--frames"); a click on one walks the
+/// knight to its cell.
+///
 /// Live editing: the map's files (the map, its tilesets, their images) are watched while the game
 /// runs; a save shows in the window within a few frames, the camera and the knight staying where
 /// they are (the knight moved onto the map if it shrank from under him, his walk planned again
@@ -38,7 +44,8 @@ namespace walkabout {
 /// shows.
 ///
 /// Construction reads the map (LoadError naming the file), opens the window (runtime_error) and
-/// loads the knight's sheets from assets/KnightBasic (LoadError).
+/// loads the knight's sheets from assets/KnightBasic and the villagers' from assets/Villager
+/// (LoadError).
 class Game final {
  public:
   explicit Game(Options options);
@@ -68,6 +75,8 @@ class Game final {
   std::unique_ptr<durmalt::tiled::MapScene> scene_;  ///< draws world_->map
   durmalt::tiled::MapWatcher watcher_;
   durmalt::Character knight_;
+  Villagers villagers_;
+  std::vector<durmalt::Character> cast_;  ///< the knight and the villagers, as the frame draws them
   durmalt::tiled::Camera camera_;
   std::deque<durmalt::CellPos> script_;  ///< the clicks of "--click" still to play
   bool following_ = false;               ///< the camera is catching up with the knight
