@@ -381,7 +381,7 @@ void MapScene::list_sorted(const std::vector<DrawnLayer>& sorted, const MapView&
   std::vector<TileDraw> tiles;
   for (const DrawnLayer& leaf : sorted) {
     tiles.clear();
-    below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, clip, tiles);
+    below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, clip, tiles, leaf.tint);
     for (std::size_t i = 0; i < tiles.size(); ++i) {
       Item item;
       item.tile = tiles[i];
@@ -446,7 +446,7 @@ bool MapScene::draw_pass_cache(const MapView& view, const std::vector<DrawnLayer
         bool any = false;
         for (const DrawnLayer& leaf : below_leaves_) {
           tiles.clear();
-          below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, clip, tiles);
+          below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, clip, tiles, leaf.tint);
           for (const TileDraw& t : tiles) draw(t);
           any = any || !tiles.empty();
         }
@@ -608,7 +608,7 @@ void MapScene::draw_highlight(const PickResult& thing, Color colour) {
       for (const DrawnLayer& leaf : *leaves) {
         if (leaf.layer != thing.layer) continue;
         tiles.clear();
-        below_->list_tiles(*leaf.layer, view_, leaf.opacity, leaf.offset, whole, tiles);
+        below_->list_tiles(*leaf.layer, view_, leaf.opacity, leaf.offset, whole, tiles, leaf.tint);
         for (const TileDraw& t : tiles) {
           if (picked(t) == thing) found = t;
         }
@@ -656,9 +656,11 @@ PickResult MapScene::pick(ScreenPos pixel, const PickFilter& filter) const {
     // Front to back: the layers after the pass, the pass, the layers before it.
     const auto in_layers = [&](const std::vector<DrawnLayer>& leaves) -> std::optional<PickResult> {
       for (auto leaf = leaves.rbegin(); leaf != leaves.rend(); ++leaf) {
-        if (!looked_at(leaf->layer)) continue;
+        // An image layer's picture is a backdrop, not a thing to pick: the ground shows through.
+        if (leaf->layer->image_layer() != nullptr || !looked_at(leaf->layer)) continue;
         tiles.clear();
-        below_->list_tiles(*leaf->layer, view, leaf->opacity, leaf->offset, clip, tiles);
+        below_->list_tiles(*leaf->layer, view, leaf->opacity, leaf->offset, clip, tiles,
+                           leaf->tint);
         for (auto t = tiles.rbegin(); t != tiles.rend(); ++t) {
           if (covers(*t, pixel.x, pixel.y)) return picked(*t);
         }
