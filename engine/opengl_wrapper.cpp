@@ -35,7 +35,7 @@ namespace {
 
 WindowOptions default_window() {
   WindowOptions options;
-  options.font_file = OpenGLWrapper::kFontPath;
+  options.font_file = library_font_file();
   return options;
 }
 

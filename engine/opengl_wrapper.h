@@ -58,7 +58,8 @@ class DURMALT_OPENGL_API OpenGLWrapper final : public BackendCore {
   static constexpr int kStatusFontSize = 20;                      ///< the status line's point size
 
   /// Opens the 800 x 600 window "My Game", registers on_draw and on_close with it and loads the
-  /// status font assets/decterm.ttf. Throws std::runtime_error "cannot open the OpenGL window:
+  /// status font assets/decterm.ttf (or the installed package's copy when the working directory
+  /// has none: library_font_file()). Throws std::runtime_error "cannot open the OpenGL window:
   /// ..." without a display or GL context, LoadError naming the font when it cannot be loaded.
   OpenGLWrapper();
   /// Opens the window that `options` describe (see WindowOptions): its title, size (clamped to

@@ -127,7 +127,7 @@ std::unique_ptr<Driver> sdl_driver(SDL2Wrapper& host);
 
 }  // namespace
 
-SDL2Wrapper::SDL2Wrapper() : SDL2Wrapper("assets/decterm.ttf") {}
+SDL2Wrapper::SDL2Wrapper() : SDL2Wrapper(library_font_file()) {}
 
 SDL2Wrapper::SDL2Wrapper(const std::string& font_file) : SDL2Wrapper(font_options(font_file)) {}
 

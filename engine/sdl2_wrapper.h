@@ -70,7 +70,8 @@ struct DURMALT_SDL2_API ColorMod {
 /// Single-threaded: every call, construction included, must come from the same thread.
 class DURMALT_SDL2_API SDL2Wrapper final : public BackendCore, public SDL2Gui<SDL2Wrapper> {
  public:
-  /// Opens the backend with the font "assets/decterm.ttf" relative to the working directory.
+  /// Opens the backend with the font "assets/decterm.ttf" relative to the working directory, or,
+  /// when there is none, the installed package's copy (library_font_file()).
   SDL2Wrapper();
   /// Opens the backend with the TrueType font at `font_file`.
   ///
