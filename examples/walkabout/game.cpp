@@ -1,7 +1,6 @@
 #include "game.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -15,7 +14,6 @@
 #include "errors.h"
 #include "input_events.h"
 #include "pixel_buffer.h"
-#include "scene/sprite_animation.h"
 #include "sdl2_utils/image_drawing.h"
 #include "window_options.h"
 
@@ -28,12 +26,10 @@ constexpr double kScriptFrameMs = 20;  // the game's time per frame under "--fra
 constexpr double kZoomStep = 1.25;     // one wheel notch or key press
 constexpr double kKnightScale = 0.75;
 constexpr double kKnightSpeed = 3;  // cells per second
-// The knight's sheets: 132 x 132 frames whose figure stands on this pixel.
+// The knight's animations: a folder per action, a frame list per direction. Their 132 x 132
+// frames stand on this pixel where a frame list does not name its foot point.
+constexpr const char* kKnightFolder = "assets/KnightBasic";
 constexpr durmalt::ScreenPos kKnightFoot{66, 78};
-constexpr std::array<std::pair<const char*, const char*>, 2> kKnightActions{{
-    {"Idle", "idle"},
-    {"Walk", "walk"},
-}};
 
 std::unique_ptr<durmalt::SDL2Wrapper> open_window() {
   durmalt::WindowOptions options;
@@ -76,15 +72,7 @@ Game::Game(Options options)
       knight_(durmalt::CellPosF{static_cast<double>(world_->start.x),
                                 static_cast<double>(world_->start.y)}),
       script_(options_.clicks.begin(), options_.clicks.end()) {
-  for (const auto& [folder, action] : kKnightActions) {
-    for (int direction = 1; direction <= 8; ++direction) {
-      const std::string base = std::string("assets/KnightBasic/") + folder + "/knight_" + action +
-                               "_dir" + std::to_string(direction);
-      knight_.set_animation(
-          action, direction,
-          durmalt::load_sprite_animation(*window_, base + ".json", base + ".png", kKnightFoot));
-    }
-  }
+  knight_.load_animations(*window_, kKnightFolder, {"idle", "walk"}, kKnightFoot);
   knight_.scale = kKnightScale;
   knight_.speed = kKnightSpeed;
   const auto [w, h] = window_->window_size();
@@ -153,15 +141,13 @@ void Game::click(durmalt::ScreenPos pixel) {
 }
 
 void Game::walk_to(durmalt::CellPos cell) {
-  const auto path = durmalt::find_path(world_->grid, knight_.cell(), cell);
-  if (!path) {
-    say("unreachable " + cell_words(cell));
-    return;
-  }
-  knight_.walk(*path);
-  knight_.action = "walk";
+  // From where he stands, without stepping back to a cell's centre; a cell he cannot reach (a
+  // wall, walled off, off the map) sends him to the reachable cell nearest to it.
+  const std::optional<durmalt::CellPos> to = knight_.walk_to(cell, world_->grid);
+  if (!to || *to != cell) say("unreachable " + cell_words(cell));
+  if (!knight_.walking()) return;  // no cell nearer than the one he stands on
   following_ = true;
-  say("walk " + cell_words(cell));
+  say("walk " + cell_words(*to));
 }
 
 void Game::zoom_about(double zoom, durmalt::ScreenPos pointer) {
@@ -181,10 +167,7 @@ void Game::update(double dt_ms) {
   }
   const bool was_walking = knight_.walking();
   knight_.update(dt_ms);
-  if (was_walking && !knight_.walking()) {
-    knight_.action = "idle";
-    say("arrived " + cell_words(knight_.cell()));
-  }
+  if (was_walking && !knight_.walking()) say("arrived " + cell_words(knight_.cell()));
   if (following_) {
     const durmalt::tiled::PointF target = map_point(world_->map, knight_.position);
     const durmalt::tiled::PointF before = camera_.center();
@@ -234,15 +217,7 @@ void Game::follow_map_files() {
   knight_.position = durmalt::tiled::position_kept_on(world_->map, knight_.position);
   const std::vector<durmalt::CellPos> remaining = knight_.remaining_path();
   say("reloaded");
-  if (remaining.empty()) return;
-  const auto path = durmalt::find_path(world_->grid, knight_.cell(), remaining.back());
-  if (path) {
-    knight_.walk(*path);
-  } else {
-    knight_.stop();
-    knight_.action = "idle";
-    say("unreachable " + cell_words(remaining.back()));
-  }
+  if (!remaining.empty()) walk_to(remaining.back());
 }
 
 }  // namespace walkabout

@@ -22,13 +22,15 @@ namespace walkabout {
 ///
 /// Input: a left click walks the knight along the cheapest path (round walls, trees and crates,
 /// slower over mud) to the cell of what the click hits (MapScene::pick: a wall or prop clicked
-/// high above its cell is that wall's or prop's cell); the wheel zooms about the pointer, + and -
-/// about the window's centre; Escape or closing the window ends. The camera follows the knight
-/// while he walks.
+/// high above its cell is that wall's or prop's cell), from where he stands
+/// (Character::walk_to); a cell he cannot reach sends him to the reachable cell nearest to it.
+/// The wheel zooms about the pointer, + and - about the window's centre; Escape or closing the
+/// window ends. The camera follows the knight while he walks.
 ///
 /// Standard output gets one line per event, for scripts and tests: "walk CX CY" when a walk
 /// starts, "arrived CX CY" when it ends, "unreachable CX CY" for a cell that cannot be walked
-/// to, "zoom Z" after a zoom.
+/// to (then "walk" to the nearest cell that can, unless he stands on it), "zoom Z" after a
+/// zoom.
 ///
 /// Live editing: the map's files (the map, its tilesets, their images) are watched while the game
 /// runs; a save shows in the window within a few frames, the camera and the knight staying where
@@ -38,7 +40,8 @@ namespace walkabout {
 /// shows.
 ///
 /// Construction reads the map (LoadError naming the file), opens the window (runtime_error) and
-/// loads the knight's sheets from assets/KnightBasic (LoadError).
+/// loads the knight's animations from assets/KnightBasic (Character::load_animations,
+/// LoadError).
 class Game final {
  public:
   explicit Game(Options options);
