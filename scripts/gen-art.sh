@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the art generator and redraws the demo's art into assets/ (tile sheet, atlas and the
-# knight's sprite sheets). The output depends only on the generator's code: running it twice
+# Builds the art generator and redraws the art into assets/: the demo's tile sheet and atlas, the
+# Tiled tilesets of ground blocks and props (assets/tiles/ground.tsx, assets/props/props.tsx) and
+# the sprite sheets of the knight and the villager. The output depends only on the generator's code: running it twice
 # gives the same files.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Writes docs/walkabout.png: the walkabout's own screenshot of its 120th frame at zoom 1.5, the
 # knight standing at (9, 12) behind a wall that hides his legs, his silhouette showing through
-# it, the camera settled on him. The frames are 20 ms of game time each, so the picture is the
-# same on every machine. Needs a built build/ (run scripts/build.sh first) and Xvfb.
+# it, the camera settled on him, two villagers strolling nearby. The frames are 20 ms of game
+# time each and the villagers' walks come from a fixed seed, so the picture is the same on every
+# machine. Needs a built build/ (run scripts/build.sh first) and Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=build/examples/walkabout/walkabout

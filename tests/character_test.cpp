@@ -625,25 +625,28 @@ TEST(CharacterAnimations, AWholeFolderInOneCallWithTheListsFootOrADefault) {
   }
 }
 
-// The knight's sheets as the art ships them (Idle/knight_idle_dir1.json, ...), without "foot":
-// the foot point given.
-TEST(CharacterAnimations, TheKnightsFolderLoadsAsItIs) {
-  const std::string folder = DURMALT_SOURCE_DIR "/assets/KnightBasic";
-  FakeBackend fake;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (entry.path().extension() == ".png") {
-      fake.image_files[entry.path().string()] = durmalt::PixelBuffer(8, 8);
+// The characters' sheets as the art ships them (Idle/knight_idle_dir1.json, ...,
+// Walk/villager_walk_dir8.json): each folder loads in one call, its foot point read from the
+// lists' "foot" (a default far from it would show if it were used instead).
+TEST(CharacterAnimations, TheArtsCharacterFoldersLoadAsTheyAre) {
+  for (const char* name : {"KnightBasic", "Villager"}) {
+    const std::string folder = std::string(DURMALT_SOURCE_DIR "/assets/") + name;
+    FakeBackend fake;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      if (entry.path().extension() == ".png") {
+        fake.image_files[entry.path().string()] = durmalt::PixelBuffer(8, 8);
+      }
     }
-  }
-  Character k;
-  k.load_animations(fake, folder, {"idle", "walk"}, durmalt::ScreenPos{66, 78});
-  for (const char* action : {"idle", "walk"}) {
-    for (int d = 1; d <= 8; ++d) {
-      k.action = action;
-      k.direction = d;
-      ASSERT_NE(k.animation(), nullptr) << action << " " << d;
-      EXPECT_EQ(k.animation()->anchor, (durmalt::ScreenPos{66, 78}));
-      EXPECT_GT(k.animation()->frames.size(), 1u) << action << " " << d;
+    Character c;
+    c.load_animations(fake, folder, {"idle", "walk"}, durmalt::ScreenPos{1, 2});
+    for (const char* action : {"idle", "walk"}) {
+      for (int d = 1; d <= 8; ++d) {
+        c.action = action;
+        c.direction = d;
+        ASSERT_NE(c.animation(), nullptr) << name << " " << action << " " << d;
+        EXPECT_EQ(c.animation()->anchor, (durmalt::ScreenPos{66, 78})) << name;
+        EXPECT_GT(c.animation()->frames.size(), 1u) << name << " " << action << " " << d;
+      }
     }
   }
 }

@@ -1,11 +1,11 @@
-// durmalt_render against Tiled's own renderer: every test map (tests/maps) drawn by
-// `tmxrasterizer --no-smoothing` at test time and by durmalt_render, with SDL2's software
-// renderer and with --opengl (which needs the test run's X display), at several scales,
-// animation times and layer choices; then the same maps exported to JSON by
-// `tiled --export-map json` and drawn again. Two pictures agree when they have one size and at
-// least 99.5% of their pixels lie within 3 levels per channel, composited over black and over
-// white. On a difference the test keeps both pictures and a difference picture beside them, in
-// the build folder, and names them.
+// durmalt_render against Tiled's own renderer: every test map (tests/maps) and the guide's map
+// (assets/maps) drawn by `tmxrasterizer --no-smoothing` at test time and by durmalt_render, with
+// SDL2's software renderer and with --opengl (which needs the test run's X display), at several
+// scales, animation times and layer choices; then the same maps exported to JSON by `tiled
+// --export-map json` and drawn again. Two pictures agree when they have one size and at least
+// 99.5% of their pixels lie within 3 levels per channel, composited over black and over white.
+// On a difference the test keeps both pictures and a difference picture beside them, in the
+// build folder, and names them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -31,6 +31,7 @@ using durmalt::testing::compare_images;
 using durmalt::testing::RgbaImage;
 
 const fs::path kMaps = fs::path(DURMALT_SOURCE_DIR) / "tests" / "maps";
+const fs::path kAssets = fs::path(DURMALT_SOURCE_DIR) / "assets";
 const fs::path kWork = fs::path(DURMALT_BINARY_DIR) / "tests" / "tiled_parity";
 
 constexpr int kTolerance = 3;             // levels per channel
@@ -115,6 +116,9 @@ struct MapCase {
   std::vector<Variant> extra;        // beyond the three scales
   const char* json;       // a JSON twin committed beside the map, drawn instead of an export
   bool disabled = false;  // durmalt_render does not draw it as Tiled does yet (see the case)
+  // The map is assets/maps/<name>.tmx, whose tilesets lie in assets/tiles and assets/props,
+  // instead of one of tests/maps.
+  bool in_assets = false;
 };
 
 // Names the case in test output.
@@ -164,6 +168,10 @@ const std::vector<MapCase>& map_cases() {
       // Tiled 1.8 reads no sub-rectangles of collection tiles: its picture comes from the twin
       // whose pieces are pictures of their own.
       {"pieces", "pieces_whole", {}, {}, "pieces.tmj"},
+      // The guide's map, of the art's tilesets (blocks and props moved down by half a cell).
+      // Tiled draws the point objects of the knight's and villagers' starts; durmalt leaves
+      // them to the game.
+      {"guide", nullptr, {"--hide-layer", "markers"}, {}, nullptr, false, true},
   };
   return cases;
 }
@@ -183,11 +191,19 @@ class TiledParity : public ::testing::TestWithParam<MapCase> {
     dir_ = kWork / (suite + "_" + GetParam().name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    fs::copy(kMaps, dir_ / "maps", fs::copy_options::recursive);
+    if (GetParam().in_assets) {
+      fs::create_directories(dir_ / "assets");
+      for (const char* folder : {"maps", "tiles", "props"})
+        fs::copy(kAssets / folder, dir_ / "assets" / folder, fs::copy_options::recursive);
+      maps_ = dir_ / "assets" / "maps";
+    } else {
+      fs::copy(kMaps, dir_ / "maps", fs::copy_options::recursive);
+      maps_ = dir_ / "maps";
+    }
     fs::create_directories(dir_ / "out");
   }
 
-  fs::path maps() const { return dir_ / "maps"; }
+  const fs::path& maps() const { return maps_; }
   fs::path out(const std::string& file) const { return dir_ / "out" / file; }
 
   // tmxrasterizer's picture of `map` with `options`, drawn once per case and options.
@@ -276,6 +292,7 @@ class TiledParity : public ::testing::TestWithParam<MapCase> {
   }
 
   fs::path dir_;
+  fs::path maps_;  // the folder of the case's map, in dir_
   std::map<std::string, RgbaImage> references_;
 };
 

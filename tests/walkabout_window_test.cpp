@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "../examples/walkabout/villagers.h"
 #include "../examples/walkabout/world.h"
 #include "child_process.h"
 #include "errors.h"
@@ -107,7 +108,12 @@ struct Scene {
   /// of all his frames fill (columns 37 .. 94, rows 3 .. 78 of the 132 x 132 frames that stand
   /// on (66, 78)), scaled, and a pixel around it.
   durmalt::Rect knight_square(CellPos cell) const {
-    const durmalt::tiled::PointF foot = camera.to_viewport(point_of(cell));
+    return figure_square({static_cast<double>(cell.x), static_cast<double>(cell.y)});
+  }
+  /// The same square for a figure standing at `position` (a villager's frames fill the same box).
+  durmalt::Rect figure_square(durmalt::CellPosF position) const {
+    const durmalt::tiled::PointF foot =
+        camera.to_viewport(walkabout::map_point(world.map, position));
     const double s = kKnightScale * camera.zoom();
     const int left = static_cast<int>(std::floor(foot.x - 29 * s)) - 1;
     const int top = static_cast<int>(std::floor(foot.y - 75 * s)) - 1;
@@ -176,6 +182,20 @@ void expect_scene(const Picture& shown, const Scene& scene, CellPos cell, const 
       << what << ": no knight on (" << cell.x << ", " << cell.y << ")";
 }
 
+/// The pixels outside every square of `figures` that differ from the map.
+int differ_outside(const Picture& shown, const Picture& map,
+                   const std::vector<durmalt::Rect>& figures) {
+  int n = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool masked = std::any_of(figures.begin(), figures.end(),
+                                      [&](const durmalt::Rect& r) { return inside(r, x, y); });
+      if (!masked && !close_to(shown.at(x, y), map.at(x, y))) ++n;
+    }
+  }
+  return n;
+}
+
 // ---- the program ----
 
 class WalkaboutWindow : public testing::Test {
@@ -196,7 +216,12 @@ class WalkaboutWindow : public testing::Test {
   }
 
   // Runs the program for `frames` frames with `args`; its picture, and its stdout in `out`.
+  // Without the villagers (whose figures the map's picture has not), unless `args` asks for
+  // them.
   Picture run(std::vector<std::string> args, long frames, std::string* out = nullptr) {
+    if (std::find(args.begin(), args.end(), "--villagers") == args.end()) {
+      args.insert(args.end(), {"--villagers", "0"});
+    }
     args.insert(args.end(), {"--frames", std::to_string(frames), "--screenshot", shot_});
     durmalt::testing::ChildProcess program(kProgram, args, kSourceDir);
     const auto status = program.wait_exit(60s);
@@ -377,7 +402,7 @@ TEST_F(WalkaboutWindow, CellsOutOfReachSendTheKnightToTheNearestHeCanReach) {
 // point under the pointer stays under it; the keys zoom back; Escape ends.
 TEST_F(WalkaboutWindow, ClicksWalkAndTheWheelZoomsAboutThePointer) {
   DURMALT_TEST_NEEDS(durmalt::testing::has_program("xdotool"), "needs xdotool");
-  durmalt::testing::ChildProcess program(kProgram, {}, kSourceDir);
+  durmalt::testing::ChildProcess program(kProgram, {"--villagers", "0"}, kSourceDir);
   const std::string window = shown_window();
   ASSERT_FALSE(window.empty()) << "the window did not appear";
   const auto xdo = [&](const std::string& what) {
@@ -453,6 +478,46 @@ TEST_F(WalkaboutWindow, ClicksWalkAndTheWheelZoomsAboutThePointer) {
   EXPECT_EQ(program.wait_exit(20s), 0) << program.err_text();
 }
 
+// The map's three villagers wander: two runs of the same frames show the same picture, each
+// villager in view where the same walks (Villagers, same seed, 20 ms a frame) have taken it, the
+// map everywhere else.
+TEST_F(WalkaboutWindow, VillagersWanderTheSameWayOnEveryRun) {
+  constexpr long kFrames = 150;
+  const Picture first = run({"--villagers", "3"}, kFrames);
+  const Picture second = run({"--villagers", "3"}, kFrames);
+  EXPECT_EQ(differ_outside(first, second, {}), 0) << "two runs differ";
+
+  Scene expected;
+  expected.centred_on(expected.world.start, 1);
+  ASSERT_EQ(expected.world.villagers.size(), 3u);
+  walkabout::Villagers villagers(expected.world.villagers, 2026);
+  for (long frame = 0; frame < kFrames; ++frame) villagers.update(expected.world.grid, 20);
+  std::vector<durmalt::Rect> figures{expected.knight_square(expected.world.start)};
+  for (const durmalt::Character& v : villagers.characters()) {
+    figures.push_back(expected.figure_square(v.position));
+  }
+  const Picture map = expected.picture();
+  EXPECT_LE(differ_outside(first, map, figures), kStrayPixels)
+      << "something besides the knight and the villagers where they walked to";
+
+  int in_view = 0;
+  int moved = 0;
+  for (std::size_t i = 0; i < villagers.characters().size(); ++i) {
+    const durmalt::Character& v = villagers.characters()[i];
+    moved += v.cell() == expected.world.villagers[i] ? 0 : 1;
+    const durmalt::Rect r = figures[i + 1];
+    if (r.x < 0 || r.y < 0 || r.x + r.w > kWidth || r.y + r.h > kHeight) continue;
+    ++in_view;
+    int shown = 0;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+      for (int x = r.x; x < r.x + r.w; ++x) shown += close_to(first.at(x, y), map.at(x, y)) ? 0 : 1;
+    }
+    EXPECT_GE(shown, 200) << "no villager " << i << " where its walks took it";
+  }
+  EXPECT_GE(in_view, 2) << "the test sees too few villagers";
+  EXPECT_GE(moved, 2) << "the villagers did not wander";
+}
+
 TEST_F(WalkaboutWindow, MapsItCannotUseGiveOneLineAndStatusOne) {
   const fs::path dir = base_ + "_maps";
   fs::create_directories(dir);
@@ -519,7 +584,8 @@ TEST_F(WalkaboutWindow, ShowsTheMapAsSavedWhileItRuns) {
     if (muddy[at - 1] == ',' || muddy[at - 1] == ' ') muddy[at] = '3';
   }
 
-  durmalt::testing::ChildProcess program(kProgram, {"--map", map_file.string()}, kSourceDir);
+  durmalt::testing::ChildProcess program(kProgram, {"--map", map_file.string(), "--villagers", "0"},
+                                         kSourceDir);
   const std::string window = shown_window();
   ASSERT_FALSE(window.empty()) << "the window did not appear";
   const auto scene_of = [&](const std::string& file) {

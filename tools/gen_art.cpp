@@ -1,7 +1,9 @@
 // gen_art: draws the demo's art from nothing but code and fixed seeds.
 //
-//   gen_art [out_dir]            writes the tile sheet, its atlas and the knight's sheets
-//                                into out_dir (default: assets)
+//   gen_art [out_dir]            writes into out_dir (default: assets) the tile sheet and its
+//                                atlas, the Tiled tilesets of ground blocks (tiles/ground.tsx)
+//                                and props (props/props.tsx), and the sheets of the knight
+//                                (KnightBasic/) and the villager (Villager/)
 //   gen_art --preview file.png [assets_dir]
 //                                composes the demo's map and knight from the written files
 //   gen_art --contact file.png idle|walk first_dir
@@ -531,10 +533,38 @@ Frame turn_z(double angle) {
   return {{c, s, 0}, {-s, c, 0}, {0, 0, 1}};
 }
 
-enum class Mat { steel, dark_steel, chain, tabard, gold, red, leather, visor, shield, blade, wood };
+enum class Mat {
+  steel,
+  dark_steel,
+  chain,
+  tabard,
+  gold,
+  red,
+  leather,
+  visor,
+  shield,
+  blade,
+  wood,
+  // the villager
+  tunic,
+  trousers,
+  skin,
+  hair,
+  straw,
+  eye,
+  // props
+  bark,
+  leaves,
+  crate_wood,
+  barrel_wood,
+  iron,
+  stone,
+  roof,
+  rope
+};
 
 struct Prim {
-  enum Kind { ellipsoid, capsule, box, drape } kind = ellipsoid;
+  enum Kind { ellipsoid, capsule, box, drape, barrel } kind = ellipsoid;
   Vec3 c;     // centre (ellipsoid, box), first end (capsule), top centre (drape)
   Vec3 c2;    // second end (capsule)
   Frame f;    // orientation (ellipsoid, box, drape)
@@ -544,6 +574,7 @@ struct Prim {
   double bound = 0;  // radius of a sphere around the centre that holds the whole primitive
   double flare = 0;  // drape: growth of the radius per unit of length
   double wrap = 0;   // drape: cosine of the half angle that the cloth covers around the back
+  double clip = 0;   // barrel: half its height (its ellipsoid cut flat at z = -clip and +clip)
 };
 
 // A cloth drape: the back part of a widening elliptic cone, hanging down the local -z axis from
@@ -582,6 +613,20 @@ Prim capsule(Vec3 a, Vec3 b, double r, Mat m, int group) {
   p.group = group;
   return p;
 }
+// An ellipsoid of radii (r, r, bulge) about the local z axis, cut flat at z = -half_height and
+// +half_height: a barrel (a cylinder when `bulge` is large).
+Prim barrel(Vec3 c, double r, double bulge, double half_height, Mat m, int group, Frame f = {}) {
+  Prim p;
+  p.kind = Prim::barrel;
+  p.c = c;
+  p.size = {r, r, bulge};
+  p.clip = half_height;
+  p.f = f;
+  p.mat = m;
+  p.group = group;
+  return p;
+}
+
 Prim box(Vec3 c, Vec3 half, Mat m, int group, Frame f = {}) {
   Prim p;
   p.kind = Prim::box;
@@ -598,6 +643,8 @@ void finish(Prim& p) {
     p.bound = std::sqrt(dot(p.c2 - p.c, p.c2 - p.c)) / 2 + p.size.x;
   else if (p.kind == Prim::drape)
     p.bound = std::hypot(p.size.x * (1 + p.flare * p.size.z), p.size.z) + 1;
+  else if (p.kind == Prim::barrel)
+    p.bound = std::hypot(p.size.x, p.clip) + 0.5;
   else
     p.bound = std::sqrt(dot(p.size, p.size));
 }
@@ -654,6 +701,38 @@ void intersect(const Prim& p, int index, Vec3 ro, Vec3 rd, Hit& best) {
     Vec3 n{0, 0, 0};
     (axis == 0 ? n.x : axis == 1 ? n.y : n.z) = sign;
     best = {tn, index, p.f.to_parent(n), o + d * tn};
+  } else if (p.kind == Prim::barrel) {
+    const Vec3 o = p.f.to_local(ro - p.c), d = p.f.to_local(rd);
+    const double r = p.size.x, c = p.size.z, h = p.clip;
+    double tb = 1e30;
+    Vec3 nb, lb;
+    // the bulging side, where the ray enters the ellipsoid between the cuts
+    const Vec3 os{o.x / r, o.y / r, o.z / c}, ds{d.x / r, d.y / r, d.z / c};
+    const double a = dot(ds, ds), b = dot(os, ds), cc = dot(os, os) - 1;
+    const double disc = b * b - a * cc;
+    if (disc >= 0) {
+      const double t = (-b - std::sqrt(disc)) / a;
+      const Vec3 l = o + d * t;
+      if (t > 0 && std::abs(l.z) <= h) {
+        tb = t;
+        nb = {l.x / (r * r), l.y / (r * r), l.z / (c * c)};
+        lb = l;
+      }
+    }
+    // the flat ends
+    if (std::abs(d.z) > 1e-12) {
+      for (const double end : {-h, h}) {
+        const double t = (end - o.z) / d.z;
+        const Vec3 l = o + d * t;
+        if (t > 0 && t < tb && (l.x * l.x + l.y * l.y) / (r * r) + (h * h) / (c * c) <= 1) {
+          tb = t;
+          nb = {0, 0, end > 0 ? 1.0 : -1.0};
+          lb = {l.x, l.y, end};
+        }
+      }
+    }
+    if (tb >= best.t) return;
+    best = {tb, index, normalize(p.f.to_parent(nb)), lb};
   } else if (p.kind == Prim::drape) {
     // (x / sx)^2 + (y / sy)^2 = R^2 with R = 1 - flare * z (z <= 0 downwards)
     const Vec3 o = p.f.to_local(ro - p.c), d = p.f.to_local(rd);
@@ -883,8 +962,114 @@ MatInfo material(Mat m) {
       return {rgb(214, 222, 232), 1.0};
     case Mat::wood:
       return {rgb(128, 88, 52), 0.0};
+    case Mat::tunic:
+      return {rgb(70, 128, 64), 0.0};
+    case Mat::trousers:
+      return {rgb(120, 96, 70), 0.0};
+    case Mat::skin:
+      return {rgb(232, 184, 150), 0.15};
+    case Mat::hair:
+      return {rgb(150, 84, 40), 0.1};
+    case Mat::straw:
+      return {rgb(226, 196, 110), 0.0};
+    case Mat::eye:
+      return {rgb(36, 28, 30), 0.5};
+    case Mat::bark:
+      return {rgb(112, 78, 52), 0.0};
+    case Mat::leaves:
+      return {rgb(72, 140, 56), 0.0};
+    case Mat::crate_wood:
+      return {rgb(196, 150, 92), 0.0};
+    case Mat::barrel_wood:
+      return {rgb(150, 96, 56), 0.05};
+    case Mat::iron:
+      return {rgb(92, 94, 104), 0.7};
+    case Mat::stone:
+      return {rgb(150, 146, 138), 0.0};
+    case Mat::roof:
+      return {rgb(156, 70, 52), 0.0};
+    case Mat::rope:
+      return {rgb(186, 160, 110), 0.0};
   }
   return {rgb(255, 0, 255), 0};
+}
+
+// Patterns of the villager's and the props' materials, in the primitive's own coordinates; `base`
+// for the others.
+Colour prop_surface(const Prim& p, const Hit& h, Colour base) {
+  const Vec3& l = h.local;
+  const uint32_t seed = static_cast<uint32_t>(p.group) * 131u;
+  switch (p.mat) {
+    case Mat::leaves: {
+      // clumps of leaves: cells of a coarse 3D grid, each a little lighter or darker
+      const int cx = static_cast<int>(std::floor(l.x / 6)),
+                cy = static_cast<int>(std::floor(l.y / 6));
+      const int cz = static_cast<int>(std::floor(l.z / 5));
+      const double tone = rand01(cx + 31 * cz, cy, seed + 1);
+      Colour c = mix(base, rgb(46, 104, 44), tone * 0.6);
+      if (tone > 0.86) c = mix(base, rgb(132, 186, 84), 0.6);
+      return c;
+    }
+    case Mat::bark: {
+      const double along = std::atan2(h.normal.y, h.normal.x) * 5;
+      const double n = value_noise(along, l.z / 6, seed + 2);
+      return scale(base, 0.8 + 0.3 * n);
+    }
+    case Mat::crate_wood: {
+      // boards 8 units wide, a frame of darker boards round each face
+      const double ax = std::abs(l.x) / p.size.x, ay = std::abs(l.y) / p.size.y;
+      const double az = std::abs(l.z) / p.size.z;
+      const bool top = az >= ax && az >= ay, side_x = !top && ax >= ay;
+      const double rim = top ? std::max(ax, ay) : side_x ? std::max(ay, az) : std::max(ax, az);
+      if (rim > 0.8) return scale(base, 0.72);
+      const double across = top ? l.x : l.z;
+      const int board = static_cast<int>(std::floor(across / 8.0));
+      if (across / 8.0 - board < 0.1) return scale(base, 0.6);
+      return scale(base, 0.92 + 0.16 * rand01(board, side_x ? 1 : 2, seed + 3));
+    }
+    case Mat::barrel_wood: {
+      if (l.z >= p.clip - 1e-9) {  // the lid: boards across
+        const double board = l.x / 6.0 - std::floor(l.x / 6.0);
+        return scale(base, board < 0.12 ? 0.65 : 1.05);
+      }
+      const double ring = std::abs(l.z) / p.clip;
+      if (std::abs(ring - 0.62) < 0.08 || ring > 0.9) return material(Mat::iron).base;
+      const double stave = std::atan2(l.y, l.x) / (2 * kPi) * 16;
+      const double f = stave - std::floor(stave);
+      return scale(
+          base,
+          f < 0.08 ? 0.62 : 0.9 + 0.2 * rand01(static_cast<int>(std::floor(stave)), 0, seed + 4));
+    }
+    case Mat::stone: {
+      if (l.z >= p.clip - 1e-9 && p.kind == Prim::barrel) {  // the well's mouth: dark water
+        const double radius = std::hypot(l.x, l.y);
+        if (radius < p.size.x - 7) {
+          const double ripple = 0.5 + 0.5 * std::sin(radius * 1.3);
+          return mix(rgb(24, 44, 70), rgb(54, 90, 120), ripple * 0.4);
+        }
+      }
+      // stones in courses: 8 units high, along the angle round the ring
+      const double course = (l.z + 40) / 8.0;
+      const int row = static_cast<int>(std::floor(course));
+      const double around = (std::atan2(l.y, l.x) / (2 * kPi) + 1) * 18 + (row % 2) * 0.5;
+      const int col = static_cast<int>(std::floor(around));
+      if (course - row < 0.14 || around - col < 0.06) return rgb(84, 80, 76);
+      return scale(mix(base, rgb(170, 160, 140), rand01(col, row, seed + 5)), 0.9);
+    }
+    case Mat::roof: {
+      const double shingle = (l.x + 60) / 7.0;
+      const int row = static_cast<int>(std::floor((l.y + 60) / 6.0));
+      const double f = shingle + (row % 2) * 0.5;
+      if ((l.y + 60) / 6.0 - row < 0.18 || f - std::floor(f) < 0.08) return scale(base, 0.62);
+      return scale(base, 0.9 + 0.2 * rand01(static_cast<int>(std::floor(f)), row, seed + 6));
+    }
+    case Mat::straw: {
+      const double n = value_noise(std::atan2(l.y, l.x) * 12, l.z, seed + 7);
+      return scale(base, 0.88 + 0.2 * n);
+    }
+    default:
+      return base;
+  }
 }
 
 // Surface colour before lighting; patterns are drawn in the primitive's own coordinates.
@@ -907,7 +1092,7 @@ Colour surface_colour(const Prim& p, const Hit& h) {
     return mi.base;
   }
   if (p.group == kCape && l.y > 0) return rgb(128, 26, 36);  // the lining
-  return mi.base;
+  return prop_surface(p, h, mi.base);
 }
 
 constexpr double kElevation = kPi / 6;  // the camera looks down 30 degrees
@@ -921,23 +1106,34 @@ struct Camera {
   Vec3 dir{0, std::cos(kElevation), -std::sin(kElevation)};  // into the screen
 };
 
+// The picture a model is rendered into: w x h pixels, the model's ground point (its origin) on
+// the point (foot_x, foot_y), `zoom` pixels per unit of the model, and a soft shadow on the
+// ground under it, an ellipse of radii (shadow_rx, shadow_ry). The defaults are the characters'
+// 132 x 132 frames.
+struct Shot {
+  int w = kCell, h = kCell;
+  double foot_x = 66.0, foot_y = kFeetY, zoom = kZoom;
+  double shadow_rx = 21.0, shadow_ry = 9.5;
+};
+
 // Soft shadow on the ground under the feet.
-void draw_shadow(Image& img) {
+void draw_shadow(Image& img, const Shot& shot) {
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x) {
-      const double dx = (x + 0.5 - 66) / 21.0, dy = (y + 0.5 - kFeetY) / 9.5;
+      const double dx = (x + 0.5 - shot.foot_x) / shot.shadow_rx;
+      const double dy = (y + 0.5 - shot.foot_y) / shot.shadow_ry;
       const double r = dx * dx + dy * dy;
       if (r < 1) img.blend(x, y, {20, 24, 16, 0.42 * std::pow(1 - r, 0.7)});
     }
 }
 
-// Renders the knight turned by `heading` (0 faces the viewer; positive turns towards the
-// screen's right) into a 132 x 132 image with a transparent background.
-Image render_knight(const Pose& pose, double heading) {
+// Renders the model `prims` (x to its right, y forwards, z up, standing on z = 0) turned by
+// `heading` (0 faces the viewer; positive turns towards the screen's right) into a picture as
+// `shot` places it, with a transparent background.
+Image render_model(std::vector<Prim> prims, double heading, const Shot& shot) {
   const Frame turn = turn_z(heading);
   // The model's forward (+y) must face the viewer (-y of the world) at heading 0: turn by pi.
   const Frame base = turn_z(kPi);
-  std::vector<Prim> prims = build_knight(pose);
   for (auto& p : prims) {
     auto xf = [&](Vec3 v) { return turn.to_parent(base.to_parent(v)); };
     p.c = xf(p.c);
@@ -951,14 +1147,14 @@ Image render_knight(const Pose& pose, double heading) {
   const Vec3 view = cam.dir * -1.0;
   const Vec3 half = normalize(light + view);
 
-  const int n = kCell * kSuper;
-  std::vector<double> depth(static_cast<size_t>(n) * n, 1e30);
-  std::vector<int> group(static_cast<size_t>(n) * n, 0);
-  std::vector<Colour> col(static_cast<size_t>(n) * n);
-  for (int sy = 0; sy < n; ++sy)
+  const int n = shot.w * kSuper, m = shot.h * kSuper;
+  std::vector<double> depth(static_cast<size_t>(n) * m, 1e30);
+  std::vector<int> group(static_cast<size_t>(n) * m, 0);
+  std::vector<Colour> col(static_cast<size_t>(n) * m);
+  for (int sy = 0; sy < m; ++sy)
     for (int sx = 0; sx < n; ++sx) {
-      const double X = ((sx + 0.5) / kSuper - 66.0) / kZoom;
-      const double U = (kFeetY - (sy + 0.5) / kSuper) / kZoom;
+      const double X = ((sx + 0.5) / kSuper - shot.foot_x) / shot.zoom;
+      const double U = (shot.foot_y - (sy + 0.5) / kSuper) / shot.zoom;
       const Vec3 ro = cam.right * X + cam.up * U - cam.dir * 200.0;
       Hit hit;
       for (size_t i = 0; i < prims.size(); ++i) {
@@ -998,7 +1194,7 @@ Image render_knight(const Pose& pose, double heading) {
   std::vector<double> cover(col.size(), 0);
   const Colour ink = rgb(30, 24, 34);
   constexpr int kR = kSuper;  // one output pixel
-  for (int sy = 0; sy < n; ++sy)
+  for (int sy = 0; sy < m; ++sy)
     for (int sx = 0; sx < n; ++sx) {
       const size_t k = static_cast<size_t>(sy) * n + sx;
       if (group[k] == 0) {
@@ -1007,7 +1203,7 @@ Image render_knight(const Pose& pose, double heading) {
           for (int dx = -kR; dx <= kR && !near; ++dx) {
             if (dx * dx + dy * dy > kR * kR + 1) continue;
             const int x = sx + dx, y = sy + dy;
-            if (x < 0 || y < 0 || x >= n || y >= n) continue;
+            if (x < 0 || y < 0 || x >= n || y >= m) continue;
             near = group[static_cast<size_t>(y) * n + x] != 0;
           }
         if (near) {
@@ -1020,7 +1216,7 @@ Image render_knight(const Pose& pose, double heading) {
       for (int dy = -kR + 1; dy <= kR - 1 && !edge; ++dy)
         for (int dx = -kR + 1; dx <= kR - 1 && !edge; ++dx) {
           const int x = sx + dx, y = sy + dy;
-          if (x < 0 || y < 0 || x >= n || y >= n) continue;
+          if (x < 0 || y < 0 || x >= n || y >= m) continue;
           const size_t j = static_cast<size_t>(y) * n + x;
           edge = group[j] != 0 && group[j] != group[k] && depth[j] < depth[k] - 2.5;
         }
@@ -1028,11 +1224,11 @@ Image render_knight(const Pose& pose, double heading) {
       cover[k] = 1;
     }
 
-  Image img(kCell, kCell);
-  draw_shadow(img);
-  Image fig(kCell, kCell);
-  for (int y = 0; y < kCell; ++y)
-    for (int x = 0; x < kCell; ++x) {
+  Image img(shot.w, shot.h);
+  if (shot.shadow_rx > 0) draw_shadow(img, shot);
+  Image fig(shot.w, shot.h);
+  for (int y = 0; y < shot.h; ++y)
+    for (int x = 0; x < shot.w; ++x) {
       double r = 0, g = 0, b = 0, a = 0;
       for (int j = 0; j < kSuper; ++j)
         for (int i = 0; i < kSuper; ++i) {
@@ -1046,6 +1242,10 @@ Image render_knight(const Pose& pose, double heading) {
     }
   img.draw(fig, 0, 0);
   return img;
+}
+
+Image render_knight(const Pose& pose, double heading) {
+  return render_model(build_knight(pose), heading, Shot{});
 }
 
 // Heading on the screen for each direction code 1..8: 1 down-left, 2 left, 3 up-left, 4 up,
@@ -1091,6 +1291,10 @@ Pose walk_pose(double t) {
 
 constexpr int kIdleFrames = 20;
 constexpr int kWalkFrames = 12;
+// The foot point every frame list of the characters states ("foot"): the middle of the lowest
+// row of the figures' pixels (their soles and outline, below the ground point kFeetY, where the
+// toes reach forwards), the pixel a game stands on the character's position.
+constexpr int kFootX = 66, kFootY = 78;
 
 std::vector<Image> knight_frames(bool walk, int code) {
   const int count = walk ? kWalkFrames : kIdleFrames;
@@ -1109,6 +1313,7 @@ void write_knight_sheet(const std::filesystem::path& dir, bool walk, int code) {
   const std::string stem = "knight_" + action + "_dir" + std::to_string(code);
   Image sheet(kCell * static_cast<int>(frames.size()), kCell);
   nlohmann::ordered_json list;
+  list["foot"] = {{"x", kFootX}, {"y", kFootY}};
   list["frames"] = nlohmann::ordered_json::array();
   for (size_t i = 0; i < frames.size(); ++i) {
     const int x = kCell * static_cast<int>(i);
@@ -1122,6 +1327,311 @@ void write_knight_sheet(const std::filesystem::path& dir, bool walk, int code) {
   const std::filesystem::path folder = dir / "KnightBasic" / (walk ? "Walk" : "Idle");
   save_png(sheet, folder / (stem + ".png"));
   write_text(folder / (stem + ".json"), list.dump(2) + "\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The villager: a second character built like the knight (the same frames, camera and foot
+// point), in a green tunic and a straw hat, without arms or armour.
+
+std::vector<Prim> build_villager(const Pose& pose) {
+  std::vector<Prim> ps;
+  constexpr double kThigh = 10.0, kShin = 10.0, kAnkle = 3.0;
+  double reach = 0;
+  for (int i = 0; i < 2; ++i)
+    reach = std::max(reach, kThigh * std::cos(pose.leg_swing[i]) +
+                                kShin * std::cos(pose.leg_swing[i] - pose.knee[i]));
+  const double hip = kAnkle + reach;
+  for (int i = 0; i < 2; ++i) {
+    const double side = i == 0 ? -1 : 1;
+    const double a = pose.leg_swing[i], b = pose.knee[i];
+    const Vec3 h{side * 4.2, 0, hip};
+    const Vec3 k = h + Vec3{0, std::sin(a), -std::cos(a)} * kThigh;
+    const Vec3 an = k + Vec3{0, std::sin(a - b), -std::cos(a - b)} * kShin;
+    const int g = i == 0 ? kLegL : kLegR;
+    ps.push_back(capsule(h, k, 3.4, Mat::trousers, g));
+    ps.push_back(capsule(k, an, 3.0, Mat::trousers, g));
+    const double pitch = std::clamp((a - b) * 0.5, -0.5, 0.5);
+    Frame ff = frame_along({0, -std::sin(pitch), std::cos(pitch)}, {1, 0, 0});
+    ps.push_back(ellipsoid(an + Vec3{0, 1.6, -0.8}, {3.2, 5.0, 2.4}, Mat::leather,
+                           i == 0 ? kBootL : kBootR, ff));
+  }
+
+  const Frame lean = frame_along({0, std::sin(pose.lean), std::cos(pose.lean)}, {1, 0, 0});
+  const Vec3 base{0, 0, hip + pose.bob};
+  auto up = [&](Vec3 v) { return base + lean.to_parent(v); };
+  const double br = pose.breathe;
+
+  ps.push_back(ellipsoid(up({0, 0, -2.5}), {8.8, 6.8, 6.2}, Mat::tunic, kSkirt, lean));
+  ps.push_back(ellipsoid(up({0, 0.3, 2.2}), {9.0, 6.9, 1.6}, Mat::leather, kBelt, lean));
+  ps.push_back(box(up({0, 6.9, 2.2}), {1.4, 0.7, 1.3}, Mat::iron, kBelt, lean));
+  ps.push_back(ellipsoid(up({0, 0.3, 10.5 + br * 0.3}), {9.0 + br * 0.25, 6.6 + br * 0.35, 9.0},
+                         Mat::tunic, kBody, lean));
+  ps.push_back(ellipsoid(up({0, 0, 19.0 + br * 0.4}), {3.4, 3.2, 3.0}, Mat::skin, kBody, lean));
+  // A satchel at the right hip.
+  ps.push_back(box(up({10.0, -0.5, -0.5}), {1.6, 4.4, 4.0}, Mat::leather, kShield, lean));
+
+  // Head: face, hair, eyes and nose; a straw hat with a red band.
+  const Vec3 head = up({0, 0.4, 26.0 + br * 0.5});
+  auto at_head = [&](Vec3 v) { return head + lean.to_parent(v); };
+  ps.push_back(ellipsoid(head, {6.6, 6.4, 7.4}, Mat::skin, kHead, lean));
+  ps.push_back(ellipsoid(at_head({0, -1.5, 1.4}), {7.0, 6.3, 6.6}, Mat::hair, kHead, lean));
+  for (const double side : {-1.0, 1.0})
+    ps.push_back(sphere(at_head({side * 2.4, 5.8, 0.4}), 1.0, Mat::eye, kHead));
+  ps.push_back(sphere(at_head({0, 6.6, -1.2}), 1.2, Mat::skin, kHead));
+  ps.push_back(ellipsoid(at_head({0, -0.3, 5.4}), {12.5, 12.5, 1.1}, Mat::straw, kPlume, lean));
+  ps.push_back(ellipsoid(at_head({0, -0.3, 6.6}), {6.7, 6.5, 1.1}, Mat::red, kPlume, lean));
+  ps.push_back(ellipsoid(at_head({0, -0.3, 8.0}), {6.3, 6.1, 4.2}, Mat::straw, kPlume, lean));
+
+  // Arms swinging against the legs, hands hanging.
+  for (int i = 0; i < 2; ++i) {
+    const double side = i == 0 ? -1 : 1;
+    const Vec3 sh = up({side * 9.6, 0, 16.0 + br * 0.5});
+    const int g = i == 0 ? kArmL : kArmR;
+    const double sw = 0.06 - 0.8 * pose.leg_swing[i];
+    ps.push_back(ellipsoid(sh + Vec3{side * 0.4, 0, 0.8}, {4.2, 4.2, 3.8}, Mat::tunic, g));
+    const Vec3 el = sh + Vec3{side * 1.2, std::sin(sw) * 7.5, -std::cos(sw) * 7.5};
+    const Vec3 hand = el + Vec3{side * 0.2, std::sin(sw + 0.3) * 7.0, -std::cos(sw + 0.3) * 7.0};
+    ps.push_back(capsule(sh, el, 2.7, Mat::tunic, g));
+    ps.push_back(capsule(el, hand, 2.3, Mat::skin, g));
+    ps.push_back(sphere(hand, 2.4, Mat::skin, g));
+  }
+  for (auto& p : ps) finish(p);
+  return ps;
+}
+
+// One strip of 132 x 132 frames of the villager and its frame list, laid out as the knight's.
+void write_villager_sheet(const std::filesystem::path& dir, bool walk, int code) {
+  const int count = walk ? kWalkFrames : kIdleFrames;
+  const std::string action = walk ? "walk" : "idle";
+  const std::string stem = "villager_" + action + "_dir" + std::to_string(code);
+  Image sheet(kCell * count, kCell);
+  nlohmann::ordered_json list;
+  list["foot"] = {{"x", kFootX}, {"y", kFootY}};
+  list["frames"] = nlohmann::ordered_json::array();
+  for (int i = 0; i < count; ++i) {
+    const double t = static_cast<double>(i) / count;
+    const Pose pose = walk ? walk_pose(t) : idle_pose(t);
+    const int x = kCell * i;
+    sheet.draw(render_model(build_villager(pose), heading_of(code), Shot{}), x, 0);
+    nlohmann::ordered_json f;
+    f["filename"] = stem + "_" + std::to_string(i);
+    f["frame"] = {{"x", x}, {"y", 0}, {"w", kCell}, {"h", kCell}};
+    f["duration"] = walk ? 60 : 70;
+    list["frames"].push_back(f);
+  }
+  const std::filesystem::path folder = dir / "Villager" / (walk ? "Walk" : "Idle");
+  save_png(sheet, folder / (stem + ".png"));
+  write_text(folder / (stem + ".json"), list.dump(2) + "\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Props for Tiled maps: trees, crates, barrels, a well and a bush, modelled and shaded as the
+// characters are, each standing on the centre of a cell.
+
+// Groups of the props' parts, apart from the characters' (outlines run between groups).
+enum PropGroup { kTrunk = 20, kCrown = 21, kCrateBody = 40, kBarrelBody = 45, kWellRing = 50 };
+
+// A prop's parts, its turn, its size (pixels per unit) and the radii of its shadow (units).
+struct PropModel {
+  std::vector<Prim> prims;
+  double heading = 0;
+  double zoom = 1;
+  double shadow_rx = 0, shadow_ry = 0;
+};
+
+PropModel tree_model() {
+  PropModel m;
+  m.prims.push_back(capsule({0, 0, -2}, {0, 0, 52}, 6.0, Mat::bark, kTrunk));
+  m.prims.push_back(ellipsoid({0, 0, 0}, {9, 9, 3}, Mat::bark, kTrunk));
+  m.prims.push_back(capsule({0, 0, 40}, {11, 4, 60}, 3.0, Mat::bark, kTrunk));
+  const std::array<std::pair<Vec3, double>, 6> blobs{{{{0, 0, 82}, 31},
+                                                      {{-21, 10, 68}, 19},
+                                                      {{21, -6, 70}, 20},
+                                                      {{8, 14, 96}, 19},
+                                                      {{-10, -12, 100}, 18},
+                                                      {{2, 2, 113}, 14}}};
+  for (size_t i = 0; i < blobs.size(); ++i)
+    m.prims.push_back(ellipsoid(blobs[i].first,
+                                {blobs[i].second, blobs[i].second, blobs[i].second * 0.88},
+                                Mat::leaves, kCrown + static_cast<int>(i)));
+  m.zoom = 1.55;
+  m.shadow_rx = 34;
+  m.shadow_ry = 16;
+  return m;
+}
+
+PropModel crate_model() {
+  PropModel m;
+  m.prims.push_back(box({0, 0, 21}, {21, 21, 21}, Mat::crate_wood, kCrateBody));
+  m.heading = kPi / 4;  // its sides along the map's axes
+  m.zoom = 1.35;
+  m.shadow_rx = 34;
+  m.shadow_ry = 17;
+  return m;
+}
+
+PropModel barrel_model() {
+  PropModel m;
+  m.prims.push_back(barrel({0, 0, 22}, 15, 30, 22, Mat::barrel_wood, kBarrelBody));
+  m.zoom = 1.35;
+  m.shadow_rx = 21;
+  m.shadow_ry = 10.5;
+  return m;
+}
+
+// A frame tilted by `angle` about the x axis.
+Frame tilt_x(double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  return {{1, 0, 0}, {0, c, s}, {0, -s, c}};
+}
+
+PropModel well_model() {
+  PropModel m;
+  m.prims.push_back(barrel({0, 0, 15}, 34, 400, 15, Mat::stone, kWellRing));
+  for (const double side : {-1.0, 1.0})
+    m.prims.push_back(box({side * 30, 0, 45}, {3.5, 3.5, 32}, Mat::wood, kWellRing + 1));
+  m.prims.push_back(capsule({-30, 0, 66}, {30, 0, 66}, 2.2, Mat::wood, kWellRing + 2));
+  m.prims.push_back(capsule({0, 0, 66}, {0, 0, 42}, 0.7, Mat::rope, kWellRing + 2));
+  m.prims.push_back(barrel({0, 0, 37}, 6, 20, 5, Mat::barrel_wood, kWellRing + 3));
+  m.prims.push_back(box({0, 14, 84}, {42, 17, 1.5}, Mat::roof, kWellRing + 4, tilt_x(-0.6)));
+  m.prims.push_back(box({0, -14, 84}, {42, 17, 1.5}, Mat::roof, kWellRing + 5, tilt_x(0.6)));
+  m.heading = kPi / 4;
+  m.zoom = 1.35;
+  m.shadow_rx = 50;
+  m.shadow_ry = 25;
+  return m;
+}
+
+PropModel bush_model() {
+  PropModel m;
+  const std::array<std::pair<Vec3, double>, 4> blobs{
+      {{{0, 0, 14}, 20}, {{-14, 8, 10}, 14}, {{14, -6, 10}, 14}, {{4, 10, 22}, 12}}};
+  for (size_t i = 0; i < blobs.size(); ++i)
+    m.prims.push_back(ellipsoid(blobs[i].first,
+                                {blobs[i].second, blobs[i].second, blobs[i].second * 0.8},
+                                Mat::leaves, kCrown + 10 + static_cast<int>(i)));
+  m.zoom = 1.4;
+  m.shadow_rx = 30;
+  m.shadow_ry = 14;
+  return m;
+}
+
+Image render_prop(PropModel m) {
+  for (auto& p : m.prims) finish(p);
+  Shot shot;
+  shot.w = gen_support::kPropTileW;
+  shot.h = gen_support::kPropTileH;
+  shot.foot_y = gen_support::kPropTileH - gen_support::kPropFootAbove;
+  shot.zoom = m.zoom;
+  shot.shadow_rx = m.shadow_rx * m.zoom;
+  shot.shadow_ry = m.shadow_ry * m.zoom;
+  return render_model(std::move(m.prims), m.heading, shot);
+}
+
+// A block of mud: dark wet earth with puddles that mirror the sky.
+Image make_mud(uint32_t seed) {
+  return paint_block(99, [seed](const FacePoint& p, double x, double y) {
+    if (p.face == Face::top) {
+      const double n = fbm(x / 9.0, y / 4.5, seed, 5);
+      Colour c = mix(rgb(104, 72, 44), rgb(72, 50, 32), n);
+      const double wet = fbm(x / 22.0, y / 11.0, seed + 1, 3);
+      if (wet > 0.6) {
+        const double depth = std::clamp((wet - 0.6) * 12, 0.0, 1.0);
+        c = mix(c, mix(rgb(120, 136, 150), rgb(160, 184, 204), value_noise(x / 5, y / 2, seed + 2)),
+                depth * 0.85);
+      } else if (wet > 0.56) {
+        c = scale(c, 0.8);  // the wet rim of a puddle
+      }
+      if (rand01(static_cast<int>(x), static_cast<int>(y), seed + 3) < 0.03) c = scale(c, 1.25);
+      return scale(c, top_light(p));
+    }
+    const double light = p.face == Face::left ? kLeftLight : kRightLight;
+    Colour c = earth(p, x, y, seed + 12);
+    if (p.t < 6) c = mix(rgb(70, 48, 30), c, p.t / 6);  // soaked just under the top
+    return scale(c, light * 0.92);
+  });
+}
+
+// A <tile> element with the given property lines.
+std::string tsx_tile(int id, const std::string& properties) {
+  return " <tile id=\"" + std::to_string(id) + "\">\n  <properties>\n" + properties +
+         "  </properties>\n </tile>\n";
+}
+
+std::string tsx_property(const std::string& name, const std::string& type,
+                         const std::string& value) {
+  return "   <property name=\"" + name + "\"" + (type.empty() ? "" : " type=\"" + type + "\"") +
+         " value=\"" + value + "\"/>\n";
+}
+
+// A one-image tileset of `tiles` (each at most `w` x `h`, standing on the bottom of its place,
+// `columns` to a row) as <folder>/<name>.png and <folder>/<name>.tsx, the tiles moved down by
+// `offset_y`; `properties[i]` holds tile i's property lines.
+void write_tileset(const std::filesystem::path& folder, const std::string& name,
+                   const std::vector<Image>& tiles, int w, int h, int columns, int offset_y,
+                   const std::vector<std::string>& properties) {
+  const int count = static_cast<int>(tiles.size());
+  const int rows = (count + columns - 1) / columns;
+  Image sheet(w * columns, h * rows);
+  for (int i = 0; i < count; ++i) {
+    const Image& t = tiles[static_cast<size_t>(i)];
+    sheet.draw(t, (i % columns) * w + (w - t.width()) / 2, (i / columns) * h + h - t.height());
+  }
+  std::string tsx =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<tileset version=\"1.8\" tiledversion=\"1.8.2\" name=\"" +
+      name + "\" tilewidth=\"" + std::to_string(w) + "\" tileheight=\"" + std::to_string(h) +
+      "\" tilecount=\"" + std::to_string(count) + "\" columns=\"" + std::to_string(columns) +
+      "\">\n <tileoffset x=\"0\" y=\"" + std::to_string(offset_y) + "\"/>\n <image source=\"" +
+      name + ".png\" width=\"" + std::to_string(sheet.width()) + "\" height=\"" +
+      std::to_string(sheet.height()) + "\"/>\n";
+  for (int i = 0; i < count; ++i) tsx += tsx_tile(i, properties[static_cast<size_t>(i)]);
+  tsx += "</tileset>\n";
+  save_png(sheet, folder / (name + ".png"));
+  write_text(folder / (name + ".tsx"), tsx);
+}
+
+// tiles/ground.tsx: the demo's blocks and mud as a Tiled tileset, each block's top face on its
+// cell (the tiles move down by half a cell); water and the wall are walls, mud costs 4.
+void write_ground_tileset(const std::filesystem::path& dir) {
+  using namespace gen_support;
+  std::vector<Image> tiles(kGroundTileCount, Image(0, 0));
+  std::vector<std::string> props(kGroundTileCount);
+  const auto set = [&](GroundTile id, Image img, const std::string& name,
+                       const std::string& extra = {}) {
+    tiles[id] = std::move(img);
+    props[id] = tsx_property("name", "", name) + extra;
+  };
+  const std::string wall = tsx_property("wall", "bool", "true");
+  set(kGrass, make_grass(67), "grass");
+  set(kFlowerGrass, make_flower_grass(71), "flowers");
+  set(kDirt, make_dirt(68), "dirt");
+  set(kSandPath, make_sand_path(69), "path");
+  set(kMud, make_mud(72), "mud", tsx_property("cost", "float", "4"));
+  set(kWater, make_water(70), "water", wall);
+  set(kWall, make_wall(66, 165), "wall", wall);
+  write_tileset(dir / "tiles", "ground", tiles, kGroundTileW, kGroundTileH, kGroundColumns,
+                kCell / 4, props);
+}
+
+// props/props.tsx: the props, one a tile, for tile objects; all but the bush are walls.
+void write_prop_tileset(const std::filesystem::path& dir) {
+  using namespace gen_support;
+  std::vector<Image> tiles(kPropTileCount, Image(0, 0));
+  std::vector<std::string> props(kPropTileCount);
+  const std::string wall = tsx_property("wall", "bool", "true");
+  const auto set = [&](PropTile id, const PropModel& m, const std::string& name, bool blocks) {
+    tiles[id] = render_prop(m);
+    props[id] =
+        tsx_property("name", "", name) + (blocks ? wall : tsx_property("wall", "bool", "false"));
+  };
+  set(kTree, tree_model(), "tree", true);
+  set(kCrate, crate_model(), "crate", true);
+  set(kBarrel, barrel_model(), "barrel", true);
+  set(kWell, well_model(), "well", true);
+  set(kBush, bush_model(), "bush", false);
+  write_tileset(dir / "props", "props", tiles, kPropTileW, kPropTileH, kPropTileCount,
+                kPropFootAbove, props);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1275,9 +1785,13 @@ int main(int argc, char** argv) {
     } else if (args.size() <= 1) {
       const std::filesystem::path dir = args.empty() ? "assets" : args[0];
       write_tile_sheet(dir);
+      write_ground_tileset(dir);
+      write_prop_tileset(dir);
       for (int code = 1; code <= 8; ++code) {
         write_knight_sheet(dir, false, code);
         write_knight_sheet(dir, true, code);
+        write_villager_sheet(dir, false, code);
+        write_villager_sheet(dir, true, code);
       }
     } else {
       std::fprintf(stderr,

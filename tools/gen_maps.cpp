@@ -6,6 +6,9 @@
 //                        demo's tile sheet (read from SOURCE_DIR/assets/tiles)
 //   gen_maps --walkabout OUT_DIR
 //                        writes the walkabout example's map and its art into OUT_DIR
+//   gen_maps --guide OUT_FILE
+//                        writes the guide's map (assets/maps/guide.tmx), made of the tilesets
+//                        that gen_art writes into assets/tiles and assets/props
 //
 // The maps are small isometric maps (32 x 16 cells) which together use every part of the Tiled
 // format the loader reads: one-image tilesets with margin, spacing and a transparent colour,
@@ -1048,15 +1051,15 @@ std::string course_map(const fs::path& source_dir) {
 // The walkabout map, row 0 first. Ground: '.' grass, ',' darker grass, '~' mud (cost 4), '='
 // stone path. Walls (the sorted layer "walls", on grass): '#'. Props (tile objects in the sorted
 // layer "props", on grass): 'T' tree and 'c' crate (both walls), 'b' bush. 'K' is grass where
-// the knight starts (the point object "knight"). The box of walls at the right holds cells that
-// cannot be reached.
+// the knight starts (the point object "knight"), 'V' grass where a villager starts (point objects
+// "villager"). The box of walls at the right holds cells that cannot be reached.
 constexpr std::array<const char*, 24> kWalkabout{
     "........................", "..............T......b..", "..######.............~~.",
     "..#,,,,#...====......~~.", "..#,,......=..=.........", "..######...=..=....T....",
     "...........====.........", "..T..........=....#####.", "......~~.....=....#,,,#.",
-    "......~~~....=....#,#,#.", "......~~.....=....#,,,#.", ".............=....#####.",
+    "......~~~....=.V..#,#,#.", "......~~.....=....#,,,#.", ".............=....#####.",
     "..b........K.=..........", "........###..=...c......", "........#....=..........",
-    "........#....=....T.....", ".....T.......=..........", ".............=.....~~~..",
+    ".......V#....=....T.....", ".....T.......=..........", "............V=.....~~~..",
     "...######....=.....~~~..", "........#....=..........", "..b.....#....=......b...",
     "........#....=..........", ".............=..........", "........................",
 };
@@ -1171,6 +1174,7 @@ std::string walkabout_map() {
   };
   const std::string wall = "    <property name=\"wall\" type=\"bool\" value=\"true\"/>\n";
   std::string ground, walls, props, start;
+  std::vector<std::pair<int, int>> villagers;
   int next_object = 1;
   for (int y = 0; y < h; ++y) {
     ground += "   ";
@@ -1191,11 +1195,16 @@ std::string walkabout_map() {
         start = "  <object id=\"@\" name=\"knight\" " + walk_cell_centre(x, y) +
                 ">\n   <point/>\n  </object>\n";
       }
+      if (c == 'V') villagers.emplace_back(x, y);
     }
     ground += "\n";
     walls += "\n";
   }
   start.replace(start.find('@'), 1, std::to_string(next_object++));
+  for (const auto& [x, y] : villagers) {
+    start += "  <object id=\"" + std::to_string(next_object++) + "\" name=\"villager\" " +
+             walk_cell_centre(x, y) + ">\n   <point/>\n  </object>\n";
+  }
   const std::string size =
       "width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"";
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -1230,15 +1239,119 @@ void write_walkabout(const fs::path& dir) {
   write_text(dir / "walkabout.tmx", walkabout_map());
 }
 
+// ---------------------------------------------------------------------------------------------
+// The guide's map
+
+// The guide's map, row 0 first. Ground: '.' grass, ',' flowers, ':' dirt, '=' stone path, '~' mud
+// (cost 4), 'w' water (a wall). Walls (the sorted tile layer "walls", on grass): '#'. Props (tile
+// objects in the sorted layer "props", on grass): 'T' tree, 'c' crate, 'b' barrel, 'W' the well
+// (all walls), 'u' bush (not a wall). On grass too: 'K' where the knight starts (the point
+// object "knight"), 'V' where villagers start (point objects "villager").
+constexpr std::array<const char*, 14> kGuide{
+    "......T,,..T..", ".....====...,.", ".#####.=..u...", ".#c:.#.=......", ".#.K:#.=..T...",
+    ".#...#.=......", ".##.##.====...", "......~~..=..b", ".,...~~~..=.cb", "..u...~..W=...",
+    ".......,..=.V.", "..ww...V..=.T.", ".www.,....=..V", "..T......,=...",
+};
+
+// A point object named `name` on the centre of cell (cx, cy) of 132 x 66 cells.
+std::string guide_point(int id, const std::string& name, int cx, int cy) {
+  return "  <object id=\"" + std::to_string(id) + "\" name=\"" + name + "\" x=\"" +
+         std::to_string(cx * 66 + 33) + "\" y=\"" + std::to_string(cy * 66 + 33) +
+         "\">\n   <point/>\n  </object>\n";
+}
+
+// guide.tmx: a 14 x 14 map of 132 x 66 cells made of the art's Tiled tilesets
+// (../tiles/ground.tsx, ../props/props.tsx, written by gen_art): a walled yard with a gap
+// where the knight starts, a stone path, mud, a pond, trees, crates, barrels, bushes and the
+// well, and the villagers' starts.
+std::string guide_map() {
+  using namespace gen_support;
+  const int w = static_cast<int>(std::string(kGuide[0]).size());
+  const int h = static_cast<int>(kGuide.size());
+  constexpr int kGroundFirst = 1, kPropsFirst = kGroundFirst + kGroundTileCount;
+  const std::string sorted =
+      "  <properties>\n   <property name=\"sorted\" type=\"bool\" value=\"true\"/>\n"
+      "  </properties>\n";
+  std::string ground, walls, props, markers;
+  int next_object = 1;
+  std::vector<std::pair<int, int>> villagers;
+  std::pair<int, int> knight{-1, -1};
+  for (int y = 0; y < h; ++y) {
+    ground += "   ";
+    walls += "   ";
+    for (int x = 0; x < w; ++x) {
+      const char c = kGuide[static_cast<size_t>(y)][x];
+      const GroundTile floor = c == ','   ? kFlowerGrass
+                               : c == ':' ? kDirt
+                               : c == '=' ? kSandPath
+                               : c == '~' ? kMud
+                               : c == 'w' ? kWater
+                                          : kGrass;
+      const bool last = x + 1 == w && y + 1 == h;
+      ground += std::to_string(kGroundFirst + floor) + (last ? "" : ",");
+      walls += (c == '#' ? std::to_string(kGroundFirst + kWall) : "0") + (last ? "" : ",");
+      const int prop = c == 'T'   ? kTree
+                       : c == 'c' ? kCrate
+                       : c == 'b' ? kBarrel
+                       : c == 'W' ? kWell
+                       : c == 'u' ? kBush
+                                  : -1;
+      if (prop >= 0) {
+        props += "  <object id=\"" + std::to_string(next_object++) + "\" gid=\"" +
+                 std::to_string(kPropsFirst + prop) + "\" x=\"" + std::to_string(x * 66 + 33) +
+                 "\" y=\"" + std::to_string(y * 66 + 33) + "\" width=\"" +
+                 std::to_string(kPropTileW) + "\" height=\"" + std::to_string(kPropTileH) +
+                 "\"/>\n";
+      }
+      if (c == 'K') knight = {x, y};
+      if (c == 'V') villagers.emplace_back(x, y);
+    }
+    ground += "\n";
+    walls += "\n";
+  }
+  markers += guide_point(next_object++, "knight", knight.first, knight.second);
+  for (const auto& [x, y] : villagers) markers += guide_point(next_object++, "villager", x, y);
+  const std::string size =
+      "width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<map version=\"1.8\" tiledversion=\"1.8.2\" orientation=\"isometric\" "
+         "renderorder=\"right-down\" " +
+         size +
+         " tilewidth=\"132\" tileheight=\"66\" infinite=\"0\" nextlayerid=\"5\" "
+         "nextobjectid=\"" +
+         std::to_string(next_object) +
+         "\">\n"
+         " <tileset firstgid=\"" +
+         std::to_string(kGroundFirst) +
+         "\" source=\"../tiles/ground.tsx\"/>\n"
+         " <tileset firstgid=\"" +
+         std::to_string(kPropsFirst) +
+         "\" source=\"../props/props.tsx\"/>\n"
+         " <layer id=\"1\" name=\"ground\" " +
+         size + ">\n  <data encoding=\"csv\">\n" + ground +
+         "  </data>\n </layer>\n"
+         " <layer id=\"2\" name=\"walls\" " +
+         size + ">\n" + sorted + "  <data encoding=\"csv\">\n" + walls +
+         "  </data>\n </layer>\n"
+         " <objectgroup id=\"3\" name=\"props\">\n" +
+         sorted + props +
+         " </objectgroup>\n"
+         " <objectgroup id=\"4\" name=\"markers\">\n" +
+         markers + " </objectgroup>\n</map>\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const bool course = args.size() == 3 && args[0] == "--course";
   const bool walkabout = args.size() == 2 && args[0] == "--walkabout";
-  if (!course && !walkabout && (args.size() != 1 || args[0].empty() || args[0][0] == '-')) {
+  const bool guide = args.size() == 2 && args[0] == "--guide";
+  if (!course && !walkabout && !guide &&
+      (args.size() != 1 || args[0].empty() || args[0][0] == '-')) {
     std::fprintf(stderr,
-                 "usage: gen_maps OUT_DIR | --course SOURCE_DIR OUT_FILE | --walkabout OUT_DIR\n");
+                 "usage: gen_maps OUT_DIR | --course SOURCE_DIR OUT_FILE | --walkabout OUT_DIR | "
+                 "--guide OUT_FILE\n");
     return 2;
   }
   try {
@@ -1247,6 +1360,8 @@ int main(int argc, char** argv) {
       write_text(args[2], course_map(args[1]));
     else if (walkabout)
       write_walkabout(args[1]);
+    else if (guide)
+      write_text(args[1], guide_map());
     else
       write_maps(args[0]);
   } catch (const std::exception& e) {

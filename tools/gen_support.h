@@ -59,3 +59,31 @@ inline double rand01(int x, int y, std::uint32_t seed) {
 }
 
 }  // namespace gen_support
+
+// The tilesets that gen_art draws for Tiled maps and gen_maps places: the ids of their tiles.
+namespace gen_support {
+
+/// assets/tiles/ground.tsx: 132 x 165 tiles, each a block standing on its cell (the demo's
+/// blocks and mud), moved down by half a cell so that a block's top face lies on its cell.
+enum GroundTile : int {
+  kGrass = 0,
+  kFlowerGrass,
+  kDirt,
+  kSandPath,
+  kMud,
+  kWater,
+  kWall,
+  kGroundTileCount
+};
+
+/// assets/props/props.tsx: 132 x 264 props for tile objects, each standing on the centre of the
+/// cell its object is placed on.
+enum PropTile : int { kTree = 0, kCrate, kBarrel, kWell, kBush, kPropTileCount };
+
+constexpr int kGroundTileW = 132, kGroundTileH = 165, kGroundColumns = 4;
+constexpr int kPropTileW = 132, kPropTileH = 264;
+/// How far above a prop picture's bottom edge its foot stands: the props tileset moves its tiles
+/// down by as much (its tile offset), so that the foot lands on the object's point.
+constexpr int kPropFootAbove = 33;
+
+}  // namespace gen_support

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -26,10 +25,22 @@ constexpr double kScriptFrameMs = 20;  // the game's time per frame under "--fra
 constexpr double kZoomStep = 1.25;     // one wheel notch or key press
 constexpr double kKnightScale = 0.75;
 constexpr double kKnightSpeed = 3;  // cells per second
-// The knight's animations: a folder per action, a frame list per direction. Their 132 x 132
-// frames stand on this pixel where a frame list does not name its foot point.
+// The characters' animations: a folder per action, a frame list per direction, each list naming
+// its foot point.
 constexpr const char* kKnightFolder = "assets/KnightBasic";
-constexpr durmalt::ScreenPos kKnightFoot{66, 78};
+constexpr const char* kVillagerFolder = "assets/Villager";
+// The villagers walk the same ways on every run.
+constexpr double kVillagerScale = 0.75;
+constexpr std::uint32_t kVillagerSeed = 2026;
+
+// The starts of the first "--villagers" of the map's villagers.
+std::vector<durmalt::CellPos> villager_starts(const World& world, const Options& options) {
+  std::vector<durmalt::CellPos> starts = world.villagers;
+  if (options.villagers && static_cast<std::size_t>(*options.villagers) < starts.size()) {
+    starts.resize(static_cast<std::size_t>(*options.villagers));
+  }
+  return starts;
+}
 
 std::unique_ptr<durmalt::SDL2Wrapper> open_window() {
   durmalt::WindowOptions options;
@@ -71,10 +82,26 @@ Game::Game(Options options)
       watcher_(world_->map),
       knight_(durmalt::CellPosF{static_cast<double>(world_->start.x),
                                 static_cast<double>(world_->start.y)}),
+      villagers_(villager_starts(*world_, options_), kVillagerSeed),
       script_(options_.clicks.begin(), options_.clicks.end()) {
-  knight_.load_animations(*window_, kKnightFolder, {"idle", "walk"}, kKnightFoot);
+  knight_.load_animations(*window_, kKnightFolder);
   knight_.scale = kKnightScale;
   knight_.speed = kKnightSpeed;
+  if (!villagers_.characters().empty()) {
+    // Loaded once; each villager gets the same animations (the images are shared).
+    durmalt::Character looks;
+    looks.load_animations(*window_, kVillagerFolder);
+    for (durmalt::Character& villager : villagers_.characters()) {
+      for (const char* action : {"idle", "walk"}) {
+        for (int direction = 1; direction <= 8; ++direction) {
+          looks.action = action;
+          looks.direction = direction;
+          villager.set_animation(action, direction, *looks.animation());
+        }
+      }
+      villager.scale = kVillagerScale;
+    }
+  }
   const auto [w, h] = window_->window_size();
   camera_ = durmalt::tiled::Camera(durmalt::tiled::map_bounds(world_->map), w, h);
   camera_.set_zoom(options_.zoom);
@@ -135,9 +162,8 @@ void Game::handle_input() {
 
 void Game::click(durmalt::ScreenPos pixel) {
   // What the last frame shows there: a tall wall or a prop is clicked on its own cell, however
-  // high above it the click lands; the knight is clicked on his.
-  const durmalt::tiled::PickResult hit = scene_->pick(pixel);
-  walk_to(hit.kind == durmalt::tiled::PickResult::Kind::Character ? knight_.cell() : hit.cell);
+  // high above it the click lands; the knight or a villager is clicked on the cell it stands on.
+  walk_to(scene_->pick(pixel).cell);
 }
 
 void Game::walk_to(durmalt::CellPos cell) {
@@ -165,6 +191,7 @@ void Game::update(double dt_ms) {
     walk_to(script_.front());
     script_.pop_front();
   }
+  villagers_.update(world_->grid, dt_ms);
   const bool was_walking = knight_.walking();
   knight_.update(dt_ms);
   if (was_walking && !knight_.walking()) say("arrived " + cell_words(knight_.cell()));
@@ -186,8 +213,13 @@ void Game::update(double dt_ms) {
 
 void Game::draw() {
   window_->clear_screen();
-  scene_->draw(camera_.view(static_cast<std::int64_t>(clock_ms_)),
-               std::span<const durmalt::Character>(&knight_, 1));
+  // One span of characters for the depth-sorted pass. Assigning over last frame's copies reuses
+  // their storage (the tables of animations above all) instead of building them afresh.
+  const std::vector<durmalt::Character>& villagers = villagers_.characters();
+  cast_.resize(1 + villagers.size());
+  cast_[0] = knight_;
+  std::copy(villagers.begin(), villagers.end(), cast_.begin() + 1);
+  scene_->draw(camera_.view(static_cast<std::int64_t>(clock_ms_)), cast_);
 }
 
 void Game::follow_map_files() {
@@ -215,6 +247,11 @@ void Game::follow_map_files() {
   // walls.
   camera_.set_bounds(durmalt::tiled::map_bounds(world_->map));
   knight_.position = durmalt::tiled::position_kept_on(world_->map, knight_.position);
+  // The villagers stop where they are (on the map) and set off again on the new map's paths.
+  for (durmalt::Character& villager : villagers_.characters()) {
+    villager.position = durmalt::tiled::position_kept_on(world_->map, villager.position);
+  }
+  villagers_.halt();
   const std::vector<durmalt::CellPos> remaining = knight_.remaining_path();
   say("reloaded");
   if (!remaining.empty()) walk_to(remaining.back());

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "scene/camera.h"
 #include "scene/character.h"
@@ -12,6 +13,7 @@
 #include "scene/map_scene.h"
 #include "sdl2_wrapper.h"
 #include "tiled/map_watcher.h"
+#include "villagers.h"
 #include "world.h"
 
 namespace walkabout {
@@ -32,6 +34,10 @@ namespace walkabout {
 /// to (then "walk" to the nearest cell that can, unless he stands on it), "zoom Z" after a
 /// zoom.
 ///
+/// Villagers (the map's point objects "villager", as many as "--villagers" asks) wander about
+/// (see Villagers: the same walks on every run of the same "--frames"); a click on one walks the
+/// knight to its cell.
+///
 /// Live editing: the map's files (the map, its tilesets, their images) are watched while the game
 /// runs; a save shows in the window within a few frames, the camera and the knight staying where
 /// they are (the knight moved onto the map if it shrank from under him, his walk planned again
@@ -40,8 +46,8 @@ namespace walkabout {
 /// shows.
 ///
 /// Construction reads the map (LoadError naming the file), opens the window (runtime_error) and
-/// loads the knight's animations from assets/KnightBasic (Character::load_animations,
-/// LoadError).
+/// loads the knight's and the villagers' animations from assets/KnightBasic and assets/Villager
+/// (Character::load_animations, LoadError).
 class Game final {
  public:
   explicit Game(Options options);
@@ -71,6 +77,8 @@ class Game final {
   std::unique_ptr<durmalt::tiled::MapScene> scene_;  ///< draws world_->map
   durmalt::tiled::MapWatcher watcher_;
   durmalt::Character knight_;
+  Villagers villagers_;
+  std::vector<durmalt::Character> cast_;  ///< the knight and the villagers, as the frame draws them
   durmalt::tiled::Camera camera_;
   std::deque<durmalt::CellPos> script_;  ///< the clicks of "--click" still to play
   bool following_ = false;               ///< the camera is catching up with the knight

@@ -1,9 +1,11 @@
 // walkabout: a knight on a Tiled map walks to the cell you click, round walls, trees and crates
 // and slower over mud; walls in front of him hide him, his silhouette showing through, and the
-// camera follows him. Reads its map (examples/walkabout/walkabout.tmx
-// unless --map names another) and assets/ from the working directory (the repository's root).
+// camera follows him; villagers wander about ("--villagers N": the first N of the map's). Reads
+// its map (examples/walkabout/walkabout.tmx unless --map names another) and assets/ from the
+// working directory (the repository's root).
 //
-//   walkabout [--map FILE] [--zoom Z] [--click CX,CY]... [--frames N [--screenshot FILE]]
+//   walkabout [--map FILE] [--zoom Z] [--villagers N] [--click CX,CY]... [--frames N
+//             [--screenshot FILE]]
 //   walkabout --help | --version
 //
 // Click a cell to walk there; the mouse wheel zooms about the pointer, + and - about the

@@ -44,7 +44,7 @@ Options parse_options(const std::vector<std::string>& args) {
       return options;
     }
     const bool known = flag == "--map" || flag == "--frames" || flag == "--screenshot" ||
-                       flag == "--click" || flag == "--zoom";
+                       flag == "--click" || flag == "--zoom" || flag == "--villagers";
     if (!known) throw UsageError("walkabout: unknown argument \"" + flag + "\"");
     if (i + 1 == args.size() || args[i + 1].empty()) {
       throw UsageError("walkabout: " + flag + " needs a value after it");
@@ -61,6 +61,12 @@ Options parse_options(const std::vector<std::string>& args) {
                          "\"");
       }
       options.frames = frames;
+    } else if (flag == "--villagers") {
+      const auto count = whole_number(value);
+      if (!count || *count < 0) {
+        throw UsageError("walkabout: --villagers needs a whole number >= 0, not \"" + value + "\"");
+      }
+      options.villagers = count;
     } else if (flag == "--click") {
       const auto cell = cell_text(value);
       if (!cell) throw UsageError("walkabout: --click needs CX,CY, not \"" + value + "\"");
@@ -79,8 +85,8 @@ Options parse_options(const std::vector<std::string>& args) {
 }
 
 std::string usage() {
-  return "usage: walkabout [--map FILE] [--zoom Z] [--click CX,CY]... [--frames N "
-         "[--screenshot FILE]]";
+  return "usage: walkabout [--map FILE] [--zoom Z] [--villagers N] [--click CX,CY]... "
+         "[--frames N [--screenshot FILE]]";
 }
 
 std::string help() {
@@ -89,6 +95,7 @@ std::string help() {
          "A knight walks to the cell you click on a Tiled map; the wheel, + and - zoom.\n"
          "  --map FILE         the map played (examples/walkabout/walkabout.tmx)\n"
          "  --zoom Z           the zoom to start at (0.25 to 4; 1)\n"
+         "  --villagers N      how many of the map's villagers wander (all)\n"
          "  --click CX,CY      a move of a script, played once the knight stands (repeatable)\n"
          "  --frames N         ends after N frames of 20 ms of game time each\n"
          "  --screenshot FILE  saves the last frame as a PNG image (with --frames)\n"
@@ -99,7 +106,7 @@ std::string help() {
 World load_world(const std::string& path) { return world_of(durmalt::tiled::load_tiled_map(path)); }
 
 World world_of(durmalt::tiled::TiledMap map_read) {
-  World world{std::move(map_read), {}, {}};
+  World world{std::move(map_read), {}, {}, {}};
   const durmalt::tiled::TiledMap& map = world.map;
   const std::string path = map.path.string();
   world.grid = durmalt::tiled::path_grid_from_map(map);
@@ -110,6 +117,8 @@ World world_of(durmalt::tiled::TiledMap map_read) {
     for (const durmalt::tiled::MapObject& object : objects->objects) {
       if (object.name == "knight" && object.shape == durmalt::tiled::ObjectShape::Point) {
         knight = &object;
+      } else if (object.name == "villager" && object.shape == durmalt::tiled::ObjectShape::Point) {
+        world.villagers.push_back(map.object_cell(object));
       }
     }
   }

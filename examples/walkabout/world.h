@@ -30,6 +30,9 @@ struct Options {
   std::vector<durmalt::CellPos> clicks;
   /// "--zoom Z": the zoom to start at (clamped to 0.25 .. 4); 1 by default.
   double zoom = 1;
+  /// "--villagers N": how many of the map's villagers wander (N >= 0; the first N of
+  /// World::villagers); all of them by default.
+  std::optional<long> villagers;
   /// "--help": print help() and play nothing.
   bool help = false;
   /// "--version": print the version and play nothing.
@@ -46,11 +49,12 @@ class UsageError : public std::runtime_error {
 /// reading: the flags before it must be usable, what follows is not looked at. Throws UsageError
 /// naming the
 /// problem: an unknown argument, a flag without its value, "--frames" without a positive whole
-/// number, "--click" without "CX,CY" whole numbers, "--zoom" without a positive number.
+/// number, "--click" without "CX,CY" whole numbers, "--zoom" without a positive number,
+/// "--villagers" without a whole number >= 0.
 Options parse_options(const std::vector<std::string>& args);
 
-/// "usage: walkabout [--map FILE] [--zoom Z] [--click CX,CY]... [--frames N [--screenshot
-/// FILE]]".
+/// "usage: walkabout [--map FILE] [--zoom Z] [--villagers N] [--click CX,CY]... [--frames N
+/// [--screenshot FILE]]".
 std::string usage();
 
 /// What "--help" prints: usage(), what the game is, then every flag on a line of its own, each
@@ -65,6 +69,8 @@ struct World {
   durmalt::PathGrid grid;
   /// The knight's start: the cell of the point object named "knight".
   durmalt::CellPos start;
+  /// Where villagers start: the cells of the point objects named "villager", in the map's order.
+  std::vector<durmalt::CellPos> villagers;
 };
 
 /// Reads the map at `path` and its walls. Throws durmalt::LoadError naming the file when the map
