@@ -45,9 +45,23 @@ foreach(component IN LISTS DURMALT_COMPONENTS)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/durmalt-component.pc.in
     ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/durmalt-${component}.pc @ONLY)
 endforeach()
-list(TRANSFORM DURMALT_COMPONENTS PREPEND durmalt- OUTPUT_VARIABLE DURMALT_PC_ALL)
-list(JOIN DURMALT_PC_ALL " " DURMALT_PC_ALL)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/durmalt.pc.in
-  ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/durmalt.pc @ONLY)
-install(DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The components' libraries are installed when they were built (their install rules are
+# OPTIONAL), so the package is completed at install time, by cmake/durmaltInstalled.cmake: it
+# writes durmalt-installed.cmake, the list of components whose library is there, beside the
+# config, and installs the pkg-config files of those components and durmalt.pc requiring them.
+set(DURMALT_INSTALLED_ARGS "")
+foreach(component IN LISTS DURMALT_COMPONENTS)
+  string(APPEND DURMALT_INSTALLED_ARGS
+    "list(APPEND DURMALT_LIBRARY_FILES \"${component}=$<TARGET_FILE:durmalt_${component}>\")\n")
+endforeach()
+install(CODE "set(DURMALT_LIBRARY_FILES \"\")
+${DURMALT_INSTALLED_ARGS}set(DURMALT_STAGE_DIR \"${CMAKE_CURRENT_BINARY_DIR}/installed\")
+set(DURMALT_CMAKE_DIR \"${DURMALT_CMAKE_DIR}\")
+set(DURMALT_PC_DIR \"${CMAKE_INSTALL_LIBDIR}/pkgconfig\")
+set(DURMALT_PC_SOURCE_DIR \"${CMAKE_CURRENT_BINARY_DIR}/pkgconfig\")
+set(DURMALT_PC_TEMPLATE \"${PROJECT_SOURCE_DIR}/cmake/durmalt.pc.in\")
+set(DURMALT_PC_UP \"${DURMALT_PC_UP}\")
+set(PROJECT_DESCRIPTION \"${PROJECT_DESCRIPTION}\")
+set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/durmaltInstalled.cmake\")")

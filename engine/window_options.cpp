@@ -38,11 +38,16 @@ std::string fontconfig_monospace() {
 
 }  // namespace
 
-std::string default_font_file() {
+std::string library_font_file() {
   if (regular_file(kWorkingFolderFont)) return kWorkingFolderFont;
-#ifdef DURMALT_FONT_FILE
-  if (regular_file(DURMALT_FONT_FILE)) return DURMALT_FONT_FILE;
-#endif
+  if (const std::string data = installed_data_dir(); !data.empty()) {
+    if (std::string installed = data + "/decterm.ttf"; regular_file(installed)) return installed;
+  }
+  return kWorkingFolderFont;
+}
+
+std::string default_font_file() {
+  if (std::string found = library_font_file(); regular_file(found)) return found;
   if (std::string found = fontconfig_monospace(); regular_file(found)) return found;
   return kWorkingFolderFont;
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "data_folder.h"
+
 namespace durmalt {
 
 /// The window a backend opens. The default options give the 800 x 600 window "My Game", not
@@ -44,11 +46,19 @@ struct DURMALT_CORE_API WindowOptions {
 
 /// The font a backend opens when WindowOptions::font_file is empty, found in this order:
 ///  1. "assets/decterm.ttf" in the working folder, where the demo and older games keep it;
-///  2. the library's own copy, installed beside its data (DURMALT_FONT_FILE at build time);
+///  2. the library's own copy, decterm.ttf in installed_data_dir() (found relative to the
+///     installation, wherever it was installed or moved to);
 ///  3. the monospace font that fontconfig's `fc-match` names, when fontconfig is installed.
 /// Returns "assets/decterm.ttf" when none of them exists, so that the backend's error names the
 /// file that the library looked for first. Never throws.
 DURMALT_CORE_API std::string default_font_file();
+
+/// The first two steps of default_font_file() alone: "assets/decterm.ttf" in the working folder,
+/// else the library's installed copy; "assets/decterm.ttf" when neither exists. Never a system
+/// font: this is the font of a backend opened without options, whose game either ships the font
+/// in assets/ or runs against an installed durmalt, and fails naming assets/decterm.ttf
+/// otherwise. Never throws.
+DURMALT_CORE_API std::string library_font_file();
 
 /// Throws std::invalid_argument ("window width must be at least 1, not 0") when the options'
 /// size is not usable. Both backends call it before opening anything.

@@ -65,25 +65,9 @@ DemoOptions parse_demo_options(const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     if (arg == "--opengl") {
       options.opengl = true;
-    } else if (arg == "--frames") {
-      if (i + 1 == args.size()) {
-        throw UsageError("engine_demo: --frames needs a number of frames after it");
-      }
-      const std::string& value = args[++i];
-      long frames = 0;
-      const char* end = value.data() + value.size();
-      const auto [ptr, ec] = std::from_chars(value.data(), end, frames);
-      if (value.empty() || ec != std::errc() || ptr != end || frames <= 0) {
-        throw UsageError("engine_demo: --frames needs a positive whole number, not \"" + value +
-                         "\"");
-      }
-      options.frames = frames;
-    } else if (arg == "--screenshot") {
-      if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1] == "--opengl" ||
-          args[i + 1] == "--frames" || args[i + 1] == "--screenshot" || args[i + 1] == "--timing") {
-        throw UsageError("engine_demo: --screenshot needs a file name after it");
-      }
-      options.screenshot = args[++i];
+    } else if (command_line::read_run_flag("engine_demo", args, i, options.frames,
+                                           options.screenshot)) {
+      continue;
     } else if (arg == "--timing") {
       options.timing = true;
     }

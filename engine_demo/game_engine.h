@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Entities/entity.h"
+#include "command_line.h"
 #include "controls.h"
 #include "frame_timings.h"
 #include "graphics_backend.h"
@@ -32,10 +33,7 @@ struct DemoOptions {
 
 /// A command line that cannot be used (a flag without its value, a bad frame count).
 /// what() is one line; the entry prints it with usage_line() and exits with status 2.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using command_line::UsageError;
 
 /// Reads the demo's flags from the arguments (without the program name).
 /// Throws UsageError for "--frames" without a positive whole number after it, or "--screenshot"

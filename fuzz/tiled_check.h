@@ -64,6 +64,8 @@ inline void check_layers(const durmalt::tiled::TiledMap& map,
         check_gid(object.gid);
         (void)map.object_cell(object);
       }
+    } else if (const ImageLayer* picture = layer.image_layer()) {
+      check(!picture->image || !picture->image->source.empty(), "a layer's picture names a file");
     } else if (const GroupLayer* group = layer.group()) {
       check_layers(map, group->layers, depth + 1);
     }

@@ -4,9 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -65,7 +68,7 @@ struct WalkCase {
 
 class PlanWalk : public testing::TestWithParam<WalkCase> {};
 
-TEST_P(PlanWalk, TakesTheShortestWayWithoutCuttingCorners) {
+TEST_P(PlanWalk, TakesTheCheapestWayWithoutCuttingCorners) {
   const WalkCase& c = GetParam();
   const IsometricGeometry grid = c.rows.empty() ? course() : grid_of(c.rows);
   EXPECT_EQ(grid_explorer::plan_walk(grid, c.start, c.target), c.path);
@@ -93,25 +96,72 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"FromAWall", {"#.."}, {0, 0}, {2, 0}, std::nullopt}),
     [](const testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
 
-TEST(PlanWalk, EveryStepOfEveryWalkOnTheCourseIsAllowedAndTheWalkIsShortest) {
+// The cheapest cost of a walk from `start` to every cell, by a plain Dijkstra over the rules
+// the knight walks by (a step along a row or column 1, a diagonal sqrt(2), no diagonal past a
+// wall's corner); infinity where no walk goes. Indexed y * width + x.
+std::vector<double> cheapest_from(const IsometricGeometry& grid, CellPos start) {
+  const auto open = [&](CellPos c) { return grid_explorer::walkable(grid, c); };
+  const auto index = [&](CellPos c) { return static_cast<std::size_t>(c.y * grid.width + c.x); };
+  std::vector<double> cost(static_cast<std::size_t>(grid.width * grid.height),
+                           std::numeric_limits<double>::infinity());
+  std::vector<bool> done(cost.size(), false);
+  cost[index(start)] = 0;
+  for (;;) {
+    std::optional<CellPos> at;
+    for (int y = 0; y < grid.height; ++y) {
+      for (int x = 0; x < grid.width; ++x) {
+        const CellPos c{x, y};
+        if (!done[index(c)] && std::isfinite(cost[index(c)]) &&
+            (!at || cost[index(c)] < cost[index(*at)])) {
+          at = c;
+        }
+      }
+    }
+    if (!at) return cost;
+    done[index(*at)] = true;
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const CellPos next{at->x + dx, at->y + dy};
+        if ((dx == 0 && dy == 0) || !open(next)) continue;
+        if (dx != 0 && dy != 0 && (!open({next.x, at->y}) || !open({at->x, next.y}))) continue;
+        const double step = dx != 0 && dy != 0 ? std::sqrt(2.0) : 1.0;
+        cost[index(next)] = std::min(cost[index(next)], cost[index(*at)] + step);
+      }
+    }
+  }
+}
+
+TEST(PlanWalk, EveryStepOfEveryWalkOnTheCourseIsAllowedAndTheWalkIsCheapest) {
   const IsometricGeometry grid = course();
+  const std::vector<double> cheapest = cheapest_from(grid, grid_explorer::kHome);
+  const auto open = [&](CellPos c) { return grid_explorer::walkable(grid, c); };
   for (int ty = 0; ty < grid.height; ++ty) {
     for (int tx = 0; tx < grid.width; ++tx) {
       const CellPos target{tx, ty};
       const auto path = grid_explorer::plan_walk(grid, grid_explorer::kHome, target);
+      const double best = cheapest[static_cast<std::size_t>(ty * grid.width + tx)];
       if (!path) {
         EXPECT_TRUE(the_course().wall(target)) << tx << "," << ty;
+        EXPECT_FALSE(std::isfinite(best)) << tx << "," << ty << " can be reached";
         continue;
       }
-      const std::vector<int> steps = grid_explorer::steps_to(grid, target);
-      EXPECT_EQ(static_cast<int>(path->size()), steps[1 * grid.width + 1]) << tx << "," << ty;
       CellPos at = grid_explorer::kHome;
+      double cost = 0;
       for (const CellPos& next : *path) {
-        EXPECT_LE(std::abs(next.x - at.x), 1);
-        EXPECT_LE(std::abs(next.y - at.y), 1);
-        EXPECT_TRUE(grid_explorer::can_step(grid, at, next)) << at.x << "," << at.y;
+        const int dx = next.x - at.x;
+        const int dy = next.y - at.y;
+        EXPECT_TRUE(std::abs(dx) <= 1 && std::abs(dy) <= 1 && (dx != 0 || dy != 0))
+            << at.x << "," << at.y << " to " << next.x << "," << next.y;
+        EXPECT_TRUE(open(next)) << next.x << "," << next.y;
+        if (dx != 0 && dy != 0) {
+          EXPECT_TRUE(open({next.x, at.y}) && open({at.x, next.y}))
+              << "a corner cut from " << at.x << "," << at.y;
+        }
+        cost += dx != 0 && dy != 0 ? std::sqrt(2.0) : 1.0;
         at = next;
       }
+      EXPECT_EQ(at, target);
+      EXPECT_NEAR(cost, best, 1e-9) << tx << "," << ty;
     }
   }
 }

@@ -413,6 +413,38 @@ const std::vector<Row>& rows() {
                          .named = "bad.png",
                          .when_drawn = true});
     }
+    // An image layer's picture goes through the same checks as a tileset's image.
+    const auto image_layer = [](const std::string& source, const std::string& size) {
+      return R"(<imagelayer id="2" name="sky"><image source=")" + source + R"(")" + size +
+             "/></imagelayer>";
+    };
+    rows.push_back(Row{.name = "an image layer's picture refused from its header",
+                       .make =
+                           [image_layer](T t) {
+                             t.file("huge.png", tiled_fixtures::bad_images()[0].bytes);
+                             return t.file("sky.tmx", plain_map(image_layer("huge.png", "")));
+                           },
+                       .message = tiled_fixtures::bad_images()[0].line,
+                       .named = "huge.png",
+                       .when_drawn = true});
+    rows.push_back(Row{.name = "an image layer's picture that is a FIFO",
+                       .make =
+                           [image_layer](T t) {
+                             EXPECT_EQ(mkfifo((t.dir / "fifo.png").c_str(), 0600), 0);
+                             return t.file("sky.tmx", plain_map(image_layer(
+                                                          "fifo.png", R"( width="4" height="4")")));
+                           },
+                       .message = "/fifo.png\" is not a regular file"});
+    rows.push_back(Row{.name = "an image layer's picture that is not an image",
+                       .make =
+                           [image_layer](T t) {
+                             t.file("text.png", "just text");
+                             return t.file("sky.tmx", plain_map(image_layer(
+                                                          "text.png", R"( width="4" height="4")")));
+                           },
+                       .message = "cannot load the image: ",
+                       .named = "text.png",
+                       .when_drawn = true});
     return rows;
   }();
   return kRows;

@@ -91,7 +91,7 @@ void expect_cached_frames_are_plain_frames(durmalt::GraphicsBackend& backend, co
   }
 }
 
-const char* const kMaps[] = {"layers", "anim", "sheet", "objects"};
+const char* const kMaps[] = {"layers", "anim", "sheet", "objects", "backdrops"};
 
 /// Runs in the source tree, where the backends find their font and the maps their art.
 class TiledMapCacheWindowTest : public XDisplayHeldTest {

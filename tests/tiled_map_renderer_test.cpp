@@ -279,6 +279,8 @@ TEST(MapRenderer, GroupsCombineOpacityOffsetAndVisibilityAndTheFilterChoosesLaye
        {false, {"group"}, {}},
        {"8,1,0.25", "4,4,1"}},
       {"hiding a layer in a group", {false, {"inner"}, {}}, {"4,4,1"}},
+      {"names match whatever the letters' case", {false, {"INNER"}, {"Inner", "tOP"}}, {"4,4,1"}},
+      {"but not a longer or shorter name", {false, {"inne", "tops"}, {}}, {"8,1,0.25", "4,4,1"}},
       {"showing names only those layers", {false, {}, {"top"}}, {"4,4,1"}},
       {"showing a group's name shows nothing", {false, {}, {"group"}}, {}},
       {"showing a layer in a group", {false, {}, {"inner"}}, {"8,1,0.25"}},
@@ -293,6 +295,192 @@ TEST(MapRenderer, GroupsCombineOpacityOffsetAndVisibilityAndTheFilterChoosesLaye
     }
     EXPECT_EQ(drawn, row.drawn) << row.name;
   }
+}
+
+/// An image layer showing "pic.png" (see picture_pixels) at `offset`.
+Layer picture_layer(const std::string& name, durmalt::PointF offset, bool repeat_x = false,
+                    bool repeat_y = false) {
+  Layer layer;
+  layer.name = name;
+  layer.offset = offset;
+  layer.content = ImageLayer{TileImage{"pic.png", 3, 2, std::nullopt}, repeat_x, repeat_y};
+  return layer;
+}
+
+/// The 3 x 2 picture of the image layers: opaque, every pixel different.
+PixelBuffer picture_pixels() {
+  PixelBuffer image(3, 2);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) {
+      image.set(x, y,
+                Color{static_cast<std::uint8_t>(60 * x + 40),
+                      static_cast<std::uint8_t>(100 * y + 50), 30, 255});
+    }
+  }
+  return image;
+}
+
+// "x,y,opacity" or "x,y,opacity,tint" of each draw, in order.
+std::vector<std::string> draws(const FakeBackend& fake) {
+  std::vector<std::string> out;
+  for (const auto& call : fake.calls) {
+    if (call.name == "draw_image_rect") {
+      out.push_back(call.args[5] + "," + call.args[6] + "," + call.args[10]);
+    } else if (call.name == "draw_tinted_image_rect") {
+      out.push_back(call.args[5] + "," + call.args[6] + "," + call.args[10] + "," + call.args[11]);
+    }
+  }
+  return out;
+}
+
+TEST(MapRenderer, ImageLayersAndTintsDrawInTheirLayersPlaceThroughTheirGroups) {
+  TiledMap map = test_map(2, 2, 8, 4);
+  map.layers.push_back(tiles_layer("under", 2, 2, {{0, 0, 1}}));
+  Layer outer;
+  outer.name = "outer";
+  outer.opacity = 0.5;
+  outer.offset = {2, 1};
+  outer.tint = Color{128, 255, 255, 255};
+  Layer inner;
+  inner.name = "inner";
+  inner.tint = Color{255, 255, 0, 255};
+  Layer picture = picture_layer("pic", {1, 0});
+  picture.tint = Color{255, 128, 255, 128};
+  Layer tinted_tiles = tiles_layer("tinted", 2, 2, {{1, 0, 2}});
+  inner.content = GroupLayer{{tinted_tiles}};
+  outer.content = GroupLayer{{picture, inner}};
+  map.layers.push_back(outer);
+  Layer hidden = picture_layer("hidden", {0, 0});
+  hidden.visible = false;
+  map.layers.push_back(hidden);
+  map.layers.push_back(tiles_layer("over", 2, 2, {{1, 1, 2}}));
+
+  struct Row {
+    const char* name;
+    LayerFilter filter;
+    std::vector<std::string> drawn;
+  };
+  const Row rows[] = {
+      {"the picture at its offsets' sum, its tint times its group's, the tint's alpha an "
+       "opacity; a group's tint multiplies its nested groups' too; untinted layers untinted",
+       {},
+       {"4,0,1", "3,1,0.25098039215686274,128 128 255 255", "10,3,0.5,128 255 0 255", "4,4,1"}},
+      {"a hidden image layer is drawn when visibility is ignored",
+       {true, {}, {}},
+       {"4,0,1", "3,1,0.25098039215686274,128 128 255 255", "10,3,0.5,128 255 0 255", "0,0,1",
+        "4,4,1"}},
+      {"names choose image layers",
+       {false, {"pic"}, {}},
+       {"4,0,1", "10,3,0.5,128 255 0 255", "4,4,1"}},
+      {"showing only an image layer",
+       {false, {}, {"pic"}},
+       {"3,1,0.25098039215686274,128 128 255 255"}},
+  };
+  for (const Row& row : rows) {
+    FakeBackend fake = fake_for(map, 8, 4);
+    fake.image_files["pic.png"] = picture_pixels();
+    MapRenderer renderer(map, fake);
+    renderer.draw(MapView{}, row.filter);
+    EXPECT_EQ(draws(fake), row.drawn) << row.name;
+  }
+
+  // The pixels: the picture's corner lands on (3, 1) tinted and half transparent; (2, 1) stays
+  // clear.
+  FakeBackend fake = fake_for(map, 8, 4);
+  fake.image_files["pic.png"] = picture_pixels();
+  MapRenderer renderer(map, fake);
+  renderer.draw(MapView{}, {false, {}, {"pic"}});
+  EXPECT_EQ(fake.canvas.at(2, 1), kNothing);
+  const Color corner = fake.canvas.at(3, 1);
+  EXPECT_NEAR(corner.a, 64, 1);
+  EXPECT_NEAR(corner.r, 40 * 128 / 255, 2) << "red times the tints' product";
+  EXPECT_NEAR(corner.g, 50 * 128 / 255, 2);
+  EXPECT_NEAR(corner.b, 30, 2);
+  EXPECT_NE(fake.canvas.at(5, 2), kNothing) << "the picture's far corner";
+  EXPECT_EQ(fake.canvas.at(6, 2), kNothing);
+}
+
+TEST(MapRenderer, RepeatedPicturesCoverTheCanvasAlongTheirAxesAndNoFurther) {
+  struct Row {
+    const char* name;
+    bool repeat_x, repeat_y;
+    MapView view;
+    std::vector<std::string> xs;  // the copies' left edges, in canvas pixels (sorted, distinct)
+    std::vector<std::string> ys;  // their top edges
+  };
+  const Row rows[] = {
+      {"once", false, false, {}, {"1"}, {"2"}},
+      {"along x: from the canvas's left edge to its right",
+       true,
+       false,
+       {},
+       {"-2", "1", "4", "7", "10", "13"},
+       {"2"}},
+      {"along y", false, true, {}, {"1"}, {"0", "2", "4", "6"}},
+      {"both: the whole canvas",
+       true,
+       true,
+       {},
+       {"-2", "1", "4", "7", "10", "13"},
+       {"0", "2", "4", "6"}},
+      {"scrolled and scaled, the copies follow the picture's place",
+       true,
+       false,
+       MapView{{1.5, 0}, 2, 0},
+       {"-1", "5", "11"},
+       {"4"}},
+  };
+  for (const Row& row : rows) {
+    TiledMap map = test_map(2, 2, 8, 4);
+    map.layers.push_back(picture_layer("pic", {1, 2}, row.repeat_x, row.repeat_y));
+    FakeBackend fake = fake_for(map, 8, 4);
+    fake.image_files["pic.png"] = picture_pixels();
+    MapRenderer renderer(map, fake);
+    renderer.draw(row.view);
+    std::vector<std::string> xs;
+    std::vector<std::string> ys;
+    for (const auto& call : fake.calls_of("draw_image_rect")) {
+      xs.push_back(call.args[5]);
+      ys.push_back(call.args[6]);
+    }
+    const auto distinct = [](std::vector<std::string> v) {
+      std::sort(v.begin(), v.end(), [](const std::string& a, const std::string& b) {
+        return std::stod(a) < std::stod(b);
+      });
+      v.erase(std::unique(v.begin(), v.end()), v.end());
+      return v;
+    };
+    EXPECT_EQ(distinct(xs), row.xs) << row.name;
+    EXPECT_EQ(distinct(ys), row.ys) << row.name;
+    EXPECT_EQ(xs.size(), row.xs.size() * row.ys.size()) << row.name << ": each copy once";
+    if (row.repeat_x && row.repeat_y) {
+      for (int y = 0; y < fake.canvas.height; ++y) {
+        for (int x = 0; x < fake.canvas.width; ++x) {
+          EXPECT_NE(fake.canvas.at(x, y), kNothing) << row.name << ": pixel " << x << ", " << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(MapRenderer, APictureRepeatedSmallerThanAPixelCostsAtMostADrawPerPixel) {
+  TiledMap map = test_map(2, 2, 8, 4);
+  map.layers.push_back(picture_layer("pic", {0, 0}, true, false));
+  FakeBackend fake = fake_for(map, 8, 4);
+  fake.image_files["pic.png"] = picture_pixels();
+  MapRenderer renderer(map, fake);
+  // 3 picture pixels are 0.15 canvas pixels: 107 copies span the canvas's 16 columns. The row
+  // of copies lies over the centres of row 0 (0.45 .. 0.55).
+  renderer.draw(MapView{{0, -9}, 0.05, 0});
+  EXPECT_EQ(fake.calls_of("draw_image_rect").size(), 16u);
+  for (int x = 0; x < fake.canvas.width; ++x) {
+    EXPECT_NE(fake.canvas.at(x, 0), kNothing) << "column " << x;
+    EXPECT_EQ(fake.canvas.at(x, 1), kNothing) << "column " << x;
+  }
+  // Far away, the count of copies is lost to rounding: still one draw a column at most.
+  fake.calls.clear();
+  renderer.draw(MapView{{-1e17, -9}, 0.05, 0});
+  EXPECT_LE(fake.calls_of("draw_image_rect").size(), 16u);
 }
 
 TEST(MapRenderer, AnimatedTilesShowTheFrameOfTheViewsTime) {
@@ -769,6 +957,41 @@ TEST(MapRendererCache, CachedFramesAreTheUncachedOnesAndCachesAreRedrawnOnlyWhen
   }
   EXPECT_EQ(cached_fake.targets.size(), 2u);
   EXPECT_EQ(cached_fake.calls_of("create_target").size(), made + 4);
+}
+
+TEST(MapRendererCache, RepeatedPicturesAndTintsInCachesAreTheUncachedPicture) {
+  TiledMap map = test_map(6, 6, 8, 8);
+  std::vector<Cell> ground;
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 6; ++x) ground.push_back(Cell{x, y, static_cast<std::uint32_t>(1 + x % 2)});
+  }
+  Layer tiles = tiles_layer("ground", 6, 6, ground);
+  tiles.tint = Color{255, 160, 80, 255};
+  Layer haze = picture_layer("haze", {1, 2}, true, true);
+  haze.opacity = 0.5;
+  haze.tint = Color{128, 128, 255, 255};
+  Layer group;
+  group.name = "night";
+  group.tint = Color{200, 200, 255, 255};
+  group.content = GroupLayer{{tiles, haze}};
+  map.layers.push_back(group);
+  FakeBackend cached_fake = fake_for(map, 8, 8);
+  cached_fake.image_files["pic.png"] = picture_pixels();
+  MapRenderer cached(map, cached_fake, MapRendererOptions{true, 8});
+  const MapView views[] = {
+      {{3, 1}, 1, 0}, {{5, -2}, 1, 0}, {{20, 9}, 1, 0}, {{20.5, 9}, 1, 0}, {{4, 4}, 2, 0}};
+  for (const MapView& view : views) {
+    cached_fake.canvas = PixelBuffer(40, 30);
+    cached.draw(view);
+    FakeBackend plain_fake = fake_for(map, 8, 8);
+    plain_fake.image_files["pic.png"] = picture_pixels();
+    plain_fake.canvas = PixelBuffer(40, 30);
+    MapRenderer plain(map, plain_fake);
+    plain.draw(view);
+    EXPECT_EQ(drawn_pixels(plain_fake.canvas), 40u * 30u) << "the haze covers the whole canvas";
+    EXPECT_LE(largest_difference(cached_fake.canvas, plain_fake.canvas), 1)
+        << view.origin.x << ", " << view.origin.y << " at " << view.scale;
+  }
 }
 
 TEST(MapRenderer, APictureDrawnInBandsByItsOriginPixelIsTheWholePicture) {

@@ -494,6 +494,43 @@ TEST(MapScene, PickFindsTheFrontMostOpaqueThingOrTheGround) {
   }
 }
 
+TEST(MapScene, TintedSortedLayersStayTintedAndPickingLooksThroughImageLayers) {
+  TiledMap map = scene_map({{3, 3, kWallGid}}, true);
+  map.layers[1].tint = Color{255, 0, 0, 255};
+  map.layers[1].effective_tint = Color{255, 0, 0, 255};
+  // A faint haze over everything: an image layer, repeated across the canvas.
+  Layer haze;
+  haze.name = "haze";
+  haze.opacity = 0.25;
+  haze.content = ImageLayer{TileImage{"haze.png", 2, 2, std::nullopt}, true, true};
+  map.layers.push_back(haze);
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "pass cached" : "pass drawn");
+    FakeBackend fake = scene_fake();
+    PixelBuffer white(2, 2);
+    for (int i = 0; i < 4; ++i) white.set(i % 2, i / 2, Color{255, 255, 255, 255});
+    fake.image_files["haze.png"] = white;
+    SceneOptions options;
+    options.silhouettes = false;
+    options.layers.cache_layers = cached;
+    MapScene scene(map, fake, options);
+    scene.draw(MapView{}, {});
+    bool wall_tinted = false;
+    for (const auto& call : fake.calls_of("draw_tinted_image_rect")) {
+      wall_tinted = wall_tinted || call.args.back() == "255 0 0 255";
+    }
+    EXPECT_TRUE(wall_tinted) << "the sorted wall is drawn with its layer's tint";
+    // The wall's top face: red kept, green and blue gone under the tint, the haze over it.
+    const Color wall = fake.canvas.at(48, 30);
+    EXPECT_GT(wall.r, 100);
+    EXPECT_EQ(wall.g, wall.b);
+    EXPECT_NEAR(wall.g, 64, 1) << "only the haze's white adds green";
+    const PickResult got = scene.pick({20, 30});
+    EXPECT_EQ(static_cast<int>(got.kind), static_cast<int>(PickResult::Kind::Tile));
+    EXPECT_EQ(got.layer, &map.layers[0]) << "the ground under the haze";
+  }
+}
+
 TEST(MapScene, PickAgreesWithThePictureAtEveryPixelScaleAndScroll) {
   // Every kind of thing has its own colour: at every pixel of the canvas the picked thing's
   // colour is the one drawn there (nothing drawn: the ground cell under the pixel).

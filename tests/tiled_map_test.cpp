@@ -444,8 +444,9 @@ line two</property>
 2147483652,1073741829,536870918
 </data>
  </layer>
- <group id="2" name="Upper" opacity="0.5" offsetx="10" offsety="20">
-  <layer id="3" name="Walls" width="3" height="2" opacity="0.5" offsetx="1" offsety="2">
+ <group id="2" name="Upper" opacity="0.5" offsetx="10" offsety="20" tintcolor="#80ff8040">
+  <layer id="3" name="Walls" width="3" height="2" opacity="0.5" offsetx="1" offsety="2"
+         tintcolor="#4080ff" parallaxx="0.5" parallaxy="1.25">
    <data encoding="base64" compression="zlib">
    )" + base64(compressed(raw_bytes(kWalls), Compression::Zlib)) +
          R"(
@@ -477,8 +478,12 @@ line two</property>
    </objectgroup>
   </group>
  </group>
- <imagelayer id="6" name="Sky">
-  <image source="../art/tree.bmp" width="32" height="48"/>
+ <imagelayer id="6" name="Sky" offsetx="-3" offsety="5" opacity="0.75" repeatx="1"
+             tintcolor="#c0c0ff">
+  <image source="../art/tree.bmp" trans="ff00ff"/>
+ </imagelayer>
+ <imagelayer id="8" name="Blank" visible="0" repeaty="1">
+  <image source=""/>
  </imagelayer>
 </map>
 )";
@@ -614,7 +619,7 @@ TEST_F(RichMapTest, ReadsPropertiesOfEveryType) {
 
 TEST_F(RichMapTest, ReadsLayersWithTheirEffectiveValues) {
   const TiledMap map = load_tiled_map(rich_);
-  ASSERT_EQ(map.layers.size(), 2u) << "the image layer is not part of the model";
+  ASSERT_EQ(map.layers.size(), 4u);
 
   const Layer& ground = map.layers[0];
   EXPECT_EQ(ground.offset, (PointF{4, -2}));
@@ -631,6 +636,12 @@ TEST_F(RichMapTest, ReadsLayersWithTheirEffectiveValues) {
   EXPECT_DOUBLE_EQ(walls.effective_opacity, 0.25) << "opacity multiplies";
   EXPECT_EQ(walls.effective_offset, (PointF{11, 22})) << "offsets add";
   EXPECT_TRUE(walls.effective_visible);
+  EXPECT_EQ(walls.tint, (Color{0x40, 0x80, 0xff, 255}));
+  // Tints multiply channel by channel, alpha included: 0x80 * 0xff / 255, 0x40 * 0x40 / 255.
+  EXPECT_EQ(walls.effective_tint, (Color{0x40, 0x40, 0x40, 0x80}));
+  EXPECT_EQ(walls.parallax, (PointF{0.5, 1.25}));
+  EXPECT_EQ(ground.effective_tint, (Color{255, 255, 255, 255})) << "no tint: white";
+  EXPECT_EQ(ground.parallax, (PointF{1, 1}));
 
   const Layer& hidden = child(upper, 1);
   EXPECT_FALSE(hidden.visible);
@@ -640,9 +651,29 @@ TEST_F(RichMapTest, ReadsLayersWithTheirEffectiveValues) {
   EXPECT_EQ(things.effective_offset, (PointF{110, 20}));
   EXPECT_DOUBLE_EQ(things.effective_opacity, 0.5);
 
+  const Layer& sky = map.layers[2];
+  const ImageLayer* picture = sky.image_layer();
+  ASSERT_NE(picture, nullptr);
+  ASSERT_TRUE(picture->image);
+  EXPECT_EQ(picture->image->source, dir() / "art/tree.bmp");
+  EXPECT_EQ(picture->image->width, 32) << "the size from the image's header";
+  EXPECT_EQ(picture->image->height, 48);
+  EXPECT_EQ(picture->image->transparent, (Color{255, 0, 255, 255}));
+  EXPECT_TRUE(picture->repeat_x);
+  EXPECT_FALSE(picture->repeat_y);
+  EXPECT_EQ(sky.effective_offset, (PointF{-3, 5}));
+  EXPECT_DOUBLE_EQ(sky.effective_opacity, 0.75);
+  EXPECT_EQ(sky.effective_tint, (Color{0xc0, 0xc0, 0xff, 255}));
+
+  const Layer& blank = map.layers[3];
+  ASSERT_NE(blank.image_layer(), nullptr);
+  EXPECT_FALSE(blank.image_layer()->image) << "an image layer may have no picture";
+  EXPECT_TRUE(blank.image_layer()->repeat_y);
+  EXPECT_FALSE(blank.effective_visible);
+
   std::vector<std::string> leaves;
   for (const Layer* layer : map.leaf_layers()) leaves.push_back(layer->name);
-  EXPECT_THAT(leaves, ElementsAre("Ground", "Walls", "Things"));
+  EXPECT_THAT(leaves, ElementsAre("Ground", "Walls", "Things", "Sky", "Blank"));
 }
 
 TEST_F(RichMapTest, ReadsObjectsOfEveryShape) {
@@ -733,8 +764,10 @@ void dump_layers(std::ostream& out, const std::vector<Layer>& layers, const std:
     out << indent << "layer " << l.id << " " << l.name << " class " << l.class_name << " visible "
         << l.visible << " opacity " << l.opacity << " offset " << l.offset.x << "," << l.offset.y
         << " effective " << l.effective_visible << " " << l.effective_opacity << " "
-        << l.effective_offset.x << "," << l.effective_offset.y << "\n";
+        << l.effective_offset.x << "," << l.effective_offset.y << " parallax " << l.parallax.x
+        << "," << l.parallax.y << "\n";
     dump_color(out, (indent + " tint").c_str(), l.tint);
+    dump_color(out, (indent + " effective tint").c_str(), l.effective_tint);
     dump_properties(out, l.properties, indent + " ");
     if (const TileLayer* t = l.tile_layer()) {
       for (const Chunk& c : t->chunks) {
@@ -754,6 +787,13 @@ void dump_layers(std::ostream& out, const std::vector<Layer>& layers, const std:
         out << "\n";
         dump_properties(out, m.properties, indent + "  ");
       }
+    } else if (const ImageLayer* i = l.image_layer()) {
+      out << indent << " picture repeat " << i->repeat_x << "," << i->repeat_y;
+      if (i->image) {
+        out << " " << i->image->source << " " << i->image->width << "x" << i->image->height;
+        dump_color(out, " trans", i->image->transparent);
+      }
+      out << "\n";
     } else {
       dump_layers(out, l.group()->layers, indent + "  ");
     }
@@ -811,11 +851,21 @@ TEST_F(RichMapTest, TmjExportedByTiledGivesTheSameModel) {
                             (dir() / "sets/ground.tsj").string(),
                         log))
       << std::ifstream(log).rdbuf();
-  for (const fs::path& tmx : {rich_, infinite_}) {
+  // Tiled 1.8 leaves image layers' "repeatx" and "repeaty" out of the export of a map that names
+  // an export format of its own (<editorsettings>): the rich map is exported without it.
+  std::stringstream rich_text;
+  rich_text << std::ifstream(rich_).rdbuf();
+  std::string plain_text = rich_text.str();
+  const std::string settings = R"( <editorsettings><export format="json"/></editorsettings>
+)";
+  ASSERT_NE(plain_text.find(settings), std::string::npos);
+  plain_text.erase(plain_text.find(settings), settings.size());
+  const fs::path plain_rich = write("maps/plain_rich.tmx", plain_text);
+  for (const auto& [tmx, exported] : {std::pair{rich_, plain_rich}, {infinite_, infinite_}}) {
     SCOPED_TRACE(tmx.filename().string());
     fs::path tmj = tmx;
     tmj.replace_extension(".tmj");
-    ASSERT_TRUE(run_tiled("--export-map json " + tmx.string() + " " + tmj.string(), log))
+    ASSERT_TRUE(run_tiled("--export-map json " + exported.string() + " " + tmj.string(), log))
         << std::ifstream(log).rdbuf();
     std::stringstream text;
     text << std::ifstream(tmj).rdbuf();
@@ -1047,6 +1097,20 @@ std::vector<BadMap> bad_tmx_maps() {
       {"NotXml", "<map orientation=\"isometric\"",
        "not well-formed XML at byte 27: Error parsing start element tag"},
       {"WrongRoot", "<tileset/>", "not a TMX map (the root element is \"tileset\", not \"map\")"},
+      {"ImageLayerPictureMissing",
+       map_with(R"(<imagelayer id="3" name="Sky"><image source="sky.png"/></imagelayer>)"),
+       "image layer \"Sky\": image \"DIR/sky.png\" not found"},
+      {"ImageLayerPictureIsAFolder",
+       map_with(
+           R"(<imagelayer id="3" name="Sky"><image source="." width="4" height="4"/></imagelayer>)"),
+       "image layer \"Sky\": image \"DIR/\" is not a regular file"},
+      {"ImageLayerRepeatNotANumber", map_with(R"(<imagelayer id="3" name="Sky" repeatx="yes"/>)"),
+       "image layer \"Sky\": \"repeatx\" is not an integer: \"yes\""},
+      {"ImageLayerBadTint", map_with(R"(<imagelayer id="3" name="Sky" tintcolor="#12345"/>)"),
+       "image layer \"Sky\": \"tintcolor\" is not a colour: \"#12345\""},
+      {"ParallaxNotANumber",
+       replaced(good, "name=\"Ground\"", "name=\"Ground\" parallaxx=\"half\""),
+       "tile layer \"Ground\": \"parallaxx\" is not a number: \"half\""},
       {"Empty", "", "neither a TMX (XML) nor a TMJ (JSON) map"},
   };
 }
@@ -1252,6 +1316,18 @@ std::vector<BadMap> bad_tmj_maps() {
       {"VisibleNotBool",
        tmj_with(replaced(layer, "\"width\": 2,", "\"visible\": 1, \"width\": 2,")),
        "tile layer \"Ground\": \"visible\" is not true or false: \"1\""},
+      {"ImageLayerPictureMissing",
+       tmj_with(R"({"type": "imagelayer", "id": 3, "name": "Sky", "image": "sky.png"})"),
+       "image layer \"Sky\": image \"DIR/sky.png\" not found"},
+      {"ImageLayerPictureNotAString",
+       tmj_with(R"({"type": "imagelayer", "id": 3, "name": "Sky", "image": 7})"),
+       "image layer \"Sky\": \"image\" is not a string: \"7\""},
+      {"ImageLayerRepeatNotBool",
+       tmj_with(R"({"type": "imagelayer", "id": 3, "name": "Sky", "repeaty": 1})"),
+       "image layer \"Sky\": \"repeaty\" is not true or false: \"1\""},
+      {"ParallaxNotANumber",
+       tmj_with(replaced(layer, "\"width\": 2,", "\"parallaxy\": \"2\", \"width\": 2,")),
+       "tile layer \"Ground\": \"parallaxy\" is not a number: \"\\\"2\\\"\""},
       {"NotJson", "{\"type\": ",
        "not valid JSON: parse error at line 1, column 10: syntax error while parsing value - "
        "unexpected end of input; expected '[', '{', or a literal"},

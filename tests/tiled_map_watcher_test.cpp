@@ -235,6 +235,26 @@ TEST_F(MapWatcherTest, ReadsTheMapAgainAfterEachSave) {
   }
 }
 
+// An image layer's picture is one of the map's files: saving it reloads the map.
+TEST_F(MapWatcherTest, AnImageLayersPictureIsWatchedToo) {
+  const fs::path sky = dir() / "sky.png";
+  save_tiles_image(sky, kBlue, kBlue);
+  std::string text = map_text(1);
+  text.insert(text.find("</map>"),
+              R"(<imagelayer id="2" name="sky"><image source="sky.png"/></imagelayer>
+)");
+  const fs::path map = write("backdrop.tmx", text);
+  for (const Way& way : kWays) {
+    MapWatcher watcher(durmalt::tiled::load_tiled_map(map), options_for(way));
+    EXPECT_EQ(watcher.files(), (std::vector<fs::path>{map, tileset_, image_, sky})) << way.name;
+    save_tiles_image(sky, kGreen, kRed);
+    const MapReload reload = next_reload(watcher);
+    ASSERT_EQ(reload.status, Status::Loaded) << way.name << ": " << reload.error;
+    EXPECT_NE(reload.map->layers.at(1).image_layer(), nullptr) << way.name;
+    EXPECT_FALSE(watcher.poll()) << way.name << ": a save reported twice";
+  }
+}
+
 // A broken save and a deleted tileset: one line naming the file, nothing else (the game keeps
 // its map); the next good save, or the tileset back, brings the map again.
 TEST_F(MapWatcherTest, ABrokenSaveOrADeletedTilesetKeepsTheLastGoodMap) {

@@ -168,6 +168,13 @@ const std::vector<MapCase>& map_cases() {
       // Tiled 1.8 reads no sub-rectangles of collection tiles: its picture comes from the twin
       // whose pieces are pictures of their own.
       {"pieces", "pieces_whole", {}, {}, "pieces.tmj"},
+      // Image layers (repeated, hidden, in groups) and tints on every kind of layer and on
+      // nested groups; the names choose image layers too, whatever their letters' case.
+      {"backdrops",
+       nullptr,
+       {},
+       {{"ignore_visibility_no_sky", {"--ignore-visibility", "--hide-layer", "SKY"}}},
+       nullptr},
       // The guide's map, of the art's tilesets (blocks and props moved down by half a cell).
       // Tiled draws the point objects of the knight's and villagers' starts; durmalt leaves
       // them to the game.

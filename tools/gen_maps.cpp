@@ -217,6 +217,18 @@ Image bush_tile(int w, int h, Px base, uint32_t seed) {
   return img;
 }
 
+// The picture of an image layer: a w x h backdrop of textured stripes in `base`, with clear
+// holes on a diagonal lattice (so that what lies under it shows, and its pixels are opaque or
+// clear: a tint then gives the same colours in every renderer).
+Image backdrop(int w, int h, Px base, uint32_t seed) {
+  Image img(w, h);
+  paint_blocks(img, [&](int bx, int by) {
+    if ((bx + 2 * by) % 5 == 0) return kClear;
+    return textured(shade(base, by % 3 == 0 ? 0.7 : 1.0), bx, by, seed);
+  });
+  return img;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Tilesets
 
@@ -681,6 +693,71 @@ std::string at_cell(int cx, int cy, int dx = 0, int dy = 0) {
          std::to_string((cy + 1) * kCellH + dy) + "\"";
 }
 
+// An image layer showing `source` (with its size), `extra` its attributes beyond id and name.
+std::string image_layer(int id, const std::string& name, const std::string& extra,
+                        const std::string& source, int w, int h, int indent = 1,
+                        const std::string& image_extra = {}) {
+  const std::string pad(static_cast<size_t>(indent), ' ');
+  return pad + "<imagelayer id=\"" + std::to_string(id) + "\" name=\"" + name + "\"" + extra +
+         ">\n" + pad + " <image source=\"" + source + "\"" + image_extra + " width=\"" +
+         std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"/>\n" + pad +
+         "</imagelayer>\n";
+}
+
+// backdrops.tmx: image layers (offsets, opacity, a transparent colour, repeated along x and
+// along y, hidden, inside groups) among tile and object layers, and tint colours on every kind
+// of layer and on nested groups (a group's tint multiplies its layers', its alpha their
+// opacity); a parallax factor, which Tiled's rasterizer leaves out. The tinted pictures are
+// opaque or clear: on partly transparent pixels Tiled's tint differs from a colour modulation.
+// The pictures' edges lie on whole pixels at scales 0.5, 1 and 2: where an edge falls exactly
+// on a pixel's centre, Tiled's rasterizer covers that pixel or not depending on the scale.
+std::string backdrops_map() {
+  constexpr int w = 6, h = 6;
+  std::string out = map_head(w, h, " nextlayerid=\"12\" nextobjectid=\"4\"");
+  out += " <tileset firstgid=\"1\" source=\"tiles.tsx\"/>\n";
+  out += image_layer(1, "sky", " offsetx=\"-8\" offsety=\"4\" repeatx=\"1\" tintcolor=\"#a0c0ff\"",
+                     "sky.png", 40, 24);
+  std::vector<uint32_t> ground = ground_cells(w, h, 13);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((x + y) % 4 == 1) {
+        ground[cell(x, y, w)] = 0;  // the sky shows through
+      } else if (ground[cell(x, y, w)] == tile(2)) {
+        ground[cell(x, y, w)] = tile(7);  // no see-through water under the tint
+      }
+  out += tile_layer(2, w, h, {"ground", ground, Encoding::csv, " tintcolor=\"#ffe0c0\"", {}});
+  out += image_layer(3, "decal", " offsetx=\"62\" offsety=\"22\" opacity=\"0.6\"", "marks.png", 64,
+                     16, 1, " trans=\"ff00ff\"");
+  out += image_layer(4, "hidden_sky", " offsetx=\"20\" offsety=\"40\" visible=\"0\"", "sky.png", 40,
+                     24);
+  out +=
+      " <group id=\"5\" name=\"night\" opacity=\"0.9\" offsetx=\"3\" offsety=\"2\" "
+      "tintcolor=\"#8090ff\">\n";
+  std::vector<uint32_t> walls = empty_cells(w, h);
+  for (int x = 0; x < w; ++x) walls[cell(x, 2, w)] = tile(x % 2 == 0 ? 4 : 5);
+  out += tile_layer(6, w, h,
+                    {"walls",
+                     walls,
+                     Encoding::zlib,
+                     " tintcolor=\"#ff8080\" parallaxx=\"0.5\" parallaxy=\"2\"",
+                     {}},
+                    2);
+  out += "  <group id=\"7\" name=\"lamp\" offsetx=\"-4\" tintcolor=\"#c0ffff80\">\n";
+  out += image_layer(8, "glow", " offsetx=\"151\" offsety=\"-10\" repeaty=\"1\"", "glow.png", 16,
+                     20, 3);
+  const std::string box = " width=\"32\" height=\"32\"";
+  out += "   <objectgroup id=\"9\" name=\"lamps\" tintcolor=\"#80ff80\">\n";
+  out +=
+      "    <object id=\"1\" gid=\"" + std::to_string(tile(6)) + "\"" + at_cell(1, 4) + box + "/>\n";
+  out += "    <object id=\"2\" gid=\"" + std::to_string(tile(4) | kFlipH) + "\"" + at_cell(4, 4) +
+         box + "/>\n";
+  out += "   </objectgroup>\n";
+  out += "  </group>\n </group>\n";
+  out += image_layer(10, "frame", " offsetx=\"90\" offsety=\"-12\" opacity=\"0.5\"", "sky.png", 40,
+                     24);
+  return out + "</map>\n";
+}
+
 // objects.tmx: tile objects (flipped, hidden, resized, out of order) and every shape, the
 // shapes in a layer of their own.
 std::string objects_map() {
@@ -948,6 +1025,8 @@ std::string pieces_json() {
 void write_maps(const fs::path& dir) {
   save_png(sheet_image(), dir / "tiles.png");
   save_png(marks_image(), dir / "marks.png", true);
+  save_png(backdrop(40, 24, rgb(90, 140, 220), 51), dir / "sky.png");
+  save_png(backdrop(16, 20, rgb(250, 220, 120), 52), dir / "glow.png");
   for (const Prop& p : props()) save_png(p.image, dir / "sets" / "props" / p.file);
   const Image atlas = pieces_atlas();
   save_png(atlas, dir / "pieces" / "atlas.png");
@@ -970,6 +1049,7 @@ void write_maps(const fs::path& dir) {
   write_text(dir / "pieces.tmx", pieces_map(false));
   write_text(dir / "pieces_whole.tmx", pieces_map(true));
   write_text(dir / "pieces.tmj", pieces_json());
+  write_text(dir / "backdrops.tmx", backdrops_map());
 }
 
 // ---------------------------------------------------------------------------------------------

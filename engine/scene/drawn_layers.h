@@ -8,8 +8,8 @@
 
 namespace durmalt::tiled::detail {
 
-/// The tile and object layers of `map` that `filter` lets through, bottom first: visible with
-/// all their groups (unless the filter ignores visibility), not wholly transparent, and chosen
+/// The tile, object and image layers of `map` that `filter` lets through, bottom first: visible
+/// with all their groups (unless the filter ignores visibility), not wholly transparent, and chosen
 /// by name as Tiled's rasterizer chooses them (a group's name chooses nothing).
 std::vector<DrawnLayer> drawn_layers(const TiledMap& map, const LayerFilter& filter);
 

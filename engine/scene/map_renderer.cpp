@@ -21,8 +21,16 @@ int saturated_int(long long v) {
       std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+/// Whether `names` holds `name`, letters A to Z matching a to z as Tiled's rasterizer matches
+/// layer names (other bytes must be equal).
 bool contains(const std::vector<std::string>& names, const std::string& name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+    return std::equal(n.begin(), n.end(), name.begin(), name.end(),
+                      [&](char a, char b) { return lower(a) == lower(b); });
+  });
 }
 
 /// `v` rounded down (up) and held within +-2^62, so that views and cells anywhere stay defined
@@ -46,6 +54,54 @@ ScreenWindow screen_window(int w, int h, int shift_x, int shift_y, const MapView
   const double left = view.origin.x - offset.x - shift_x / view.scale;
   const double top = view.origin.y - offset.y - shift_y / view.scale;
   return {left, top, left + w / view.scale, top + h / view.scale};
+}
+
+constexpr Color kWhite{255, 255, 255, 255};
+
+/// `a` times `b`, channel by channel (each product over 255, rounded), as the loader combines
+/// a layer's tint with its groups'.
+Color multiplied(Color a, Color b) {
+  const auto times = [](std::uint8_t x, std::uint8_t y) {
+    return static_cast<std::uint8_t>((x * y + 127) / 255);
+  };
+  return Color{times(a.r, b.r), times(a.g, b.g), times(a.b, b.b), times(a.a, b.a)};
+}
+
+/// Draws a walked tile onto `canvas`: tinted unless its tint is white.
+void draw_tile(ImageCanvas& canvas, const TileDraw& t) {
+  if (t.tint == kWhite) {
+    canvas.draw_image_rect(t.image, t.source, t.dest, t.flip, t.opacity);
+  } else {
+    canvas.draw_tinted_image_rect(t.image, t.source, t.dest, t.flip, t.opacity, t.tint);
+  }
+}
+
+/// The copies of a picture `size` canvas pixels long, whose copy 0 starts at `start`, that cover
+/// a pixel centre of 0 .. extent: copy 0 alone without `repeat`, else every copy along the
+/// axis. Costs at most one step per pixel of `extent`, however small the picture is drawn; none
+/// for a position or size that is not finite.
+std::vector<long long> copies(double start, double size, int extent, bool repeat) {
+  if (!repeat) return {0};
+  std::vector<long long> out;
+  if (!std::isfinite(start) || !(size > 0) || !std::isfinite(size) || extent <= 0) return out;
+  const double first = std::floor((0.5 - start) / size) - 1;
+  const double last = std::ceil((extent - start) / size);
+  constexpr double kExact = 4503599627370496.0;  // 2^52: whole doubles still count by one
+  if (last - first <= extent + 2.0 && std::abs(first) < kExact && std::abs(last) < kExact) {
+    for (auto k = static_cast<long long>(first); k <= static_cast<long long>(last); ++k) {
+      out.push_back(k);
+    }
+    return out;
+  }
+  // Copies smaller than a pixel, or so far away that the division lost the copies' count: the
+  // copy under each pixel's centre, once.
+  for (int p = 0; p < extent; ++p) {
+    const double k = std::ceil((p + 0.5 - start) / size) - 1;
+    if (std::abs(k) > 4e18) continue;
+    const auto index = static_cast<long long>(k);
+    if (out.empty() || out.back() != index) out.push_back(index);
+  }
+  return out;
 }
 
 void walk_layers(const std::vector<Layer>& layers, const std::function<void(const Layer&)>& f);
@@ -202,6 +258,12 @@ MapRenderer::MapRenderer(const TiledMap& map, ImageCanvas& canvas, MapRendererOp
     }
     object_orders_.push_back(std::move(order));
   });
+  for (const Layer* layer : map.leaf_layers()) {
+    const ImageLayer* picture = layer->image_layer();
+    if (picture == nullptr || !picture->image) continue;
+    pictures_.emplace_back(layer, canvas.load_image_file(picture->image->source.string(),
+                                                         picture->image->transparent));
+  }
   if (options_.cache_layers) {
     for (const Tileset& set : map.tilesets) {
       for (const Tile& tile : set.tiles) {
@@ -235,13 +297,14 @@ namespace detail {
 std::vector<DrawnLayer> drawn_layers(const TiledMap& map, const LayerFilter& filter) {
   std::vector<DrawnLayer> out;
   int order = 0;
-  const std::function<void(const Layer&, bool, double, PointF)> walk =
-      [&](const Layer& layer, bool visible, double opacity, PointF offset) {
+  const std::function<void(const Layer&, bool, double, PointF, Color)> walk =
+      [&](const Layer& layer, bool visible, double opacity, PointF offset, Color tint) {
         visible = visible && (filter.ignore_visibility || layer.visible);
         opacity *= layer.opacity;
         offset = PointF{offset.x + layer.offset.x, offset.y + layer.offset.y};
+        if (layer.tint) tint = multiplied(tint, *layer.tint);
         if (const GroupLayer* group = layer.group()) {
-          for (const Layer& child : group->layers) walk(child, visible, opacity, offset);
+          for (const Layer& child : group->layers) walk(child, visible, opacity, offset, tint);
           return;
         }
         const int mine = order++;
@@ -250,11 +313,9 @@ std::vector<DrawnLayer> drawn_layers(const TiledMap& map, const LayerFilter& fil
             (!filter.shown.empty() && !contains(filter.shown, layer.name))) {
           return;
         }
-        if (layer.tile_layer() != nullptr || layer.object_layer() != nullptr) {
-          out.push_back(DrawnLayer{&layer, opacity, offset, mine});
-        }
+        out.push_back(DrawnLayer{&layer, opacity, offset, mine, tint});
       };
-  for (const Layer& layer : map.layers) walk(layer, true, 1.0, PointF{0, 0});
+  for (const Layer& layer : map.layers) walk(layer, true, 1.0, PointF{0, 0}, kWhite);
   return out;
 }
 
@@ -332,6 +393,7 @@ std::vector<MapRenderer::AnimatedTile> MapRenderer::animated_tiles_of(const Laye
 }
 
 bool MapRenderer::holds_tiles(const Layer& layer) const {
+  if (layer.image_layer() != nullptr) return picture_of(layer) >= 0;
   if (const TileLayer* tiles = layer.tile_layer()) {
     for (const Chunk& c : tiles->chunks) {
       if (std::any_of(c.gids.begin(), c.gids.end(), [](std::uint32_t g) { return g != 0; })) {
@@ -372,11 +434,11 @@ void MapRenderer::plan_runs(const LayerFilter& filter, const std::vector<const L
 bool MapRenderer::draw_layer(const DrawnLayer& layer, const MapView& view,
                              const detail::DrawArea& area) {
   const std::size_t before = tiles_drawn_;
-  cells_looked_at_ +=
-      walk(*layer.layer, view, layer.opacity, layer.offset, area, [this](const TileDraw& t) {
-        canvas_.draw_image_rect(t.image, t.source, t.dest, t.flip, t.opacity);
-        ++tiles_drawn_;
-      });
+  cells_looked_at_ += walk(*layer.layer, view, layer.opacity, layer.offset, layer.tint, area,
+                           [this](const TileDraw& t) {
+                             draw_tile(canvas_, t);
+                             ++tiles_drawn_;
+                           });
   return tiles_drawn_ > before;
 }
 
@@ -412,17 +474,57 @@ void MapRenderer::draw_cached(const MapView& view, const LayerFilter& filter,
 }
 
 std::size_t MapRenderer::walk(const Layer& layer, const MapView& view, double opacity,
-                              PointF offset, const detail::DrawArea& area,
+                              PointF offset, Color tint, const detail::DrawArea& area,
                               const TileVisit& visit) const {
   TileDraw tile;
   tile.layer = &layer;
-  tile.opacity = opacity;
+  // The tint's alpha acts as an opacity (picking and the drawing rule see it there).
+  tile.opacity = opacity * tint.a / 255.0;
+  tile.tint = Color{tint.r, tint.g, tint.b, 255};
+  if (!(tile.opacity > 0)) return 0;
   std::size_t looked_at = 0;
   if (const TileLayer* tiles = layer.tile_layer()) {
     looked_at = walk_cells(*tiles, view, offset, area, tile, visit);
   }
   if (layer.object_layer() != nullptr) walk_objects(layer, view, offset, area, tile, visit);
+  if (layer.image_layer() != nullptr) walk_picture(layer, view, offset, area, tile, visit);
   return looked_at;
+}
+
+ImageId MapRenderer::picture_of(const Layer& layer) const {
+  const auto found = std::find_if(pictures_.begin(), pictures_.end(),
+                                  [&layer](const auto& p) { return p.first == &layer; });
+  return found == pictures_.end() ? -1 : found->second;
+}
+
+void MapRenderer::walk_picture(const Layer& layer, const MapView& view, PointF offset,
+                               const detail::DrawArea& area, TileDraw& tile,
+                               const TileVisit& visit) const {
+  const ImageId image = picture_of(layer);
+  if (image < 0) return;
+  const ImageLayer& picture = *layer.image_layer();
+  const auto [iw, ih] = canvas_.image_size(image);
+  if (iw <= 0 || ih <= 0) return;
+  // The picture's top-left corner is the layer's offset in screen space.
+  const double x = (offset.x - view.origin.x) * view.scale + area.shift_x;
+  const double y = (offset.y - view.origin.y) * view.scale + area.shift_y;
+  const double w = iw * view.scale;
+  const double h = ih * view.scale;
+  const std::vector<long long> columns = copies(x, w, area.width, picture.repeat_x);
+  const std::vector<long long> rows = copies(y, h, area.height, picture.repeat_y);
+  tile.source = Rect{0, 0, iw, ih};
+  tile.flip = ImageFlip{};
+  tile.object = nullptr;
+  tile.cell = CellPos{0, 0};
+  tile.image = image;
+  for (const long long j : rows) {
+    for (const long long i : columns) {
+      tile.dest = RectF{x + static_cast<double>(i) * w, y + static_cast<double>(j) * h, w, h};
+      const auto [x0, x1] = covered_pixels(tile.dest.x, tile.dest.x + tile.dest.w, area.width);
+      const auto [y0, y1] = covered_pixels(tile.dest.y, tile.dest.y + tile.dest.h, area.height);
+      if (x0 < x1 && y0 < y1) visit(tile);
+    }
+  }
 }
 
 std::size_t MapRenderer::walk_cells(const TileLayer& layer, const MapView& view, PointF offset,
@@ -630,6 +732,7 @@ std::vector<ImageId> MapRenderer::images() const {
       if (id >= 0) out.push_back(id);
     }
   }
+  for (const auto& [layer, id] : pictures_) out.push_back(id);
   return out;
 }
 
@@ -645,12 +748,12 @@ std::vector<ImageId> MapRenderer::images_of(const Tileset& set) const {
 }
 
 void MapRenderer::list_tiles(const Layer& layer, const MapView& view, double opacity, PointF offset,
-                             const Rect& clip, std::vector<TileDraw>& out) {
+                             const Rect& clip, std::vector<TileDraw>& out, Color tint) {
   if (clip.w <= 0 || clip.h <= 0 || !(view.scale > 0) || !std::isfinite(view.scale)) return;
   // The clip is walked as an area of its own whose pixel (0, 0) is the clip's corner.
   const detail::DrawArea area{clip.w, clip.h, view.origin_pixel.x - clip.x,
                               view.origin_pixel.y - clip.y};
-  walk(layer, view, opacity, offset, area, [&](const TileDraw& t) {
+  walk(layer, view, opacity, offset, tint, area, [&](const TileDraw& t) {
     out.push_back(t);
     out.back().dest.x += clip.x;
     out.back().dest.y += clip.y;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../image_canvas.h"
@@ -33,8 +34,9 @@ struct DURMALT_SCENE_API MapView {
 };
 
 /// Which layers are drawn. By default the layers that are visible (with all their groups). The
-/// names are those of tile and object layers, as Tiled's rasterizer takes them: a group's name
-/// chooses nothing.
+/// names are those of tile, object and image layers, as Tiled's rasterizer takes them: a group's
+/// name chooses nothing, and letters match whatever their case ("Trees" chooses "trees"; only
+/// A to Z, other characters as written).
 struct DURMALT_SCENE_API LayerFilter {
   /// Draw hidden layers (and those of hidden groups) too: only `hidden` and `shown` then decide.
   bool ignore_visibility = false;
@@ -60,31 +62,38 @@ struct DURMALT_SCENE_API MapBounds {
 /// * tile_height / 2 with its top-left corner at (x0 + y0) * (tile_width / 2, tile_height / 2).
 /// That corner is not the blocks' leftmost point, so cells near the frame's left or right edge
 /// can fall outside it, as they do in Tiled's picture. Without any tile, one cell's size at
-/// (0, 0). Widened by each tile and object layer's offset like map_bounds.
+/// (0, 0). Widened by each tile, object and image layer's offset like map_bounds.
 DURMALT_SCENE_API MapBounds picture_bounds(const TiledMap& map);
 
 /// The rectangle of screen space that holds the map: every cell's diamond (a finite map's whole
-/// grid, an infinite map's chunks), widened by each tile and object layer's offset.
+/// grid, an infinite map's chunks), widened by each tile, object and image layer's offset.
 DURMALT_SCENE_API MapBounds map_bounds(const TiledMap& map);
 
-/// One tile as MapRenderer::draw draws it onto the canvas (see MapRenderer::list_tiles).
+/// One tile as MapRenderer::draw draws it onto the canvas (see MapRenderer::list_tiles); an
+/// image layer's picture (each copy of a repeated one) is listed as a tile too.
 struct DURMALT_SCENE_API TileDraw {
-  ImageId image = -1;                 ///< the image drawn from
-  Rect source;                        ///< the part of it, image pixels
-  RectF dest;                         ///< where on the canvas, canvas pixels
-  ImageFlip flip;                     ///< how it is mirrored
-  double opacity = 1;                 ///< the layer's opacity (its groups' included)
-  const Layer* layer = nullptr;       ///< the tile or object layer
+  ImageId image = -1;  ///< the image drawn from
+  Rect source;         ///< the part of it, image pixels
+  RectF dest;          ///< where on the canvas, canvas pixels
+  ImageFlip flip;      ///< how it is mirrored
+  /// The layer's opacity (its groups' included) times its tint's alpha over 255.
+  double opacity = 1;
+  /// The red, green and blue of the layer's tint (its groups' included; alpha 255): drawn with
+  /// ImageCanvas::draw_tinted_image_rect unless white.
+  Color tint{255, 255, 255, 255};
+  const Layer* layer = nullptr;       ///< the tile, object or image layer
   const MapObject* object = nullptr;  ///< a tile object: the object; a cell: null
-  CellPos cell;                       ///< a cell: its column and row; a tile object: (0, 0)
+  CellPos cell;  ///< a cell: its column and row; a tile object or an image layer: (0, 0)
 };
 
-/// A tile or object layer as a draw draws it: with the opacity and offset its groups give it.
+/// A tile, object or image layer as a draw draws it: with the opacity, offset and tint its
+/// groups give it.
 struct DURMALT_SCENE_API DrawnLayer {
-  const Layer* layer = nullptr;  ///< the tile or object layer
-  double opacity = 1;            ///< its opacity times its groups'
-  PointF offset;                 ///< its offset plus its groups'
-  int order = 0;                 ///< its place among all of the map's layers that are not groups
+  const Layer* layer = nullptr;    ///< the tile, object or image layer
+  double opacity = 1;              ///< its opacity times its groups'
+  PointF offset;                   ///< its offset plus its groups'
+  int order = 0;                   ///< its place among all of the map's layers that are not groups
+  Color tint{255, 255, 255, 255};  ///< its tint times its groups' (see Layer::effective_tint)
 };
 
 namespace detail {
@@ -111,23 +120,25 @@ struct DURMALT_SCENE_API MapRendererOptions {
 /// Draws one map onto one canvas. Construction loads every tileset image into the canvas; the
 /// map and the canvas must outlive the renderer and the map must not change meanwhile.
 ///
-/// Drawing follows Tiled: layers bottom first, each with its opacity and offset combined
-/// through its groups; a tile layer's cells in rows of the screen, top to bottom and left to
-/// right within a row (x + y ascending, then x ascending); each tile's bottom-left corner at the
-/// bottom-left corner of its cell's diamond's bounding box, moved by the tileset's tile offset;
-/// flips; the animation frame of the view's time; tile objects (their bottom centre at the
-/// object's position unless the tileset says otherwise), in the layer's draw order. Other
-/// objects (shapes, texts) are data for the game and are not drawn. Tint colours and object
-/// rotations are not applied.
+/// Drawing follows Tiled: layers bottom first, each with its opacity, offset and tint combined
+/// through its groups (a tint multiplies red, green and blue, its alpha the opacity); an image
+/// layer's picture with its top-left corner at the layer's offset, repeated across the whole
+/// canvas along x and/or y when the layer says so; a tile layer's cells in rows of the screen, top
+/// to bottom and left to right within a row (x + y ascending, then x ascending); each tile's
+/// bottom-left corner at the bottom-left corner of its cell's diamond's bounding box, moved by the
+/// tileset's tile offset; flips; the animation frame of the view's time; tile objects (their bottom
+/// centre at the object's position unless the tileset says otherwise), in the layer's draw order.
+/// Other objects (shapes, texts) are data for the game and are not drawn. Object rotations and
+/// layers' parallax factors are not applied.
 ///
 /// Only the cells and objects whose pictures can reach the canvas are looked at, so a frame
 /// costs what the canvas shows, whatever the map's size; with MapRendererOptions::cache_layers,
 /// most draws cost a copy per cache.
 class DURMALT_SCENE_API MapRenderer {
  public:
-  /// Loads the images of every tileset (and every tile of an image collection) into `canvas`,
-  /// keyed by their "trans" colour. Throws the canvas's LoadError naming an image that cannot be
-  /// loaded.
+  /// Loads the images of every tileset (and every tile of an image collection) and of every
+  /// image layer into `canvas`, keyed by their "trans" colour. Throws the canvas's LoadError naming
+  /// an image that cannot be loaded.
   MapRenderer(const TiledMap& map, ImageCanvas& canvas, MapRendererOptions options = {});
   /// Releases the caches' target images.
   ~MapRenderer();
@@ -138,21 +149,23 @@ class DURMALT_SCENE_API MapRenderer {
   /// whatever is there already).
   void draw(const MapView& view, const LayerFilter& filter = {});
 
-  /// Draws exactly the tile and object layers `layers` of the map (in the map's order, with
+  /// Draws exactly the tile, object and image layers `layers` of the map (in the map's order, with
   /// what their groups give them, visible or not) as draw does: for choosing among layers that
   /// share a name. With caching, the caches last while the same layers are drawn.
   void draw_layers(const MapView& view, const std::vector<const Layer*>& layers);
 
-  /// Lists instead of drawing: appends to `out` the tiles of the tile or object layer `layer`
-  /// that draw(view) would draw with a pixel inside `clip` (canvas pixels), in the order it
-  /// would draw them, for the layer drawn at `opacity` and shifted by `offset` (what it and its
-  /// groups give it; see Layer's effective_ fields). Nothing for a group or an empty clip. Does
-  /// not change what tiles_drawn() and cells_looked_at() answer.
+  /// Lists instead of drawing: appends to `out` the tiles of the tile, object or image layer
+  /// `layer` that draw(view) would draw with a pixel inside `clip` (canvas pixels), in the order
+  /// it would draw them, for the layer drawn at `opacity`, shifted by `offset` and tinted by
+  /// `tint` (what it and its groups give it; see Layer's effective_ fields and DrawnLayer).
+  /// Nothing for a group or an empty clip. Does not change what tiles_drawn() and
+  /// cells_looked_at() answer.
   void list_tiles(const Layer& layer, const MapView& view, double opacity, PointF offset,
-                  const Rect& clip, std::vector<TileDraw>& out);
+                  const Rect& clip, std::vector<TileDraw>& out,
+                  Color tint = Color{255, 255, 255, 255});
 
-  /// The handles of every image the renderer loaded into the canvas (tileset images and the
-  /// tiles of image collections).
+  /// The handles of every image the renderer loaded into the canvas (tileset images, the tiles
+  /// of image collections and image layers' pictures).
   std::vector<ImageId> images() const;
   /// The handles of the images of `set`, a tileset of the map.
   std::vector<ImageId> images_of(const Tileset& set) const;
@@ -207,16 +220,20 @@ class DURMALT_SCENE_API MapRenderer {
   bool holds_tiles(const Layer& layer) const;
   /// Draws `layer` onto what the canvas draws into, `area`; true when a tile was drawn.
   bool draw_layer(const DrawnLayer& layer, const MapView& view, const detail::DrawArea& area);
-  /// The one walk over a tile or object layer drawn at `opacity`, shifted by `offset`: calls
-  /// `visit` for each tile that reaches `area`, in drawing order, with where it lands in the
-  /// area. Returns the number of cells looked at.
+  /// The one walk over a tile, object or image layer drawn at `opacity`, shifted by `offset`,
+  /// tinted by `tint`: calls `visit` for each tile (or copy of the picture) that reaches `area`,
+  /// in drawing order, with where it lands in the area. Returns the number of cells looked at.
   std::size_t walk(const Layer& layer, const MapView& view, double opacity, PointF offset,
-                   const detail::DrawArea& area, const TileVisit& visit) const;
+                   Color tint, const detail::DrawArea& area, const TileVisit& visit) const;
   std::size_t walk_cells(const TileLayer& layer, const MapView& view, PointF offset,
                          const detail::DrawArea& area, TileDraw& tile,
                          const TileVisit& visit) const;
   void walk_objects(const Layer& layer, const MapView& view, PointF offset,
                     const detail::DrawArea& area, TileDraw& tile, const TileVisit& visit) const;
+  void walk_picture(const Layer& layer, const MapView& view, PointF offset,
+                    const detail::DrawArea& area, TileDraw& tile, const TileVisit& visit) const;
+  /// The image loaded for image layer `layer`, or -1.
+  ImageId picture_of(const Layer& layer) const;
   /// Fills in `tile` (image, source, dest, flip) for the tile of `gid` with its bottom-left
   /// corner at screen point (left, bottom), scaled to w x h map pixels (0: the tile's own
   /// size); false when it draws nothing in `area`.
@@ -234,6 +251,7 @@ class DURMALT_SCENE_API MapRenderer {
   std::size_t caches_redrawn_ = 0;
   std::vector<SetImages> sets_;  ///< parallel to map_.tilesets
   std::vector<ObjectOrder> object_orders_;
+  std::vector<std::pair<const Layer*, ImageId>> pictures_;  ///< image layers' images
   std::size_t tiles_drawn_ = 0;
   std::size_t cells_looked_at_ = 0;
 };

@@ -361,7 +361,7 @@ void MapScene::list_sorted(const std::vector<DrawnLayer>& sorted, const MapView&
   std::vector<TileDraw> tiles;
   for (const DrawnLayer& leaf : sorted) {
     tiles.clear();
-    below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, clip, tiles);
+    below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, clip, tiles, leaf.tint);
     for (std::size_t i = 0; i < tiles.size(); ++i) {
       Item item;
       item.tile = tiles[i];
@@ -382,7 +382,11 @@ void MapScene::list_sorted(const std::vector<DrawnLayer>& sorted, const MapView&
 
 void MapScene::draw_item(const Item& item) {
   const TileDraw& t = item.tile;
-  if (item.kind != kCharacter || white(item.tint)) {
+  if (item.kind != kCharacter) {
+    draw_tile(t);
+    return;
+  }
+  if (white(item.tint)) {
     canvas_.draw_image_rect(t.image, t.source, t.dest, t.flip, t.opacity);
     return;
   }
@@ -390,6 +394,15 @@ void MapScene::draw_item(const Item& item) {
   Color tint = item.tint;
   tint.a = 255;
   canvas_.draw_tinted_image_rect(t.image, t.source, t.dest, t.flip, t.opacity, tint);
+}
+
+void MapScene::draw_tile(const TileDraw& t) {
+  // A tile's tint has its alpha in t.opacity already (see TileDraw).
+  if (white(t.tint)) {
+    canvas_.draw_image_rect(t.image, t.source, t.dest, t.flip, t.opacity);
+  } else {
+    canvas_.draw_tinted_image_rect(t.image, t.source, t.dest, t.flip, t.opacity, t.tint);
+  }
 }
 
 bool MapScene::use_pass_cache(const std::vector<DrawnLayer>& sorted) const {
@@ -412,15 +425,15 @@ bool MapScene::draw_pass_cache(const MapView& view, const std::vector<DrawnLayer
         const Rect clip{view.origin_pixel.x - area.shift_x, view.origin_pixel.y - area.shift_y,
                         area.width, area.height};
         const auto draw = [&](const TileDraw& t) {
-          canvas_.draw_image_rect(t.image, t.source,
-                                  RectF{t.dest.x - clip.x, t.dest.y - clip.y, t.dest.w, t.dest.h},
-                                  t.flip, t.opacity);
+          TileDraw moved = t;
+          moved.dest = RectF{t.dest.x - clip.x, t.dest.y - clip.y, t.dest.w, t.dest.h};
+          draw_tile(moved);
         };
         std::vector<TileDraw> tiles;
         bool any = false;
         for (const DrawnLayer& leaf : below_leaves_) {
           tiles.clear();
-          below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, clip, tiles);
+          below_->list_tiles(*leaf.layer, view, leaf.opacity, leaf.offset, clip, tiles, leaf.tint);
           for (const TileDraw& t : tiles) draw(t);
           any = any || !tiles.empty();
         }
@@ -582,7 +595,7 @@ void MapScene::draw_highlight(const PickResult& thing, Color colour) {
       for (const DrawnLayer& leaf : *leaves) {
         if (leaf.layer != thing.layer) continue;
         tiles.clear();
-        below_->list_tiles(*leaf.layer, view_, leaf.opacity, leaf.offset, whole, tiles);
+        below_->list_tiles(*leaf.layer, view_, leaf.opacity, leaf.offset, whole, tiles, leaf.tint);
         for (const TileDraw& t : tiles) {
           if (picked(t) == thing) found = t;
         }
@@ -630,9 +643,11 @@ PickResult MapScene::pick(ScreenPos pixel, const PickFilter& filter) const {
     // Front to back: the layers after the pass, the pass, the layers before it.
     const auto in_layers = [&](const std::vector<DrawnLayer>& leaves) -> std::optional<PickResult> {
       for (auto leaf = leaves.rbegin(); leaf != leaves.rend(); ++leaf) {
-        if (!looked_at(leaf->layer)) continue;
+        // An image layer's picture is a backdrop, not a thing to pick: the ground shows through.
+        if (leaf->layer->image_layer() != nullptr || !looked_at(leaf->layer)) continue;
         tiles.clear();
-        below_->list_tiles(*leaf->layer, view, leaf->opacity, leaf->offset, clip, tiles);
+        below_->list_tiles(*leaf->layer, view, leaf->opacity, leaf->offset, clip, tiles,
+                           leaf->tint);
         for (auto t = tiles.rbegin(); t != tiles.rend(); ++t) {
           if (covers(*t, pixel.x, pixel.y)) return picked(*t);
         }

@@ -43,6 +43,10 @@ std::vector<fs::path> map_files(const TiledMap& map) {
       if (tile.image) add(tile.image->source);
     }
   }
+  for (const Layer* layer : map.leaf_layers()) {
+    const ImageLayer* picture = layer->image_layer();
+    if (picture != nullptr && picture->image) add(picture->image->source);
+  }
   return files;
 }
 

@@ -17,8 +17,9 @@
 
 namespace durmalt::tiled {
 
-/// Every file that loading `map` read or checked: map.path, the external tileset files, and the
-/// images of its tilesets and tiles; each once, in the order the map names them.
+/// Every file that loading `map` read or checked: map.path, the external tileset files, the
+/// images of its tilesets and tiles, and its image layers' pictures; each once, in the order the
+/// map names them (the image layers' after the tilesets').
 DURMALT_CORE_API std::vector<std::filesystem::path> map_files(const TiledMap& map);
 
 /// What tells two versions of a file apart without reading it: a save changes at least one of

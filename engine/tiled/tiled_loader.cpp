@@ -125,14 +125,24 @@ void check_layers(const std::vector<Layer>& layers, const TiledMap& map,
   }
 }
 
-void set_effective(std::vector<Layer>& layers, bool visible, double opacity, PointF offset) {
+/// `a` times `b`, channel by channel, each channel's product over 255 rounded to the nearest.
+Color multiplied(Color a, Color b) {
+  const auto times = [](std::uint8_t x, std::uint8_t y) {
+    return static_cast<std::uint8_t>((x * y + 127) / 255);
+  };
+  return Color{times(a.r, b.r), times(a.g, b.g), times(a.b, b.b), times(a.a, b.a)};
+}
+
+void set_effective(std::vector<Layer>& layers, bool visible, double opacity, PointF offset,
+                   Color tint) {
   for (Layer& layer : layers) {
     layer.effective_visible = visible && layer.visible;
     layer.effective_opacity = opacity * layer.opacity;
     layer.effective_offset = {offset.x + layer.offset.x, offset.y + layer.offset.y};
+    layer.effective_tint = layer.tint ? multiplied(tint, *layer.tint) : tint;
     if (auto* group = std::get_if<GroupLayer>(&layer.content)) {
       set_effective(group->layers, layer.effective_visible, layer.effective_opacity,
-                    layer.effective_offset);
+                    layer.effective_offset, layer.effective_tint);
     }
   }
 }
@@ -289,7 +299,7 @@ void finish_map(TiledMap& map) {
   }
   const GidChecker checker(map);
   check_layers(map.layers, map, checker);
-  set_effective(map.layers, true, 1.0, {});
+  set_effective(map.layers, true, 1.0, {}, Color{255, 255, 255, 255});
   for (const Tileset& tileset : map.tilesets) {
     const std::string where = error_path(tileset, map);
     if (tileset.image) check_image(*tileset.image, where, describe_tileset(tileset));
@@ -298,6 +308,12 @@ void finish_map(TiledMap& map) {
         check_image(*tile.image, where,
                     describe_tileset(tileset) + ": tile " + std::to_string(tile.id));
       }
+    }
+  }
+  for (const Layer* layer : map.leaf_layers()) {
+    const ImageLayer* picture = layer->image_layer();
+    if (picture != nullptr && picture->image) {
+      check_image(*picture->image, path, describe("image layer", layer->name, layer->id));
     }
   }
 }

@@ -296,6 +296,18 @@ struct DURMALT_CORE_API ObjectLayer {
   std::vector<MapObject> objects;             ///< in file order
 };
 
+/// An image layer: one picture, placed with its top-left corner at the layer's offset (its
+/// groups' added) in the map's screen space, optionally repeated.
+struct DURMALT_CORE_API ImageLayer {
+  /// The picture ("image" and its "trans" colour); none for a layer without one (Tiled allows
+  /// it), which draws nothing.
+  std::optional<TileImage> image;
+  /// "repeatx": the picture repeats left and right of its place, across the whole view.
+  bool repeat_x = false;
+  /// "repeaty": the picture repeats above and below its place, across the whole view.
+  bool repeat_y = false;
+};
+
 struct Layer;
 /// A group of layers, drawn in order from first (bottom) to last (top).
 struct DURMALT_CORE_API GroupLayer {
@@ -304,9 +316,10 @@ struct DURMALT_CORE_API GroupLayer {
 
 /// One layer of a map or group: what all layers share, and its kind-specific content.
 ///
-/// `visible`, `opacity` and `offset` are the layer's own values as written. The `effective_`
-/// ones combine them with every enclosing group's, which is what drawing uses: visible only when
-/// the layer and all its groups are, opacity the product of all of them, offset their sum.
+/// `visible`, `opacity`, `offset` and `tint` are the layer's own values as written. The
+/// `effective_` ones combine them with every enclosing group's, which is what drawing uses:
+/// visible only when the layer and all its groups are, opacity the product of all of them, offset
+/// their sum, the tint the product of every tint set (channel by channel, alpha included).
 struct DURMALT_CORE_API Layer {
   int id = 0;              ///< unique within the map, > 0 when the file gives one
   std::string name;        ///< as written; may be empty
@@ -314,15 +327,23 @@ struct DURMALT_CORE_API Layer {
   bool visible = true;     ///< the layer's own visibility
   double opacity = 1;      ///< 0 .. 1
   PointF offset;           ///< "offsetx", "offsety": shift when drawn, screen pixels
-  /// The layer's tint ("tintcolor"); none when unset.
+  /// The layer's tint ("tintcolor"); none when unset. Drawing multiplies the red, green and blue
+  /// of every pixel of the layer's tiles or picture by the tint's over 255, and their opacity by
+  /// its alpha over 255.
   std::optional<Color> tint;
+  /// "parallaxx", "parallaxy": how fast the layer scrolls with a camera, 1 = with the map. Kept
+  /// for the game; drawing ignores it, as Tiled's rasterizer does (see the README).
+  PointF parallax{1, 1};
   Properties properties;  ///< its custom properties
 
   bool effective_visible = true;  ///< visible, and so is every enclosing group
   double effective_opacity = 1;   ///< the product of its and its groups' opacities
   PointF effective_offset;        ///< the sum of its and its groups' offsets
+  /// The product of its and its groups' tints; white (255, 255, 255, 255) when none is set.
+  Color effective_tint{255, 255, 255, 255};
 
-  std::variant<TileLayer, ObjectLayer, GroupLayer> content;  ///< the kind-specific part
+  /// The kind-specific part.
+  std::variant<TileLayer, ObjectLayer, GroupLayer, ImageLayer> content;
 
   /// The content when the layer is a tile layer, else null.
   const TileLayer* tile_layer() const { return std::get_if<TileLayer>(&content); }
@@ -330,6 +351,8 @@ struct DURMALT_CORE_API Layer {
   const ObjectLayer* object_layer() const { return std::get_if<ObjectLayer>(&content); }
   /// The content when the layer is a group, else null.
   const GroupLayer* group() const { return std::get_if<GroupLayer>(&content); }
+  /// The content when the layer is an image layer, else null.
+  const ImageLayer* image_layer() const { return std::get_if<ImageLayer>(&content); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -371,7 +394,7 @@ struct DURMALT_CORE_API TiledMap {
   /// Tileset::has_tile is false, and MapRenderer draws nothing for it (Tiled's rasterizer draws
   /// a placeholder mark).
   TileRef tile(std::uint32_t gid) const;
-  /// Every tile and object layer, groups unfolded, in drawing order (bottom first); the
+  /// Every tile, object and image layer, groups unfolded, in drawing order (bottom first); the
   /// pointers are valid as long as the map is not changed.
   std::vector<const Layer*> leaf_layers() const;
 

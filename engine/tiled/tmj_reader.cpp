@@ -676,6 +676,9 @@ class TmjReader {
       } else if (type == "objectgroup") {
         layers.push_back(read_layer_common(node, "object layer"));
         read_object_layer(node, layers.back());
+      } else if (type == "imagelayer") {
+        layers.push_back(read_layer_common(node, "image layer"));
+        read_image_layer(node, layers.back());
       } else if (type == "group") {
         layers.push_back(read_layer_common(node, "group"));
         const std::string where = describe("group", layers.back().name, layers.back().id);
@@ -697,8 +700,20 @@ class TmjReader {
     check_opacity(layer.opacity, path_, where);
     layer.offset = {double_or(node, "offsetx", where, 0.0), double_or(node, "offsety", where, 0.0)};
     layer.tint = color_or_none(node, "tintcolor", where);
+    layer.parallax = {double_or(node, "parallaxx", where, 1.0),
+                      double_or(node, "parallaxy", where, 1.0)};
     layer.properties = read_properties(node, where);
     return layer;
+  }
+
+  void read_image_layer(const json& node, Layer& layer) const {
+    const std::string where = describe("image layer", layer.name, layer.id);
+    ImageLayer picture;
+    // An image layer without a picture has "image": "".
+    if (!string_or(node, "image", where, "").empty()) picture.image = read_image(node, where);
+    picture.repeat_x = bool_or(node, "repeatx", where, false);
+    picture.repeat_y = bool_or(node, "repeaty", where, false);
+    layer.content = std::move(picture);
   }
 
   void read_tile_layer(const json& node, Layer& layer) {

@@ -294,6 +294,9 @@ class TmxReader {
       } else if (named(child, "objectgroup")) {
         layers.push_back(read_layer_common(child, "object layer"));
         read_object_layer(child, layers.back());
+      } else if (named(child, "imagelayer")) {
+        layers.push_back(read_layer_common(child, "image layer"));
+        read_image_layer(child, layers.back());
       } else if (named(child, "group")) {
         layers.push_back(read_layer_common(child, "group"));
         check_group_depth(depth, path_, describe("group", layers.back().name, layers.back().id));
@@ -315,10 +318,25 @@ class TmxReader {
     layer.offset = {optional_double(node, "offsetx", where).value_or(0.0),
                     optional_double(node, "offsety", where).value_or(0.0)};
     layer.tint = optional_color(node, "tintcolor", where);
+    layer.parallax = {optional_double(node, "parallaxx", where).value_or(1.0),
+                      optional_double(node, "parallaxy", where).value_or(1.0)};
     if (const pugi::xml_node properties = node.child("properties")) {
       layer.properties = read_properties(properties, where, 0);
     }
     return layer;
+  }
+
+  void read_image_layer(const pugi::xml_node& node, Layer& layer) {
+    const std::string where = describe("image layer", layer.name, layer.id);
+    ImageLayer picture;
+    // Tiled writes an image layer without a picture with an empty <image/>, or none.
+    const pugi::xml_node image = node.child("image");
+    if (image && *image.attribute("source").value() != '\0') {
+      picture.image = read_image(image, where);
+    }
+    picture.repeat_x = optional_int(node, "repeatx", where).value_or(0) != 0;
+    picture.repeat_y = optional_int(node, "repeaty", where).value_or(0) != 0;
+    layer.content = std::move(picture);
   }
 
   void read_tile_layer(const pugi::xml_node& node, Layer& layer) {

@@ -42,14 +42,7 @@ std::string cell_text(durmalt::CellPos cell) {
   return "(" + std::to_string(cell.x) + ", " + std::to_string(cell.y) + ")";
 }
 
-// A whole decimal number filling `text`.
-std::optional<long> whole_number(const std::string& text) {
-  long value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
+using command_line::whole_number;
 
 bool inside(const durmalt::Rect& rect, durmalt::ScreenPos p) {
   return p.x >= rect.x && p.x < rect.x + rect.w && p.y >= rect.y && p.y < rect.y + rect.h;
@@ -77,17 +70,9 @@ ExplorerOptions parse_explorer_options(const std::vector<std::string>& args) {
       options.welcome = true;
     } else if (arg == "--no-dialog") {
       options.welcome = false;
-    } else if (arg == "--frames") {
-      if (i + 1 == args.size()) {
-        throw UsageError("grid_explorer: --frames needs a number of frames after it");
-      }
-      const std::string& value = args[++i];
-      const auto frames = whole_number(value);
-      if (!frames || *frames <= 0) {
-        throw UsageError("grid_explorer: --frames needs a positive whole number, not \"" + value +
-                         "\"");
-      }
-      options.frames = frames;
+    } else if (command_line::read_run_flag("grid_explorer", args, i, options.frames,
+                                           options.screenshot)) {
+      continue;
     } else if (arg == "--walk-to") {
       const auto x = i + 1 < args.size() ? whole_number(args[i + 1]) : std::nullopt;
       const auto y = i + 2 < args.size() ? whole_number(args[i + 2]) : std::nullopt;
@@ -101,11 +86,6 @@ ExplorerOptions parse_explorer_options(const std::vector<std::string>& args) {
         throw UsageError("grid_explorer: --course needs a file name after it");
       }
       options.course = args[++i];
-    } else if (arg == "--screenshot") {
-      if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1].starts_with("--")) {
-        throw UsageError("grid_explorer: --screenshot needs a file name after it");
-      }
-      options.screenshot = args[++i];
     } else {
       throw UsageError("grid_explorer: unknown argument \"" + arg + "\"");
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Entities/entity.h"
+#include "command_line.h"
 #include "controls.h"
 #include "course.h"
 #include "sdl2_wrapper.h"
@@ -36,10 +37,7 @@ struct ExplorerOptions {
 };
 
 /// A command line that cannot be used; what() is one line.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using command_line::UsageError;
 
 /// Reads the flags from the arguments (without the program name). "--help" or "--version" ends
 /// the reading: the flags before it must be usable, what follows is not looked at. Throws

@@ -14,14 +14,7 @@ namespace walkabout {
 
 namespace {
 
-// A whole decimal number filling `text`.
-std::optional<long> whole_number(std::string_view text) {
-  long value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
+using command_line::whole_number;
 
 std::optional<durmalt::CellPos> cell_text(const std::string& text) {
   const auto comma = text.find(',');
@@ -43,8 +36,11 @@ Options parse_options(const std::vector<std::string>& args) {
       (flag == "--help" ? options.help : options.version) = true;
       return options;
     }
-    const bool known = flag == "--map" || flag == "--frames" || flag == "--screenshot" ||
-                       flag == "--click" || flag == "--zoom" || flag == "--villagers";
+    if (command_line::read_run_flag("walkabout", args, i, options.frames, options.screenshot)) {
+      continue;
+    }
+    const bool known =
+        flag == "--map" || flag == "--click" || flag == "--zoom" || flag == "--villagers";
     if (!known) throw UsageError("walkabout: unknown argument \"" + flag + "\"");
     if (i + 1 == args.size() || args[i + 1].empty()) {
       throw UsageError("walkabout: " + flag + " needs a value after it");
@@ -52,15 +48,6 @@ Options parse_options(const std::vector<std::string>& args) {
     const std::string& value = args[++i];
     if (flag == "--map") {
       options.map = value;
-    } else if (flag == "--screenshot") {
-      options.screenshot = value;
-    } else if (flag == "--frames") {
-      const auto frames = whole_number(value);
-      if (!frames || *frames <= 0) {
-        throw UsageError("walkabout: --frames needs a positive whole number, not \"" + value +
-                         "\"");
-      }
-      options.frames = frames;
     } else if (flag == "--villagers") {
       const auto count = whole_number(value);
       if (!count || *count < 0) {

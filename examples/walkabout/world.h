@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "scene/path_grid.h"
 #include "tiled/tiled_map.h"
 #include "types.h"
@@ -40,10 +41,7 @@ struct Options {
 };
 
 /// A command line that cannot be used; what() is one line.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using command_line::UsageError;
 
 /// Reads the flags (the arguments without the program's name). "--help" or "--version" ends the
 /// reading: the flags before it must be usable, what follows is not looked at. Throws UsageError

@@ -10,8 +10,12 @@
 #  - without the Tiled loader no tiled/ header is installed, config.h says so and the umbrella
 #    header durmalt.h still compiles;
 #  - an unknown component is refused by name;
-#  - the first-game guide's program, built from the guide's own text, plays as the guide says
-#    (play_guide.sh).
+#  - the first-game guide's install step, run as written on a fresh copy of the sources (into a
+#    DESTDIR), installs a package that the guide's own program is built against and played with
+#    as the guide says (play_guide.sh);
+#  - installations moved elsewhere after installing: programs built against the moved copies
+#    (CMake and pkg-config, static and shared) draw with the moved copy's font, from an empty
+#    working folder and with no system font to fall back on.
 #
 # Usage: check.sh <source-dir> <build-dir> <scratch-dir>
 set -euo pipefail
@@ -138,9 +142,40 @@ echo '#include <durmalt/durmalt.h>' |
     $(PKG_CONFIG_PATH=$(dirname "$(find "$scratch/$other_kind" -name durmalt.pc)") pkg-config --cflags durmalt) ||
   fail "$other_kind: <durmalt/durmalt.h> does not compile without the Tiled loader"
 
+echo "== the first-game guide's install step, as written, on a fresh copy of the sources"
+# docs/first-game.md marks the shell block of its install step with <!-- install -->. It runs
+# in a copy of the files a fresh clone has (the tracked ones and the new ones not ignored: no
+# build/, no assets/decterm.ttf), unchanged but for DESTDIR, which puts the installation under
+# a scratch folder instead of the machine's prefix. The build starts from nothing: a step that
+# builds fewer targets than it installs fails here.
+install_step=$(awk '/^<!-- install -->$/ { marked = 1; next }
+  marked && /^```/ { if (inside) exit; inside = 1; next }
+  inside { print }' "$src/docs/first-game.md")
+[[ -n $install_step ]] || fail "docs/first-game.md marks no install step (<!-- install -->)"
+guide_prefix=$(sed -n 's/.*--prefix \([^ ]*\).*/\1/p' <<<"$install_step" | tail -n 1)
+[[ $guide_prefix == /* ]] || fail "the guide's install step names no absolute --prefix"
+fresh=$scratch/fresh
+mkdir -p "$fresh"
+if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
+  git -C "$src" ls-files -z --cached --others --exclude-standard |
+    (cd "$src" && tar --null --ignore-failed-read -T - -cf - 2>/dev/null) | tar -C "$fresh" -xf -
+else
+  # Sources without git (an unpacked release): everything but build folders and the font.
+  (cd "$src" && tar --exclude='./build*' --exclude=./assets/decterm.ttf --exclude=./out -cf - .) |
+    tar -C "$fresh" -xf -
+fi
+[[ ! -e $fresh/build && -f $fresh/CMakeLists.txt ]] || fail "the fresh copy of the sources is not one"
+(cd "$fresh" && DESTDIR=$scratch/guide-root bash -euo pipefail -c "$install_step") \
+  >"$scratch/guide-install.log" 2>&1 ||
+  { tail -n 40 "$scratch/guide-install.log"; fail "the guide's install step failed (as written)"; }
+guide_prefix=$scratch/guide-root$guide_prefix
+[[ -f $guide_prefix/share/durmalt/decterm.ttf ]] || fail "the guide's install step installed no font"
+rm -rf "$fresh"
+
 echo "== the first-game guide, built from its own text and run"
 # docs/first-game.md marks each file of the guide's project with <!-- file: NAME --> before its
-# code block; the project is made from exactly that text in an empty folder.
+# code block; the project is made from exactly that text in an empty folder, against what the
+# guide's install step installed.
 guide=$scratch/guide
 mkdir -p "$guide/run"
 awk -v dir="$guide" '
@@ -151,15 +186,16 @@ awk -v dir="$guide" '
   }
   capture { print > (dir "/" name) }' "$src/docs/first-game.md"
 [[ -s $guide/CMakeLists.txt && -s $guide/main.cpp ]] || fail "the guide gives no CMakeLists.txt and main.cpp"
-cmake -S "$guide" -B "$guide/build" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/static" >"$scratch/configure.log" ||
+cmake -S "$guide" -B "$guide/build" -G Ninja -DCMAKE_PREFIX_PATH="$guide_prefix" >"$scratch/configure.log" ||
   { cat "$scratch/configure.log"; fail "the guide's project does not configure"; }
 cmake --build "$guide/build"
 nm -C "$guide/build/walker" | grep -q 'sf::' && fail "the guide's SDL2 program carries SFML code"
 [[ $(wc -l <"$guide/main.cpp") -lt 150 ]] || fail "the guide's program has 150 lines or more"
 
 # Played from an empty working folder: the art comes from the package, the font is found by
-# itself.
-"$here/play_guide.sh" "$guide" "$guide/build/walker" || fail "the guide's program does not play as the guide says"
+# itself (and with no PATH, fontconfig's font cannot stand in for it).
+"$here/play_guide.sh" "$guide" env PATH=/nonexistent "$guide/build/walker" ||
+  fail "the guide's program does not play as the guide says"
 
 echo "== an unknown component is refused by name"
 if cmake -S "$here" -B "$scratch/bad" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/static" \
@@ -167,4 +203,54 @@ if cmake -S "$here" -B "$scratch/bad" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/sta
   fail "find_package(durmalt COMPONENTS sound) succeeded"
 fi
 grep -q 'unknown component "sound"' "$scratch/bad.log" || { cat "$scratch/bad.log"; fail "no message naming the component"; }
+
+echo "== moved installations find their own font"
+# Both installations are moved away from where they were installed, and each moved copy's
+# decterm.ttf is replaced by another font, DejaVu Serif, so that the picture shows which file a
+# program opened. The programs run from an empty working folder with no PATH (fontconfig's
+# fc-match out of reach, so no system font can stand in) and must draw their status line as
+# the same program does given the serif file by name. The four ways the library finds its
+# data: the folder the CMake package names (static, find_package), the shared library's own
+# place (shared, pkg-config), both (shared, find_package), and the program's place (static,
+# pkg-config, the program put in the moved prefix's bin/).
+serif=/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf
+[[ -f $serif ]] || fail "$serif not found (fonts-dejavu-core)"
+moved=$scratch/moved
+mkdir -p "$moved/run"
+status_text="Moved: Serif 0123 WMgjq"
+# differing <a.png> <b.png>: the number of pixels that differ by more than 2%.
+differing() { compare -metric AE -fuzz 2% "$1" "$2" null: 2>&1 || true; }
+for kind in static shared; do
+  mv "$scratch/$kind" "$moved/$kind"
+  prefix=$moved/$kind
+  data=$prefix/share/durmalt
+  cp "$serif" "$data/decterm.ttf"
+  libdir=$(dirname "$(find "$prefix" -name 'durmalt-core.pc')")/..
+  out=$moved/$kind-build
+  cmake -S "$here" -B "$out" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCONSUMER_BACKEND=sdl2 \
+    >"$scratch/configure.log" || { cat "$scratch/configure.log"; fail "moved $kind: configure failed"; }
+  cmake --build "$out" >/dev/null
+  pc_static=() rpath=("-Wl,-rpath,$libdir") program=$out/consumer-pkgconfig
+  if [[ $kind == static ]]; then
+    pc_static=(--static) rpath=() program=$prefix/bin/consumer-pkgconfig
+    mkdir -p "$prefix/bin"
+  fi
+  # shellcheck disable=SC2046
+  c++ -std=c++20 -DCONSUMER_SDL2 "$here/game.cpp" -o "$program" "${rpath[@]}" \
+    $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config "${pc_static[@]}" --cflags --libs durmalt-sdl2 durmalt-scene)
+  for built in "$out/consumer" "$program"; do
+    name=$kind-$(basename "$built")
+    (cd "$moved/run" && PATH=/nonexistent "$built" "$data/assets" default "$moved/$name.png" "$status_text") \
+      >"$moved/$name.log" 2>&1 || { cat "$moved/$name.log"; fail "moved $kind: $built found no font"; }
+    "$built" "$data/assets" "$serif" "$moved/$name-serif.png" "$status_text" >/dev/null
+    "$built" "$data/assets" "$src/assets/decterm.ttf" "$moved/$name-mono.png" "$status_text" >/dev/null
+    # The comparison tells the fonts apart: the status line in the two fonts differs.
+    apart=$(differing "$moved/$name-serif.png" "$moved/$name-mono.png")
+    awk -v d="$apart" 'BEGIN { exit !(d + 0 >= 100) }' ||
+      fail "moved $kind: the status line looks the same in serif and mono ($apart pixels differ)"
+    found=$(differing "$moved/$name.png" "$moved/$name-serif.png")
+    awk -v d="$found" 'BEGIN { exit !(d + 0 <= 10) }' ||
+      fail "moved $kind: $built did not draw with the moved copy's font ($found pixels differ)"
+  done
+done
 echo "consumer: all checks passed"

@@ -4,8 +4,10 @@
 // and saves it as a PNG; a missing sheet must arrive as a durmalt::LoadError thrown across the
 // library boundary.
 //
-// Usage: consumer-<backend> <data-folder> <font-file> <screenshot.png>; the OpenGL backend reads
-// its font from assets/decterm.ttf in the working folder.
+// Usage: consumer-<backend> <data-folder> <font-file> <screenshot.png> [<status text>]; the
+// OpenGL backend reads its font from assets/decterm.ttf in the working folder. The font file
+// "default" opens either backend with the default WindowOptions, whose font the library finds
+// (default_font_file()). With a status text the status line shows it in the picture.
 #ifdef CONSUMER_SDL2
 #include <durmalt/sdl2_wrapper.h>
 #else
@@ -21,8 +23,8 @@ static_assert(DURMALT_VERSION ==
               DURMALT_VERSION_MAJOR * 10000 + DURMALT_VERSION_MINOR * 100 + DURMALT_VERSION_PATCH);
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s DATA FONT SCREENSHOT\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s DATA FONT SCREENSHOT [STATUS]\n", argv[0]);
     return 2;
   }
   const std::string data = argv[1];
@@ -35,10 +37,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "find_path found no path of seven cells round the wall\n");
     return 1;
   }
+  const std::string font = argv[2];
 #ifdef CONSUMER_SDL2
-  durmalt::SDL2Wrapper gfx(argv[2]);
+  durmalt::SDL2Wrapper gfx = font == "default" ? durmalt::SDL2Wrapper(durmalt::WindowOptions{})
+                                               : durmalt::SDL2Wrapper(font);
 #else
-  durmalt::OpenGLWrapper gfx;
+  durmalt::OpenGLWrapper gfx = font == "default" ? durmalt::OpenGLWrapper(durmalt::WindowOptions{})
+                                                 : durmalt::OpenGLWrapper();
 #endif
   try {
     gfx.load_tilesheet("tiles", data + "/no-such-sheet.png");
@@ -51,6 +56,7 @@ int main(int argc, char** argv) {
   gfx.create_background(durmalt::builtin_map(), "tiles");
   gfx.clear_screen();
   gfx.render_background();
+  if (argc == 5) gfx.update_status(argv[4]);
   gfx.save_screenshot(argv[3]);
   gfx.present_renderer();
   std::printf("durmalt %s: drew the built-in map\n", DURMALT_VERSION_STRING);

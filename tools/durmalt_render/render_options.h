@@ -8,13 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "command_line.h"
+
 namespace durmalt_render {
 
 /// A command line that cannot be used: what() is one line naming the problem.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using command_line::UsageError;
 
 /// What the command line asks for.
 struct RenderOptions {
