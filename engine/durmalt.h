@@ -9,6 +9,7 @@
 #include "controls.h"
 #include "errors.h"
 #include "graphics_backend.h"
+#include "gui.h"
 #include "input_events.h"
 #include "isogeometry.h"
 #include "projection.h"
@@ -19,6 +20,7 @@
 #include "spritemanager.h"
 #include "tilemanager.h"
 #include "types.h"
+#include "widgets.h"
 #include "window_options.h"
 
 #if DURMALT_HAS_TILED

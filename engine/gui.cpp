@@ -9,8 +9,6 @@ namespace {
 
 constexpr Color kGuiBlack{0, 0, 0, 255};
 constexpr Color kGuiWhite{255, 255, 255, 255};
-constexpr Color kGuiBlue{0, 0, 255, 255};
-constexpr Color kGuiPressed{200, 200, 200, 255};
 
 }  // namespace
 
@@ -52,44 +50,6 @@ void draw_dialog(GraphicsBackend& backend, const std::string& title, const Dialo
       draw_text_at(backend, text.lines[i], floor_div(h, 40), {std::nullopt, y}, kGuiBlack);
     }
   }
-}
-
-bool Button::contains(ScreenPos p) const {
-  // In 64 bits: a rectangle near the edge of int must not overflow.
-  const long long x = p.x;
-  const long long y = p.y;
-  return x >= area_.x && y >= area_.y && x < static_cast<long long>(area_.x) + area_.w &&
-         y < static_cast<long long>(area_.y) + area_.h;
-}
-
-bool Button::handle(const InputEvent& event) {
-  if (const auto* motion = std::get_if<MouseMotionEvent>(&event)) {
-    hovered_ = contains(motion->position);
-    return false;
-  }
-  if (const auto* button = std::get_if<MouseButtonEvent>(&event)) {
-    hovered_ = contains(button->position);
-    if (button->button != MouseButton::left) return false;
-    if (button->down) {
-      pressed_ = hovered_;
-      return false;
-    }
-    const bool clicked = pressed_ && hovered_;
-    pressed_ = false;
-    return clicked;
-  }
-  const auto* focus = std::get_if<WindowFocusEvent>(&event);
-  if ((focus != nullptr && !focus->gained) || std::holds_alternative<CloseRequestEvent>(event)) {
-    hovered_ = false;
-    pressed_ = false;
-  }
-  return false;
-}
-
-void Button::draw(GraphicsBackend& backend) const {
-  if (pressed_) backend.draw_box(area_, std::nullopt, kGuiPressed);
-  backend.draw_box(area_, hovered_ || pressed_ ? kGuiBlue : kGuiBlack, std::nullopt);
-  draw_text_at(backend, label_, 20, {area_.x + 10, area_.y + 10}, kGuiBlack);
 }
 
 }  // namespace durmalt

@@ -1,5 +1,6 @@
-// Text, boxes, dialogs and buttons drawn through any GraphicsBackend, with the same layout in
-// both backends. Free of any toolkit.
+// Text, boxes and dialogs drawn through any GraphicsBackend, with the same layout in both
+// backends; the widgets (buttons, labels, panels) are in widgets.h, which it includes. Free of any
+// toolkit.
 #pragma once
 
 #include <durmalt/config.h>
@@ -11,6 +12,7 @@
 #include "graphics_backend.h"
 #include "input_events.h"
 #include "types.h"
+#include "widgets.h"
 
 namespace durmalt {
 
@@ -50,52 +52,5 @@ struct DURMALT_CORE_API DialogText {
 /// image, on either backend.
 DURMALT_CORE_API void draw_dialog(GraphicsBackend& backend, const std::string& title,
                                   const DialogText& text = {});
-
-/// A push button: a rectangle in window pixels with a label, whose state follows the input
-/// stream. Feed it every event of a frame (handle); it reports a click when the left button is
-/// pressed and released again inside it.
-///
-///     durmalt::Button walk({20, 540, 120, 40}, "Walk");
-///     for (const durmalt::InputEvent& e : gfx.poll_input()) {
-///       if (walk.handle(e)) start_walking();
-///     }
-///     walk.draw(gfx);
-class DURMALT_CORE_API Button {
- public:
-  /// A button over `area` (window pixels) showing `label`, neither hovered nor pressed.
-  Button(Rect area, std::string label) : area_(area), label_(std::move(label)) {}
-
-  /// Whether the window pixel `position` lies on the button (its left and top edges included,
-  /// its right and bottom edges, x + w and y + h, not).
-  bool contains(ScreenPos position) const;
-  /// Updates the state from one event; returns true when the event completes a click: a release
-  /// of the left button inside the button after a press that began inside it. Motion sets
-  /// `hovered`; a left press inside sets `pressed` until the next left release (anywhere); a
-  /// lost focus or a close request clears both.
-  bool handle(const InputEvent& event);
-  /// The pointer is over the button (as of the last motion or button event).
-  bool hovered() const { return hovered_; }
-  /// The left button went down on the button and has not been released yet.
-  bool pressed() const { return pressed_; }
-  /// The rectangle the button covers, window pixels.
-  const Rect& area() const { return area_; }
-  /// The text shown on the button.
-  const std::string& label() const { return label_; }
-  /// Moves or resizes the button (after a window resize, say); its state is kept.
-  void set_area(Rect area) { area_ = area; }
-  /// Changes the text shown on the button.
-  void set_label(std::string label) { label_ = std::move(label); }
-
-  /// Draws the button: a one-pixel outline, blue when hovered or pressed, black otherwise; a
-  /// light grey (200, 200, 200) fill while pressed; the label in black, point size 20, 10 pixels
-  /// right of and below the top-left corner (the SDL2 backend's draw_button layout).
-  void draw(GraphicsBackend& backend) const;
-
- private:
-  Rect area_;
-  std::string label_;
-  bool hovered_ = false;
-  bool pressed_ = false;
-};
 
 }  // namespace durmalt

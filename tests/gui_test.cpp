@@ -1,4 +1,4 @@
-// Texts, dialogs and buttons over the recording fake backend: layout and button state.
+// Texts, dialogs and the status line over the recording fake backend: their layout.
 #include "gui.h"
 
 #include <gtest/gtest.h>
@@ -59,80 +59,6 @@ TEST(GuiLayout, StatusBoxFitsTheTextWithTheFontsLineHeight) {
                              "draw_label(, 20, 8, 5, 0 0 0 255)",
                          }));
   EXPECT_EQ(status_box(fake, "abc"), (Rect{3, 3, 40, 24}));
-}
-
-TEST(Button, HitTestIncludesTheTopLeftEdgesOnly) {
-  const Button b({10, 20, 30, 40}, "ok");
-  struct Case {
-    ScreenPos p;
-    bool inside;
-  };
-  const Case cases[] = {{{10, 20}, true},  {{39, 59}, true}, {{40, 20}, false},
-                        {{10, 60}, false}, {{9, 30}, false}, {{20, 19}, false}};
-  for (const Case& c : cases) EXPECT_EQ(b.contains(c.p), c.inside) << c.p.x << ", " << c.p.y;
-  const Button far({2147483600, 0, 100, 10}, "edge");
-  EXPECT_TRUE(far.contains({2147483647, 5}));
-}
-
-TEST(Button, StateFollowsTheInputStreamAndAClickNeedsPressAndReleaseInside) {
-  Button b({100, 100, 50, 20}, "Walk");
-  const auto press = [](int x, int y, MouseButton which = MouseButton::left) {
-    return InputEvent{MouseButtonEvent{true, which, {x, y}, 1}};
-  };
-  const auto release = [](int x, int y, MouseButton which = MouseButton::left) {
-    return InputEvent{MouseButtonEvent{false, which, {x, y}, 1}};
-  };
-  EXPECT_FALSE(b.handle(MouseMotionEvent{{120, 110}}));
-  EXPECT_TRUE(b.hovered());
-  EXPECT_FALSE(b.pressed());
-  EXPECT_FALSE(b.handle(press(120, 110)));
-  EXPECT_TRUE(b.pressed());
-  EXPECT_TRUE(b.handle(release(121, 111)));  // the click
-  EXPECT_FALSE(b.pressed());
-
-  // Pressed inside, released outside: no click.
-  b.handle(press(120, 110));
-  b.handle(MouseMotionEvent{{300, 300}});
-  EXPECT_FALSE(b.hovered());
-  EXPECT_TRUE(b.pressed());
-  EXPECT_FALSE(b.handle(release(300, 300)));
-  EXPECT_FALSE(b.pressed());
-
-  // Pressed outside, released inside: no click either.
-  b.handle(press(10, 10));
-  EXPECT_FALSE(b.pressed());
-  EXPECT_FALSE(b.handle(release(120, 110)));
-
-  // Other buttons neither press nor click it.
-  EXPECT_FALSE(b.handle(press(120, 110, MouseButton::right)));
-  EXPECT_FALSE(b.pressed());
-  EXPECT_FALSE(b.handle(release(120, 110, MouseButton::right)));
-
-  // Focus lost mid-press: nothing stays held.
-  b.handle(press(120, 110));
-  b.handle(WindowFocusEvent{false});
-  EXPECT_FALSE(b.pressed());
-  EXPECT_FALSE(b.hovered());
-  EXPECT_FALSE(b.handle(release(120, 110)));
-}
-
-TEST(Button, DrawsItsStateWithTheSdlBackendsButtonLayout) {
-  FakeBackend fake;
-  Button b({100, 100, 50, 20}, "Walk");
-  b.draw(fake);
-  b.handle(MouseMotionEvent{{120, 110}});
-  b.draw(fake);
-  b.handle(MouseButtonEvent{true, MouseButton::left, {120, 110}, 1});
-  b.draw(fake);
-  EXPECT_EQ(drawn(fake), (std::vector<std::string>{
-                             "draw_box(100, 100, 50, 20, 0 0 0 255, -)",
-                             "draw_label(Walk, 20, 110, 110, 0 0 0 255)",
-                             "draw_box(100, 100, 50, 20, 0 0 255 255, -)",
-                             "draw_label(Walk, 20, 110, 110, 0 0 0 255)",
-                             "draw_box(100, 100, 50, 20, -, 200 200 200 255)",
-                             "draw_box(100, 100, 50, 20, 0 0 255 255, -)",
-                             "draw_label(Walk, 20, 110, 110, 0 0 0 255)",
-                         }));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Texts, dialogs and buttons of gui.h drawn by the SDL2 backend and by the OpenGL backend, read
-// back and compared: the same pixels outside the text glyphs; the SDL2 backend's own dialog and
-// button as the reference layout.
+// back and compared: the same pixels outside the text glyphs; the SDL2 backend's own dialog as the
+// reference layout.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui.h"
@@ -44,9 +45,12 @@ std::vector<Rect> text_rects(GraphicsBackend& g) {
   add("Scores:", 30, {350, 330});
   add(kDialogText.lines[0], 15, {std::nullopt, 380});
   add(kDialogText.lines[1], 15, {std::nullopt, 410});
-  add("Walk", 20, {70, 510});
-  add("Stop", 20, {250, 510});
-  add("Quit", 20, {430, 510});
+  // Button labels, centred on their buttons.
+  const std::pair<const char*, int> buttons[] = {{"Walk", 60}, {"Stop", 240}, {"Quit", 420}};
+  for (const auto& [label, left] : buttons) {
+    const auto [tw, th] = g.text_size(label, 20);
+    rects.push_back(Rect{left + floor_div(120 - tw, 2), 500 + floor_div(40 - th, 2), tw, th});
+  }
   return rects;
 }
 
@@ -80,22 +84,14 @@ int difference(sf::Color a, sf::Color b) {
   return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
 }
 
-TEST_F(GuiAgree, TheSdlBackendsOwnDialogAndButtonGiveTheSamePixels) {
+TEST_F(GuiAgree, TheSdlBackendsOwnDialogGivesTheSamePixels) {
   SDL2Wrapper sdl;
   sdl.clear_screen();
   sdl.dialog("Paused", DialogOptions{kDialogText.subtitle, nullptr, {{"ann", "12"}, {"bob", "9"}}});
-  sdl.button_cursor = {1, 0};
-  sdl.draw_button(60, 500, "Walk", 120, 40, {0, 0});
-  sdl.draw_button(240, 500, "Stop", 120, 40, {1, 0});
   sdl.save_screenshot((dir / "own.png").string());
 
   sdl.clear_screen();
   draw_dialog(sdl, "Paused", kDialogText);
-  Button idle({60, 500, 120, 40}, "Walk");
-  Button hovered({240, 500, 120, 40}, "Stop");
-  hovered.handle(MouseMotionEvent{{250, 510}});
-  idle.draw(sdl);
-  hovered.draw(sdl);
   sdl.save_screenshot((dir / "portable.png").string());
 
   sf::Image own;
@@ -112,9 +108,7 @@ TEST_F(GuiAgree, TheSdlBackendsOwnDialogAndButtonGiveTheSamePixels) {
   }
   EXPECT_EQ(differing, 0);
   EXPECT_GT(dark_in_box, 500) << "no text drawn";
-  EXPECT_EQ(portable.getPixel(60, 500), sf::Color::Black);  // the idle button's corner
-  EXPECT_EQ(portable.getPixel(240, 539), sf::Color::Blue);  // the hovered one's
-  EXPECT_EQ(portable.getPixel(49, 49), sf::Color::Black);   // outside the dialog
+  EXPECT_EQ(portable.getPixel(49, 49), sf::Color::Black);  // outside the dialog
   EXPECT_EQ(portable.getPixel(50, 50), sf::Color::White);
 }
 
@@ -174,9 +168,18 @@ TEST_F(GuiAgree, BothBackendsDrawTheSameDialogAndButtonsOutsideTheGlyphs) {
   EXPECT_GT(sdl_ink, 800);
   EXPECT_GT(gl_ink, sdl_ink * 8 / 10);
   EXPECT_LT(gl_ink, sdl_ink * 12 / 10);
-  // And the boxes are where they belong: the pressed button's grey fill and blue outline.
-  EXPECT_EQ(gl.getPixel(420, 500), sf::Color::Blue);
-  EXPECT_EQ(gl.getPixel(425, 535), sf::Color(200, 200, 200));
+  // And the boxes are where they belong: the buttons' outlines and their idle, hovered and
+  // pressed plates.
+  const WidgetStyle style;
+  const auto sf_colour = [](Color c) { return sf::Color(c.r, c.g, c.b); };
+  for (const sf::Image* shown : {&sdl, &gl}) {
+    EXPECT_EQ(shown->getPixel(60, 500), sf_colour(style.outline));
+    EXPECT_EQ(shown->getPixel(539, 539), sf_colour(style.outline));
+    EXPECT_EQ(shown->getPixel(63, 503), sf_colour(style.fill));
+    EXPECT_EQ(shown->getPixel(243, 536), sf_colour(style.hover_fill));
+    EXPECT_EQ(shown->getPixel(425, 535), sf_colour(style.pressed_fill));
+    EXPECT_EQ(shown->getPixel(59, 500), sf::Color::White);  // the dialog beside it
+  }
   EXPECT_EQ(gl.getPixel(50, 50), sf::Color::White);
   EXPECT_EQ(gl.getPixel(49, 50), sf::Color::Black);
 }
