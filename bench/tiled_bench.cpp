@@ -140,15 +140,18 @@ std::vector<std::vector<std::uint32_t>> layer_cells(int side) {
 }
 
 /// Writes the side x side two-layer zlib map and its tileset image; returns the map's path.
-std::string write_map(int side) {
+/// `orientation` is the map element's orientation and stagger attributes, `stem` the start of the
+/// file's name.
+std::string write_map(int side, const std::string& orientation = "orientation=\"isometric\"",
+                      const std::string& stem = "bench") {
   const fs::path dir = work_dir();
   durmalt::write_png(tileset_art(), (dir / "bench_tiles.png").string());
   const auto layers = layer_cells(side);
-  const std::string path = (dir / ("bench_" + std::to_string(side) + ".tmx")).string();
+  const std::string path = (dir / (stem + "_" + std::to_string(side) + ".tmx")).string();
   std::ofstream out(path);
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<map version=\"1.10\" orientation=\"isometric\" renderorder=\"right-down\" width=\""
-      << side << "\" height=\"" << side
+      << "<map version=\"1.10\" " << orientation << " renderorder=\"right-down\" width=\"" << side
+      << "\" height=\"" << side
       << "\" tilewidth=\"32\" tileheight=\"16\" infinite=\"0\" nextlayerid=\"3\" "
          "nextobjectid=\"1\">\n"
       << " <tileset firstgid=\"1\" name=\"bench\" tilewidth=\"32\" tileheight=\"32\" "
@@ -182,10 +185,11 @@ double run_ms(std::vector<std::string> args) {
 }
 
 /// durmalt_render (software, no display) and tmxrasterizer --no-smoothing on the same
-/// 256 x 256 two-layer zlib map at scale 0.5, interleaved.
-void BM_RenderVsTmxrasterizer(benchmark::State& state) {
+/// side x side two-layer zlib map at scale 0.5, interleaved; `orientation` as write_map takes it.
+void render_vs_tmxrasterizer(benchmark::State& state, const std::string& orientation,
+                             const std::string& stem) {
   const int side = static_cast<int>(state.range(0));
-  const std::string map = write_map(side);
+  const std::string map = write_map(side, orientation, stem);
   const std::string ours_png = (work_dir() / "ours.png").string();
   const std::string theirs_png = (work_dir() / "theirs.png").string();
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -207,7 +211,24 @@ void BM_RenderVsTmxrasterizer(benchmark::State& state) {
   state.counters["tmxrasterizer_median_ms"] = median(theirs);
   state.counters["ratio"] = median(ours) / median(theirs);
 }
+
+/// An isometric map: render_vs_tmxrasterizer.
+void BM_RenderVsTmxrasterizer(benchmark::State& state) {
+  render_vs_tmxrasterizer(state, "orientation=\"isometric\"", "bench");
+}
 BENCHMARK(BM_RenderVsTmxrasterizer)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+/// A staggered map (rows shifted, the odd ones): render_vs_tmxrasterizer. Its picture is about
+/// half the isometric map's height and its full width (8208 x 2056 pixels at 256 x 256).
+void BM_StaggeredRenderVsTmxrasterizer(benchmark::State& state) {
+  render_vs_tmxrasterizer(state, "orientation=\"staggered\" staggeraxis=\"y\" staggerindex=\"odd\"",
+                          "bench_staggered");
+}
+BENCHMARK(BM_StaggeredRenderVsTmxrasterizer)
     ->Arg(256)
     ->UseManualTime()
     ->Iterations(5)

@@ -40,6 +40,76 @@ Projection Projection::cell_box(int cell_size, PixelPos64 offset) {
   return p;
 }
 
+Projection Projection::staggered(int tile_width, int tile_height, Stagger stagger, int width,
+                                 const ViewPlacement& view) {
+  // Tiled draws a staggered map with even sizes (a half diamond must be whole pixels).
+  const auto even = [](int v) { return v > 1 ? v & ~1 : v; };
+  const double half_w = even(tile_width) / 2.0;
+  const double half_h = even(tile_height) / 2.0;
+  const std::int64_t w = std::max(width, 0);
+  const std::int64_t shift =
+      stagger.axis == Stagger::Axis::Y ? std::max<std::int64_t>(w - 1, 0) : w / 2;
+  const double e = stagger.even ? 1 : 0;
+  const auto k = static_cast<double>(shift);
+  // Where the diamond cell (0, 0) has its top corner: see cell_from_layer for the numbering.
+  const PointF origin = stagger.axis == Stagger::Axis::Y
+                            ? PointF{(e + k + 1) * half_w, -k * half_h}
+                            : PointF{(k + 1) * half_w, (e - k) * half_h};
+  Projection p(even(tile_width), even(tile_height), origin, view);
+  p.stagger_ = stagger;
+  p.lattice_shift_ = shift;
+  return p;
+}
+
+CellPos Projection::cell_from_layer(CellPos layer_cell) const {
+  const PixelPos64 cell = lattice_of(layer_cell);
+  return {static_cast<int>(cell.x), static_cast<int>(cell.y)};
+}
+
+PointF Projection::layer_cell_to_map(CellPos layer_cell) const {
+  const PixelPos64 cell = lattice_of(layer_cell);
+  return cell_to_map(PointF{static_cast<double>(cell.x), static_cast<double>(cell.y)});
+}
+
+PixelPos64 Projection::lattice_of(CellPos layer_cell) const {
+  if (stagger_.axis == Stagger::Axis::None) return {layer_cell.x, layer_cell.y};
+  // Along the staggered axis the rows (columns) are half a diamond apart, across it whole
+  // diamonds; s is 1 for a shifted row (column). With i, j the diamond cell: for rows,
+  // i + j = y and i - j = 2x + s - e (e: 1 when the even ones are shifted), for columns
+  // i - j = x and i + j = 2y + s - e; both sums are even, so the halves are exact. j is then
+  // moved by lattice_shift_ to keep the layer's cells at j >= 0.
+  const std::int64_t x = layer_cell.x;
+  const std::int64_t y = layer_cell.y;
+  const std::int64_t e = stagger_.even ? 1 : 0;
+  std::int64_t i = 0;
+  std::int64_t j = 0;
+  if (stagger_.axis == Stagger::Axis::Y) {
+    const std::int64_t s = (y + e) & 1;
+    i = (y + 2 * x + s - e) / 2;
+    j = (y - 2 * x - s + e) / 2;
+  } else {
+    const std::int64_t s = (x + e) & 1;
+    i = (x + 2 * y + s - e) / 2;
+    j = (2 * y + s - e - x) / 2;
+  }
+  return {i, j + lattice_shift_};
+}
+
+CellPos Projection::layer_cell(CellPos cell) const {
+  if (stagger_.axis == Stagger::Axis::None) return cell;
+  const std::int64_t i = cell.x;
+  const std::int64_t j = std::int64_t{cell.y} - lattice_shift_;
+  const std::int64_t e = stagger_.even ? 1 : 0;
+  if (stagger_.axis == Stagger::Axis::Y) {
+    const std::int64_t y = i + j;
+    const std::int64_t s = (y + e) & 1;
+    return {static_cast<int>((i - j + e - s) / 2), static_cast<int>(y)};
+  }
+  const std::int64_t x = i - j;
+  const std::int64_t s = (x + e) & 1;
+  return {static_cast<int>(x), static_cast<int>((i + j + e - s) / 2)};
+}
+
 Projection Projection::viewed(const ViewPlacement& view) const {
   Projection p = *this;
   p.view_ = view;
@@ -69,11 +139,13 @@ CellPosF Projection::position_at(PointF point) const {
 }
 
 PointF Projection::object_to_cell(PointF object_point) const {
+  if (stagger_.axis != Stagger::Axis::None) return map_to_cell(object_point);
   const double per_cell = tile_height();
   return {object_point.x / per_cell, object_point.y / per_cell};
 }
 
 PointF Projection::object_to_map(PointF object_point) const {
+  if (stagger_.axis != Stagger::Axis::None) return object_point;
   return cell_to_map(object_to_cell(object_point));
 }
 
@@ -81,6 +153,9 @@ CellPos Projection::object_cell(PointF object_point, bool tile_object) const {
   // Half a map pixel up is half a pixel of object space back along both edges: moving both
   // coordinates by -0.5 moves the map point by (0, -0.5).
   const double back = tile_object ? 0.5 : 0.0;
+  if (stagger_.axis != Stagger::Axis::None) {
+    return cell_at(PointF{object_point.x, object_point.y - back});
+  }
   const PointF cell = object_to_cell(PointF{object_point.x - back, object_point.y - back});
   return {floor_to_int(cell.x - corner_.x), floor_to_int(cell.y - corner_.y)};
 }

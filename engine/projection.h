@@ -29,6 +29,22 @@ struct DURMALT_CORE_API PixelPos64 {
   friend bool operator==(const PixelPos64&, const PixelPos64&) = default;
 };
 
+/// How a staggered grid (Tiled's "staggered" maps) names its cells: rows (or columns) of whole
+/// diamonds, every other one shifted by half a diamond, so that the map is a rectangle.
+struct DURMALT_CORE_API Stagger {
+  /// The axis along which every other row or column is shifted.
+  enum class Axis {
+    None,  ///< not staggered: a plain diamond grid
+    X,     ///< columns half a diamond apart, every other one shifted down by half a diamond
+    Y      ///< rows half a diamond apart, every other one shifted right by half a diamond
+  };
+  Axis axis = Axis::None;  ///< None for a plain diamond grid
+  /// The shifted rows (columns) are the even ones (0, 2, ...); false: the odd ones.
+  bool even = false;
+  /// Equal when both fields are.
+  friend bool operator==(const Stagger&, const Stagger&) = default;
+};
+
 /// The isometric ("diamond") projection of a map grid, and the view of it in a viewport: the one
 /// owner of every conversion between the three places a position can be given in:
 ///  - a cell: a column and a row, whole (CellPos) or fractional;
@@ -41,6 +57,12 @@ struct DURMALT_CORE_API PixelPos64 {
 /// those from (x, y) to (x + 1, y + 1) and its centre is (x + 0.5, y + 0.5); the first version's
 /// cells (cell_box) are anchored at the top-left corner of their box. A character's position
 /// (CellPosF) counts from cell centres instead: foot_point and position_at convert it.
+///
+/// A staggered grid (see Stagger) is the same diamonds named differently: its layers store cells
+/// by (column, row) of the rectangle, while every conversion here takes and gives the cells of
+/// the diamond grid, in which (x + 1, y) is always the diamond down-right and (x, y + 1) the one
+/// down-left. layer_cell and cell_from_layer convert between the two; on a plain diamond grid
+/// they are the same. Object space is then map pixels, as Tiled keeps it for such maps.
 ///
 /// Sizes may be whole or half pixels (the first version's diamond of an odd cell_size is half a
 /// pixel tall); conversions of fractional values are in doubles, the whole-pixel ones
@@ -60,6 +82,14 @@ class DURMALT_CORE_API Projection {
   /// the view offset), and cells are anchored at their box's corner. Map points are window
   /// pixels.
   static Projection cell_box(int cell_size, PixelPos64 offset);
+  /// A staggered grid of `width` columns of tile_width x tile_height diamonds (> 0, each
+  /// rounded down to an even number of pixels, as Tiled draws such maps), shown as `view`
+  /// says: layer cell (0, 0)'s diamond has the top-left corner of its bounding box at map point
+  /// (0, 0) when it is not shifted. The diamond cells are numbered so that the layer cells
+  /// (0 .. width - 1, rows >= 0) all have cells >= 0 (see cell_from_layer). `stagger.axis` must
+  /// not be None.
+  static Projection staggered(int tile_width, int tile_height, Stagger stagger, int width,
+                              const ViewPlacement& view = {});
 
   /// The same grid seen through `view`.
   Projection viewed(const ViewPlacement& view) const;
@@ -69,6 +99,19 @@ class DURMALT_CORE_API Projection {
   double tile_width() const { return static_cast<double>(width2_) / 2; }
   /// The height of a cell's diamond, map pixels.
   double tile_height() const { return static_cast<double>(height2_) / 2; }
+  /// How the grid's layers name their cells; Axis::None for a plain diamond grid.
+  const Stagger& stagger() const { return stagger_; }
+
+  // Layer cells (how a staggered map's layers store them) and diamond cells.
+
+  /// The diamond cell of layer cell `layer_cell`; the same cell on a plain diamond grid. Exact
+  /// for every layer cell whose result fits in int (it wraps beyond).
+  CellPos cell_from_layer(CellPos layer_cell) const;
+  /// The layer cell of diamond cell `cell`: the inverse of cell_from_layer.
+  CellPos layer_cell(CellPos cell) const;
+  /// The anchor (cell_to_map) of layer cell `layer_cell`'s diamond, for every layer cell,
+  /// including those whose diamond cell lies beyond int's range.
+  PointF layer_cell_to_map(CellPos layer_cell) const;
 
   // Cells and map points.
 
@@ -87,7 +130,7 @@ class DURMALT_CORE_API Projection {
   CellPosF position_at(PointF point) const;
 
   // Tiled's object coordinates: map pixels measured along the cells' edges, tile_height of them
-  // per cell on both axes, from cell (0, 0)'s anchor.
+  // per cell on both axes, from cell (0, 0)'s anchor; on a staggered grid, map pixels.
 
   /// The fractional cell position of a point of object space.
   PointF object_to_cell(PointF object_point) const;
@@ -132,7 +175,14 @@ class DURMALT_CORE_API Projection {
   PointF corner_;             ///< the diamond's top corner from its cell's anchor, in cells
   PixelPos64 origin4_;        ///< origin_ in quarter pixels, rounded down
   PixelPos64 corner4_;        ///< corner_ in quarter pixels
+  /// cell_from_layer in 64 bits, before narrowing (the shift included).
+  PixelPos64 lattice_of(CellPos layer_cell) const;
+
   ViewPlacement view_;
+  Stagger stagger_;
+  /// Staggered grids: what cell_from_layer adds to the second diamond coordinate, so that the
+  /// layer's cells from column 0 on have cells >= 0.
+  std::int64_t lattice_shift_ = 0;
 };
 
 // Inline: the map renderer places every tile it draws through it.

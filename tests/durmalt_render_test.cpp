@@ -428,6 +428,8 @@ TEST_F(DurmaltRenderTest, PickPrintsWhatIsAtThePixelAsTheLastLine) {
   };
   const std::string sorted_map = " " + kSortedMap + " " + file("out.png");
   const std::string plain_map = " " + file("map.tmx") + " " + file("out.png");
+  const std::string stagger_map = " " + std::string(DURMALT_SOURCE_DIR) +
+                                  "/tests/maps/stagger_columns_odd.tmx " + file("out.png");
   const Row rows[] = {
       {"the wall over the tower's foot", "--pick 90,34" + sorted_map, "tile walls 3 3"},
       {"the same pixel at scale 2", "--scale 2 --pick 180,68" + sorted_map, "tile walls 3 3"},
@@ -441,6 +443,14 @@ TEST_F(DurmaltRenderTest, PickPrintsWhatIsAtThePixelAsTheLastLine) {
       {"a map without sorted layers", "--pick 8,1" + plain_map, "tile ground 0 0"},
       {"a hidden layer's cell", "--pick 13,4" + plain_map, "ground 1 0"},
       {"the hidden layer shown", "--ignore-visibility --pick 13,4" + plain_map, "tile secret 1 0"},
+      // Staggered columns, the odd ones shifted: cells as Tiled numbers them. Cell (3, 2)'s
+      // diamond has its middle at (64, 48); the picture's corner lies on the diamond up-left of
+      // cell (0, 0), the shifted column -1's row -1.
+      {"a staggered map's cell", "--show-layer ground --pick 64,48" + stagger_map,
+       "tile ground 3 2"},
+      {"a staggered map's cell at scale 2",
+       "--scale 2 --show-layer ground --pick 128,96" + stagger_map, "tile ground 3 2"},
+      {"off a staggered map", "--pick 0,0" + stagger_map, "ground -1 -1"},
   };
   for (const Row& row : rows) {
     const Outcome r = run(row.args);

@@ -191,6 +191,134 @@ TEST(FloorDivision, RoundsTowardsNegativeInfinityForEverySign) {
   EXPECT_EQ(floor_div(kIntMin, -1), kIntMin) << "the one quotient beyond int wraps";
 }
 
+// A staggered grid of 32 x 16 diamonds, 5 columns wide, in each of its four forms: where Tiled
+// puts layer cells (the top corners of their diamonds, from Tiled's placement of each row or
+// column), and which layer cells are the diamonds around one.
+struct StaggerCase {
+  const char* name;
+  Stagger stagger;
+  CellPos layer[5];                             // layer cells ...
+  PointF top[5];                                // ... and the top corners of their diamonds
+  CellPos from;                                 // a layer cell and its neighbours, the diamonds ...
+  CellPos down_right, down_left, below, right;  // ... (+1, 0), (0, +1), (+1, +1), (+1, -1)
+};
+const StaggerCase kStaggerCases[] = {
+    {"rows, odd shifted",
+     {Stagger::Axis::Y, false},
+     {{0, 0}, {1, 0}, {0, 1}, {2, 3}, {4, 4}},
+     {{16, 0}, {48, 0}, {32, 8}, {96, 24}, {144, 32}},
+     {1, 1},
+     {2, 2},
+     {1, 2},
+     {1, 3},
+     {2, 1}},
+    {"rows, even shifted",
+     {Stagger::Axis::Y, true},
+     {{0, 0}, {1, 0}, {0, 1}, {2, 3}, {4, 4}},
+     {{32, 0}, {64, 0}, {16, 8}, {80, 24}, {160, 32}},
+     {1, 1},
+     {1, 2},
+     {0, 2},
+     {1, 3},
+     {2, 1}},
+    {"columns, odd shifted",
+     {Stagger::Axis::X, false},
+     {{0, 0}, {1, 0}, {1, 1}, {4, 2}, {3, 2}},
+     {{16, 0}, {32, 8}, {32, 24}, {80, 32}, {64, 40}},
+     {1, 0},
+     {2, 1},
+     {0, 1},
+     {1, 1},
+     {3, 0}},
+    {"columns, even shifted",
+     {Stagger::Axis::X, true},
+     {{0, 0}, {1, 0}, {1, 1}, {4, 2}, {3, 2}},
+     {{16, 8}, {32, 0}, {32, 16}, {80, 40}, {64, 32}},
+     {1, 0},
+     {2, 0},
+     {0, 0},
+     {1, 1},
+     {3, 0}},
+};
+
+TEST(StaggeredProjection, PlacesLayerCellsWhereTiledDrawsThemAndPicksThemBack) {
+  for (const StaggerCase& c : kStaggerCases) {
+    SCOPED_TRACE(c.name);
+    const Projection p = Projection::staggered(32, 16, c.stagger, 5);
+    for (int k = 0; k < 5; ++k) {
+      const CellPos cell = p.cell_from_layer(c.layer[k]);
+      EXPECT_TRUE(cell.x >= 0 && cell.y >= 0) << "the map's cells are numbered from 0";
+      EXPECT_EQ(p.cell_to_map(PointF{static_cast<double>(cell.x), static_cast<double>(cell.y)}),
+                c.top[k])
+          << testing::PrintToString(c.layer[k]);
+      EXPECT_EQ(p.anchor_pixel(cell), (PixelPos64{static_cast<std::int64_t>(c.top[k].x),
+                                                  static_cast<std::int64_t>(c.top[k].y)}));
+      // The diamond's middle, and just inside its four corners.
+      const PointF top = c.top[k];
+      for (const PointF inside :
+           {PointF{top.x, top.y + 8}, PointF{top.x, top.y + 0.5}, PointF{top.x - 15.5, top.y + 8},
+            PointF{top.x + 15.5, top.y + 8}, PointF{top.x, top.y + 15.5}}) {
+        EXPECT_EQ(p.layer_cell(p.cell_at(inside)), c.layer[k]) << testing::PrintToString(inside);
+      }
+      EXPECT_EQ(p.layer_cell(p.cell_at_point(PixelPos64{static_cast<std::int64_t>(top.x),
+                                                        static_cast<std::int64_t>(top.y) + 8})),
+                c.layer[k]);
+    }
+    const CellPos from = p.cell_from_layer(c.from);
+    EXPECT_EQ(p.layer_cell({from.x + 1, from.y}), c.down_right);
+    EXPECT_EQ(p.layer_cell({from.x, from.y + 1}), c.down_left);
+    EXPECT_EQ(p.layer_cell({from.x + 1, from.y + 1}), c.below);
+    EXPECT_EQ(p.layer_cell({from.x + 1, from.y - 1}), c.right);
+  }
+}
+
+TEST(StaggeredProjection, LayerCellsAndDiamondsConvertBothWaysEverywhere) {
+  for (const StaggerCase& c : kStaggerCases) {
+    for (const int width : {1, 2, 5, 6}) {
+      const Projection p = Projection::staggered(32, 16, c.stagger, width);
+      SCOPED_TRACE(std::string(c.name) + ", width " + std::to_string(width));
+      for (int y = -7; y <= 7; ++y) {
+        for (int x = -7; x <= 7; ++x) {
+          const CellPos cell = p.cell_from_layer({x, y});
+          ASSERT_EQ(p.layer_cell(cell), (CellPos{x, y}));
+          ASSERT_EQ(p.cell_from_layer(p.layer_cell({x, y})), (CellPos{x, y}));
+          // Every cell of the map's width, on any row from 0, has cells >= 0.
+          if (x >= 0 && x < width && y >= 0) ASSERT_TRUE(cell.x >= 0 && cell.y >= 0);
+        }
+      }
+    }
+  }
+}
+
+TEST(StaggeredProjection, PlacesLayerCellsAtIntsLimitsWhereTiledDoes) {
+  // Rows, the odd ones shifted: layer cell (x, y)'s top corner is (32x + 16 + 16, 8y) for an odd
+  // row; the diamond's numbers are beyond int, its place is not.
+  const Projection p = Projection::staggered(32, 16, {Stagger::Axis::Y, false}, 5);
+  const double m = kIntMax;
+  EXPECT_EQ(p.layer_cell_to_map({kIntMax, kIntMax}), (PointF{32 * m + 32, 8 * m}));
+  EXPECT_EQ(p.layer_cell_to_map({kIntMin, kIntMin}), (PointF{32.0 * kIntMin + 16, 8.0 * kIntMin}));
+  EXPECT_EQ(p.layer_cell_to_map({3, 2}), (PointF{112, 16}));
+}
+
+TEST(StaggeredProjection, RoundsOddTileSizesDownAndKeepsObjectsInMapPixels) {
+  const Projection p = Projection::staggered(33, 17, {Stagger::Axis::Y, false}, 4);
+  EXPECT_EQ(p.tile_width(), 32);
+  EXPECT_EQ(p.tile_height(), 16);
+  const PointF step{p.cell_to_map(PointF{1, 0}).x - p.cell_to_map(PointF{0, 0}).x,
+                    p.cell_to_map(PointF{1, 0}).y - p.cell_to_map(PointF{0, 0}).y};
+  EXPECT_EQ(step, (PointF{16, 8}));
+  // Object space is map pixels: a tile object standing on the bottom corner of layer cell
+  // (1, 2)'s diamond (top corner (48, 16)) stands on that cell; a point there lies on the cell
+  // below it.
+  EXPECT_EQ(p.object_to_map(PointF{12.5, -3}), (PointF{12.5, -3}));
+  EXPECT_EQ(p.layer_cell(p.object_cell(PointF{48, 32}, true)), (CellPos{1, 2}));
+  EXPECT_EQ(p.layer_cell(p.object_cell(PointF{48, 32}, false)), (CellPos{1, 4}));
+  const PointF cell = p.object_to_cell(PointF{48, 24});
+  EXPECT_EQ(
+      p.layer_cell({static_cast<int>(std::floor(cell.x)), static_cast<int>(std::floor(cell.y))}),
+      (CellPos{1, 2}));
+}
+
 TEST(FloorToInt, HoldsEveryDoubleWithinIntAndNaNAtZero) {
   struct Case {
     double v;

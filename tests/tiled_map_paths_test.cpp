@@ -311,6 +311,58 @@ TEST(PathGridFromMap, LargeIdsOfAnImageCollectionCount) {
                                                                         "1113"}));
 }
 
+// A staggered map's grid is in diamond cells: its bounding box of diamonds, those that are not the
+// map's walls, and a step goes to a diamond that touches the cell on the screen.
+TEST(PathGridFromMap, AStaggeredMapsGridIsItsDiamonds) {
+  TiledMap map = test_map();
+  map.orientation = Orientation::Staggered;
+  map.stagger = {durmalt::Stagger::Axis::Y, false};
+  map.tile_width = 32;
+  map.tile_height = 16;
+  // Layer cell (1, 1) a wall, (2, 1) mud.
+  map.layers.push_back(tile_layer("ground", 0, 0, 4, 3,
+                                  {gid(kPlain), gid(kPlain), gid(kPlain), gid(kPlain),  //
+                                   gid(kPlain), gid(kWall), gid(kMud), gid(kPlain),     //
+                                   gid(kPlain), gid(kPlain), gid(kPlain), gid(kPlain)}));
+  const PathGrid grid = path_grid_from_map(map);
+  // Rows of the map lie along the diamonds' rising diagonals: row 0 is (0, 3) .. (3, 0).
+  EXPECT_EQ(picture(grid), (std::vector<std::string>{"###11",  //
+                                                     "##131",  //
+                                                     "#1#1#",  //
+                                                     "111##",  //
+                                                     "#1###"}));
+  // Paths on a 5 x 6 map with a wall on layer cell (1, 1), in the layer's cells.
+  map.width = 5;
+  map.height = 6;
+  map.layers.clear();
+  std::vector<std::uint32_t> cells(30, gid(kPlain));
+  cells[1 * 5 + 1] = gid(kWall);
+  map.layers.push_back(tile_layer("ground", 0, 0, 5, 6, cells));
+  const PathGrid big = path_grid_from_map(map);
+  const durmalt::Projection p = map.projection();
+  const auto layer_path = [&](CellPos from, CellPos to) {
+    std::vector<CellPos> out;
+    const auto path = durmalt::find_path(big, p.cell_from_layer(from), p.cell_from_layer(to));
+    if (path) {
+      for (const CellPos c : *path) out.push_back(p.layer_cell(c));
+    }
+    return out;
+  };
+  // Two rows down is the diamond straight below: one step between (2, 2) and (3, 2), not two
+  // along the layer's column.
+  EXPECT_EQ(layer_path({2, 1}, {2, 3}), (std::vector<CellPos>{{2, 1}, {2, 3}}));
+  // (2, 2) is the diamond right of (1, 2); the step would pass the wall's corner, so the path
+  // goes round by the diamond below them both.
+  EXPECT_EQ(layer_path({1, 2}, {2, 2}), (std::vector<CellPos>{{1, 2}, {1, 3}, {2, 2}}));
+  // Across the map every cell walked is one of the map's, never the wall.
+  const std::vector<CellPos> across = layer_path({0, 5}, {4, 0});
+  ASSERT_FALSE(across.empty());
+  for (const CellPos c : across) {
+    EXPECT_TRUE(c.x >= 0 && c.x < 5 && c.y >= 0 && c.y < 6) << c.x << ", " << c.y;
+    EXPECT_FALSE(c.x == 1 && c.y == 1) << "through the wall";
+  }
+}
+
 TEST(PathGridFromMap, TooManyCellsIsALoadErrorNamingTheMap) {
   TiledMap map = test_map();
   map.width = 100000;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fake_backend.h"
@@ -822,6 +823,65 @@ TEST(MapRenderer, PictureBoundsFrameAnInfiniteMapAsTiledsRasterizerDoes) {
   EXPECT_DOUBLE_EQ(b.top, 0);
   EXPECT_DOUBLE_EQ(b.right, 20);
   EXPECT_DOUBLE_EQ(b.bottom, 10);
+}
+
+// A staggered map's frame is Tiled's: the map's size from (0, 0), whose far edge cuts the shifted
+// row of a one-row map; its bounds (a camera's) are its diamonds, wherever they lie. Cells are
+// 8 x 4 pixels.
+TEST(MapRenderer, StaggeredMapsAreFramedAsTiledFramesThemAndBoundedByTheirDiamonds) {
+  struct Row {
+    const char* name;
+    durmalt::Stagger stagger;
+    int w;
+    int h;
+    bool infinite;  // one tile at `tile` instead of the map's cells
+    durmalt::CellPos tile;
+    MapBounds picture;
+    MapBounds bounds;
+  };
+  using Axis = durmalt::Stagger::Axis;
+  constexpr int kIntMax = std::numeric_limits<int>::max();
+  const Row rows[] = {
+      {"rows, odd", {Axis::Y, false}, 3, 4, false, {}, {0, 0, 28, 10}, {0, 0, 28, 10}},
+      {"one row, shifted", {Axis::Y, true}, 3, 1, false, {}, {0, 0, 24, 4}, {4, 0, 28, 4}},
+      {"columns, odd", {Axis::X, false}, 4, 2, false, {}, {0, 0, 20, 10}, {0, 0, 20, 10}},
+      {"one column, shifted", {Axis::X, true}, 1, 2, false, {}, {0, 0, 8, 8}, {0, 2, 8, 10}},
+      {"infinite: the block of 16 x 16 cells, the tile's diamond",
+       {Axis::X, false},
+       4,
+       4,
+       true,
+       {-1, -1},
+       {-64, -64, 4, 2},
+       {-4, -2, 4, 2}},
+      // Its diamond's numbers lie beyond int's range; its place does not.
+      {"infinite: a tile at int's limits",
+       {Axis::X, false},
+       4,
+       4,
+       true,
+       {kIntMax, kIntMax},
+       {8589934528.0, 8589934528.0, 8589934528.0 + 68, 8589934528.0 + 66},
+       {4.0 * kIntMax, 4.0 * kIntMax + 2, 4.0 * kIntMax + 8, 4.0 * kIntMax + 6}},
+  };
+  for (const Row& row : rows) {
+    TiledMap map = test_map(row.w, row.h, 8, 4);
+    map.orientation = Orientation::Staggered;
+    map.stagger = row.stagger;
+    map.infinite = row.infinite;
+    if (row.infinite) {
+      Layer leaf;
+      leaf.content = TileLayer{{Chunk{row.tile.x, row.tile.y, 1, 1, {1}}}};
+      map.layers.push_back(std::move(leaf));
+    }
+    for (const auto& [what, got, want] : {std::tuple{"picture", picture_bounds(map), row.picture},
+                                          std::tuple{"bounds", map_bounds(map), row.bounds}}) {
+      EXPECT_DOUBLE_EQ(got.left, want.left) << row.name << ", " << what;
+      EXPECT_DOUBLE_EQ(got.top, want.top) << row.name << ", " << what;
+      EXPECT_DOUBLE_EQ(got.right, want.right) << row.name << ", " << what;
+      EXPECT_DOUBLE_EQ(got.bottom, want.bottom) << row.name << ", " << what;
+    }
+  }
 }
 
 TEST(MapRenderer, InfiniteMapsDrawTheirChunksInScreenOrderAcrossChunks) {

@@ -201,6 +201,49 @@ TEST(MapScene, CharacterBehindASortedWallIsHiddenInFrontIsDrawnOverIt) {
   }
 }
 
+// On a staggered map (columns, the odd ones shifted) the depth order and picking go by the
+// diamonds: layer cell (1, 1) is the diamond down-left of (2, 1), in front of it, though its
+// column and row add up to less.
+TEST(MapScene, StaggeredMapsSortAndPickByTheDiamonds) {
+  for (const bool sorted : {true, false}) {
+    TiledMap map = scene_map({{1, 1, kWallGid}}, sorted);
+    map.orientation = Orientation::Staggered;
+    map.stagger = {durmalt::Stagger::Axis::X, false};
+    FakeBackend fake = scene_fake();
+    SceneOptions options;
+    options.silhouettes = false;
+    MapScene scene(map, fake, options);
+    const durmalt::Projection p = map.projection();
+    const CellPos knight_cell = p.cell_from_layer({2, 1});
+    const CellPosF at{static_cast<double>(knight_cell.x), static_cast<double>(knight_cell.y)};
+    const std::vector<Character> knights{knight(fake, at)};
+    scene.draw(MapView{}, knights);
+    // Layer cell (2, 1)'s box is (16, 8) .. (32, 16): the knight stands on its middle.
+    EXPECT_EQ(scene.foot_point(at), (PointF{24, 12}));
+    // The wall's tile spans x 8 .. 24 and covers the knight's left half.
+    const durmalt::ScreenPos covered{22, 8};
+    const durmalt::ScreenPos free{26, 8};
+    EXPECT_EQ(fake.canvas.at(covered.x, covered.y), sorted ? kWall : kKnight) << sorted;
+    EXPECT_EQ(fake.canvas.at(free.x, free.y), kKnight) << sorted;
+    const PickResult wall = scene.pick(covered);
+    if (sorted) {
+      EXPECT_EQ(static_cast<int>(wall.kind), static_cast<int>(PickResult::Kind::Tile));
+      EXPECT_EQ(p.layer_cell(wall.cell), (CellPos{1, 1}));
+      EXPECT_EQ(wall.layer, &map.layers[1]);
+    }
+    const PickResult knight_picked = scene.pick(free);
+    EXPECT_EQ(static_cast<int>(knight_picked.kind), static_cast<int>(PickResult::Kind::Character));
+    EXPECT_EQ(knight_picked.cell, knight_cell);
+    // Layer cell (4, 2) (unshifted): its box is (32, 16) .. (48, 24), drawn over the lower half
+    // of (3, 1)'s box and under (5, 2)'s, which starts at (40, 20).
+    const PickResult ground = scene.pick({36, 17});
+    EXPECT_EQ(static_cast<int>(ground.kind), static_cast<int>(PickResult::Kind::Tile));
+    EXPECT_EQ(p.layer_cell(ground.cell), (CellPos{4, 2}));
+    EXPECT_EQ(ground.layer, &map.layers[0]);
+    EXPECT_EQ(p.layer_cell(scene.cell_at({40.5, 20.5})), (CellPos{4, 2}));
+  }
+}
+
 TEST(MapScene, WalkingAcrossCellBordersKeepsWallsInFrontOverAndBehindUnder) {
   // Walls on every cell of row 1 (behind the walk) and row 3 (in front of it); the knight
   // walks row 2 from its first cell to its last in steps that land on and beside every border.

@@ -133,6 +133,85 @@ TEST_F(TiledMapTest, ReadsTheOldestDataFormOfOneElementPerCell) {
             "DIR/map.tmx: tile layer \"old\": data holds 1 cells, the layer needs 12");
 }
 
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// Staggered maps in both forms: the axis and index as written, Tiled's y and odd where left out,
+// cells kept by the layer's column and row, and a projection that places them as Tiled does.
+TEST_F(TiledMapTest, ReadsStaggeredMapsInBothForms) {
+  struct Case {
+    const char* name;
+    std::string file;
+    Stagger stagger;
+  };
+  const auto tmx = [](const std::string& stagger) {
+    return replaced(map_with(kCsvLayer), "orientation=\"isometric\"",
+                    "orientation=\"staggered\"" + stagger);
+  };
+  const auto tmj = [](const std::string& stagger) {
+    return R"({"type": "map", "orientation": "staggered", )" + stagger +
+           R"( "width": 2, "height": 2, "tilewidth": 64, "tileheight": 32,
+ "tilesets": [{"firstgid": 1, "name": "ground", "tilewidth": 64, "tileheight": 32,
+   "tilecount": 4, "columns": 2, "image": "tiles.png", "imagewidth": 128, "imageheight": 64}],
+ "layers": [{"type": "tilelayer", "name": "Ground", "width": 2, "height": 2,
+   "data": [1, 2, 3, 4]}]})";
+  };
+  const Case cases[] = {
+      {"map.tmx", tmx(R"( staggeraxis="x" staggerindex="even")"), {Stagger::Axis::X, true}},
+      {"map.tmx", tmx(R"( staggeraxis="y" staggerindex="odd")"), {Stagger::Axis::Y, false}},
+      {"map.tmx", tmx(""), {Stagger::Axis::Y, false}},
+      {"map.tmj", tmj(R"("staggeraxis": "x", "staggerindex": "even",)"), {Stagger::Axis::X, true}},
+      {"map.tmj", tmj(R"("staggerindex": "even",)"), {Stagger::Axis::Y, true}},
+      {"map.tmj", tmj(""), {Stagger::Axis::Y, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const TiledMap map = load(c.file, c.name);
+    EXPECT_EQ(map.orientation, Orientation::Staggered);
+    EXPECT_EQ(map.stagger, c.stagger);
+    const TileLayer& cells = *map.layers.at(0).tile_layer();
+    EXPECT_EQ(cells.at(1, 0), 2u) << "cells stay where the layer has them";
+    EXPECT_EQ(cells.at(0, 1), map.width == 4 ? 5u : 3u);
+    // Layer cell (1, 1): a shifted row or column unless the even ones are shifted.
+    const Projection p = map.projection();
+    const CellPos cell = p.cell_from_layer({1, 1});
+    const PointF top = p.cell_to_map({static_cast<double>(cell.x), static_cast<double>(cell.y)});
+    const double shift = c.stagger.even ? 0 : 1;
+    EXPECT_EQ(top, c.stagger.axis == Stagger::Axis::Y ? (PointF{64 + 32 * shift + 32, 16})
+                                                      : (PointF{32 + 32, 32 + 16 * shift}));
+  }
+  EXPECT_EQ(load(map_with(kCsvLayer)).stagger, Stagger{}) << "an isometric map has none";
+}
+
+// On a staggered map a tile object stands on its bottom edge's middle (its image rises from its
+// bottom-left corner), a shape on its point, both in map pixels.
+TEST_F(TiledMapTest, StaggeredObjectsStandOnTheirBottomEdgesMiddle) {
+  TiledMap map;
+  map.orientation = Orientation::Staggered;
+  map.stagger = {Stagger::Axis::Y, false};
+  map.width = 4;
+  map.height = 6;
+  map.tile_width = 32;
+  map.tile_height = 16;
+  const Projection p = map.projection();
+  MapObject crate;
+  crate.gid = 1;
+  // The bottom-left corner of layer cell (1, 2)'s box (32, 16) .. (64, 32).
+  crate.x = 32;
+  crate.y = 32;
+  crate.width = 32;
+  crate.height = 32;
+  EXPECT_EQ(p.layer_cell(map.object_cell(crate)), (CellPos{1, 2}));
+  EXPECT_EQ(map.object_screen_position(crate), (PointF{32, 32}));
+  MapObject point;
+  point.x = 48;
+  point.y = 24;  // the middle of the same diamond
+  EXPECT_EQ(p.layer_cell(map.object_cell(point)), (CellPos{1, 2}));
+}
+
 TEST_F(TiledMapTest, ProjectsObjectSpaceToCellsAndScreen) {
   TiledMap map;
   map.width = 4;
@@ -983,12 +1062,6 @@ struct BadMap {
 
 void PrintTo(const BadMap& bad, std::ostream* os) { *os << bad.name; }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const auto at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
-
 std::string nested_groups(int depth) {
   std::string open;
   std::string close;
@@ -1008,12 +1081,17 @@ std::vector<BadMap> bad_tmx_maps() {
   <tile id="1"><animation><frame tileid="0" duration="100"/><frame tileid="2" duration="100"/></animation></tile>
  </tileset>)";
   return {
-      {"Staggered", replaced(good, "isometric", "staggered"),
-       "map: orientation \"staggered\" is not supported (only \"isometric\" maps are)"},
+      {"StaggerAxisZ", replaced(good, "\"isometric\"", "\"staggered\" staggeraxis=\"z\""),
+       "map: staggeraxis \"z\" is neither \"x\" nor \"y\""},
+      {"StaggerIndexUpperCase",
+       replaced(good, "\"isometric\"", "\"staggered\" staggeraxis=\"x\" staggerindex=\"ODD\""),
+       "map: staggerindex \"ODD\" is neither \"odd\" nor \"even\""},
       {"Hexagonal", replaced(good, "isometric", "hexagonal"),
-       "map: orientation \"hexagonal\" is not supported (only \"isometric\" maps are)"},
+       "map: orientation \"hexagonal\" is not supported (only \"isometric\" and \"staggered\" "
+       "maps are)"},
       {"NoOrientation", replaced(good, "orientation=\"isometric\"", ""),
-       "map: orientation \"\" is not supported (only \"isometric\" maps are)"},
+       "map: orientation \"\" is not supported (only \"isometric\" and \"staggered\" maps "
+       "are)"},
       {"TooFewCells", map_with(replaced(layer, ",536870915", "")),
        "tile layer \"Ground\": data holds 11 cells, the layer needs 12"},
       {"TooManyCells", map_with(replaced(layer, ",536870915", ",536870915,1")),
@@ -1261,8 +1339,12 @@ std::vector<BadMap> bad_tmj_maps() {
       R"({"type": "tilelayer", "name": "Ground", "width": 2, "height": 2, "data": [1, 2, 3, 4]})";
   const std::string good = tmj_with(layer);
   return {
-      {"Staggered", replaced(good, "isometric", "staggered"),
-       "map: orientation \"staggered\" is not supported (only \"isometric\" maps are)"},
+      {"Orthogonal", replaced(good, "isometric", "orthogonal"),
+       "map: orientation \"orthogonal\" is not supported (only \"isometric\" and \"staggered\" "
+       "maps are)"},
+      {"StaggerIndexNumber",
+       replaced(good, "\"isometric\"", "\"staggered\", \"staggerindex\": \"1\""),
+       "map: staggerindex \"1\" is neither \"odd\" nor \"even\""},
       {"TooFewCells", tmj_with(replaced(layer, ", 4]", "]")),
        "tile layer \"Ground\": data holds 3 cells, the layer needs 4"},
       {"GidBeyondTilesets", tmj_with(replaced(layer, "3, 4", "3, 5")),

@@ -416,6 +416,29 @@ TEST(PositionKeptOn, StaysWhereItsCellStillIsElseTheNearestCell) {
     EXPECT_DOUBLE_EQ(got.x, r.kept.x) << r.name;
     EXPECT_DOUBLE_EQ(got.y, r.kept.y) << r.name;
   }
+  // A staggered map (rows, the odd ones shifted) of 10 x 6: positions count diamonds.
+  map.orientation = durmalt::tiled::Orientation::Staggered;
+  map.stagger = {durmalt::Stagger::Axis::Y, false};
+  map.tile_width = 32;
+  map.tile_height = 16;
+  const durmalt::Projection p = map.projection();
+  const auto at = [&p](int x, int y) {
+    const durmalt::CellPos c = p.cell_from_layer({x, y});
+    return durmalt::CellPosF{static_cast<double>(c.x), static_cast<double>(c.y)};
+  };
+  const Row staggered_rows[] = {
+      {"the last layer cell, between diamonds",
+       {at(9, 5).x + 0.3, at(9, 5).y - 0.2},
+       {at(9, 5).x + 0.3, at(9, 5).y - 0.2}},
+      {"a diamond right of the last column", at(10, 2), at(9, 2)},
+      {"a diamond below the last row", at(4, 7), at(4, 5)},
+      {"a diamond above the first row", at(0, -1), at(0, 0)},
+  };
+  for (const Row& r : staggered_rows) {
+    const durmalt::CellPosF got = durmalt::tiled::position_kept_on(map, r.position);
+    EXPECT_DOUBLE_EQ(got.x, r.kept.x) << r.name;
+    EXPECT_DOUBLE_EQ(got.y, r.kept.y) << r.name;
+  }
   map.infinite = true;
   const durmalt::CellPosF far = durmalt::tiled::position_kept_on(map, {-40.5, 80});
   EXPECT_DOUBLE_EQ(far.x, -40.5) << "an infinite map has every cell";

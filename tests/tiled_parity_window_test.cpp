@@ -165,6 +165,15 @@ const std::vector<MapCase>& map_cases() {
        nullptr},
       // Framed as Tiled frames an infinite map (see picture_bounds): some cells fall outside.
       {"infinite", nullptr, {}, {}, nullptr},
+      // Staggered maps along both axes with either index shifted, odd and even sizes (the
+      // rows' map of 33 x 17 cells, which Tiled draws as 32 x 16), tiles taller and narrower
+      // than a cell with a tile offset, a shifted layer and tile objects; an infinite one
+      // framed as Tiled frames it.
+      {"stagger_rows_odd", nullptr, {}, {}, nullptr},
+      {"stagger_rows_even", nullptr, {}, {}, nullptr},
+      {"stagger_columns_odd", nullptr, {}, {}, nullptr},
+      {"stagger_columns_even", nullptr, {}, {}, nullptr},
+      {"stagger_infinite", nullptr, {}, {}, nullptr},
       // Tiled 1.8 reads no sub-rectangles of collection tiles: its picture comes from the twin
       // whose pieces are pictures of their own.
       {"pieces", "pieces_whole", {}, {}, "pieces.tmj"},

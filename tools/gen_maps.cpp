@@ -449,9 +449,13 @@ uint32_t tile(int id) { return kTilesFirst + static_cast<uint32_t>(id); }
 uint32_t mark(int id) { return kMarksFirst + static_cast<uint32_t>(id); }
 uint32_t prop(int id) { return kPropsFirst + static_cast<uint32_t>(id); }
 
-std::string map_head(int w, int h, const std::string& extra = {}) {
+// The map element's start; `orientation` is its orientation (and stagger) attributes.
+std::string map_head(int w, int h, const std::string& extra = {},
+                     const std::string& orientation = "orientation=\"isometric\"") {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<map version=\"1.8\" tiledversion=\"1.8.2\" orientation=\"isometric\" "
+         "<map version=\"1.8\" tiledversion=\"1.8.2\" " +
+         orientation +
+         " "
          "renderorder=\"right-down\" width=\"" +
          std::to_string(w) + "\" height=\"" + std::to_string(h) +
          "\" tilewidth=\"32\" tileheight=\"16\"" + extra + ">\n";
@@ -903,8 +907,8 @@ std::string anim_map() {
 // infinite.tmx: chunks of 4 x 4 at negative and positive positions, in CSV and zlib, and one
 // chunk of empty cells far away. Tiled frames the 16 x 16 blocks of cells that hold a tile: here
 // the two from (-16, 0) and (0, 0); the empty chunk frames nothing.
-std::string infinite_map() {
-  std::string out = map_head(8, 8, " infinite=\"1\" nextlayerid=\"3\"");
+std::string infinite_map(const std::string& orientation = "orientation=\"isometric\"") {
+  std::string out = map_head(8, 8, " infinite=\"1\" nextlayerid=\"3\"", orientation);
   out += " <editorsettings>\n  <chunksize width=\"4\" height=\"4\"/>\n </editorsettings>\n";
   out += " <tileset firstgid=\"1\" source=\"tiles.tsx\"/>\n";
   enum class Fill { full, sparse, none };
@@ -943,6 +947,79 @@ std::string infinite_map() {
                 {40, -40, Fill::none}});
   out += layer(2, "blocks", Encoding::zlib,
                {{-4, 0, sparse}, {-12, 8, sparse}, {-16, 0, sparse}, {0, 4, full}});
+  return out + "</map>\n";
+}
+
+// The orientation attributes of a staggered map along `axis` ("x" or "y") with the `index`
+// ("odd" or "even") rows or columns shifted.
+std::string staggered(const std::string& axis, const std::string& index) {
+  return "orientation=\"staggered\" staggeraxis=\"" + axis + "\" staggerindex=\"" + index + "\"";
+}
+
+// The bottom-left corner of layer cell (cx, cy)'s box on a staggered map of 32 x 16 cells, in
+// map pixels (a staggered map's object space): where a tile object standing on it is placed.
+std::string at_staggered_cell(bool columns, bool even, int cx, int cy, int dx = 0, int dy = 0) {
+  const int shifted = (((columns ? cx : cy) & 1) != 0) != even ? 1 : 0;
+  const int x = columns ? cx * kCellW / 2 : cx * kCellW + shifted * kCellW / 2;
+  const int y = columns ? cy * kCellH + shifted * kCellH / 2 + kCellH : cy * kCellH / 2 + kCellH;
+  return " x=\"" + std::to_string(x + dx) + "\" y=\"" + std::to_string(y + dy) + "\"";
+}
+
+// A staggered w x h map along `axis` with the `index` rows or columns shifted: a zlib ground,
+// blocks taller than a cell (flipped) and the props collection (a tile offset, pictures taller
+// and narrower than a cell) on a CSV layer, a shifted half-transparent layer of blocks, and tile
+// objects (resized, flipped, hidden) anchored at their bottom-left corners.
+// With `odd_cells`, the map's cells are 33 x 17, which Tiled draws as 32 x 16 on such a map.
+std::string staggered_map(const std::string& axis, const std::string& index, int w, int h,
+                          bool odd_cells = false) {
+  const bool columns = axis == "x";
+  const bool even = index == "even";
+  std::string out = map_head(w, h, " nextlayerid=\"5\" nextobjectid=\"6\"", staggered(axis, index));
+  if (odd_cells) {
+    const std::string cells = "tilewidth=\"32\" tileheight=\"16\"";
+    out.replace(out.find(cells), cells.size(), "tilewidth=\"33\" tileheight=\"17\"");
+  }
+  out += " <tileset firstgid=\"1\" source=\"tiles.tsx\"/>\n";
+  out += " <tileset firstgid=\"20\" source=\"sets/props.tsx\"/>\n";
+  out += tile_layer(1, w, h, {"ground", ground_cells(w, h, 71), Encoding::zlib, {}, {}});
+  std::vector<uint32_t> things = empty_cells(w, h), raised = empty_cells(w, h);
+  const std::array<uint32_t, 6> kinds{tile(4),          prop(1),           tile(5) | kFlipH,
+                                      prop(0) | kFlipH, tile(11) | kFlipV, prop(4)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t hv = hash3(x, y, 73);
+      if (hv % 3 == 0) things[cell(x, y, w)] = kinds[(hv / 3) % kinds.size()];
+      if ((x + 2 * y) % 5 == 1) raised[cell(x, y, w)] = tile(7 + static_cast<int>(hv % 2) * 4);
+    }
+  // A whole row of blocks: on staggered columns the shifted ones' tops lie over the others.
+  for (int x = 0; x < w; ++x) things[cell(x, 2, w)] = tile(x % 3 == 0 ? 11 : 4);
+  out += tile_layer(2, w, h, {"things", things, Encoding::csv, {}, {}});
+  out += tile_layer(
+      3, w, h,
+      {"raised", raised, Encoding::base64, " opacity=\"0.7\" offsetx=\"5\" offsety=\"-6\"", {}});
+  const std::vector<Object> objects{
+      {1,
+       " name=\"tower\" gid=\"" + std::to_string(prop(1)) + "\"" +
+           at_staggered_cell(columns, even, 1, h - 2) + " width=\"32\" height=\"48\"",
+       {}},
+      {2,
+       " gid=\"" + std::to_string(tile(5) | kFlipH | kFlipV) + "\"" +
+           at_staggered_cell(columns, even, w - 2, 1, 4, -2) + " width=\"32\" height=\"32\"",
+       {}},
+      {5,
+       " gid=\"" + std::to_string(prop(0)) + "\"" + at_staggered_cell(columns, even, w - 1, h - 1) +
+           " width=\"24\" height=\"40\"",
+       {}},
+      {3,
+       " gid=\"" + std::to_string(prop(7)) + "\"" + at_staggered_cell(columns, even, 2, 2) +
+           " width=\"16\" height=\"16\"",
+       {}},
+      {4,
+       " gid=\"" + std::to_string(tile(4)) + "\"" + at_staggered_cell(columns, even, 0, 0) +
+           " width=\"32\" height=\"32\" visible=\"0\"",
+       {}},
+  };
+  out += object_group(4, "objects", {}, objects);
   return out + "</map>\n";
 }
 
@@ -1046,6 +1123,11 @@ void write_maps(const fs::path& dir) {
   write_text(dir / "anim.tmx", anim_map());
   write_text(dir / "sorted.tmx", sorted_map());
   write_text(dir / "infinite.tmx", infinite_map());
+  write_text(dir / "stagger_rows_odd.tmx", staggered_map("y", "odd", 7, 8));
+  write_text(dir / "stagger_rows_even.tmx", staggered_map("y", "even", 6, 5, true));
+  write_text(dir / "stagger_columns_odd.tmx", staggered_map("x", "odd", 5, 6));
+  write_text(dir / "stagger_columns_even.tmx", staggered_map("x", "even", 6, 7));
+  write_text(dir / "stagger_infinite.tmx", infinite_map(staggered("x", "even")));
   write_text(dir / "pieces.tmx", pieces_map(false));
   write_text(dir / "pieces_whole.tmx", pieces_map(true));
   write_text(dir / "pieces.tmj", pieces_json());

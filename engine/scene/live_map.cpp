@@ -131,6 +131,19 @@ void ReloadingCanvas::copy_image_rect(ImageId image, const Rect& source, const R
 
 CellPosF position_kept_on(const TiledMap& map, CellPosF position) {
   if (map.infinite) return position;
+  if (map.orientation == Orientation::Staggered) {
+    // The position counts diamonds; whether its cell is the map's is a question of its layer
+    // cell, and the nearest one is found there.
+    const Projection p = map.projection();
+    const CellPos cell{floor_to_int(position.x + 0.5), floor_to_int(position.y + 0.5)};
+    const CellPos layer = p.layer_cell(cell);
+    if (layer.x >= 0 && layer.x < map.width && layer.y >= 0 && layer.y < map.height) {
+      return position;
+    }
+    const CellPos kept = p.cell_from_layer(
+        {std::clamp(layer.x, 0, map.width - 1), std::clamp(layer.y, 0, map.height - 1)});
+    return {static_cast<double>(kept.x), static_cast<double>(kept.y)};
+  }
   const auto on_map = [](double v, int size) {
     const double cell = std::floor(v + 0.5);  // as Character::cell rounds
     return cell >= 0 && cell < size;

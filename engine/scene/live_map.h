@@ -112,7 +112,10 @@ class DURMALT_SCENE_API ReloadingCanvas final : public ImageCanvas {
 
 /// Where a character standing at `position` stands on `map` after the map was read again: where
 /// it stood, when its cell is a cell of the map (any cell of an infinite map); else the centre
-/// of the map's cell nearest to it.
+/// of the map's cell nearest to it. On a staggered map, the map's cell nearest in the layer's
+/// columns and rows (the diamonds' numbers change with the map's width: a game that lets a
+/// staggered map's width change converts its characters' cells through the old map's
+/// Projection::layer_cell and the new one's cell_from_layer).
 DURMALT_SCENE_API CellPosF position_kept_on(const TiledMap& map, CellPosF position);
 
 }  // namespace durmalt::tiled

@@ -64,10 +64,16 @@ class GroundTable {
   std::vector<std::vector<std::pair<int, Ground>>> per_set_;  ///< by tileset, sorted by id
 };
 
-/// Puts the walls and costs of the tiles of every tile layer into `grid` (the map's size).
+/// Puts the walls and costs of the tiles of every tile layer into `grid` (the map's cells, in
+/// the projection's numbers: see path_grid_from_map).
 void add_tile_layers(const TiledMap& map, const GroundTable& table, PathGrid& grid) {
+  const Projection projection = map.projection();
   const std::size_t cells =
       static_cast<std::size_t>(grid.width()) * static_cast<std::size_t>(grid.height());
+  const auto grid_index = [&grid](CellPos c) {
+    return static_cast<std::size_t>(c.y) * static_cast<std::size_t>(grid.width()) +
+           static_cast<std::size_t>(c.x);
+  };
 
   // Bottom layer first: a cost met later comes from a layer higher up and replaces the earlier
   // one (set_cost also replaces a wall that a cost of 0 or less made). Walls of the `wall`
@@ -77,7 +83,7 @@ void add_tile_layers(const TiledMap& map, const GroundTable& table, PathGrid& gr
     const TileLayer* tiles = layer->tile_layer();
     if (tiles == nullptr) continue;
     for (const Chunk& chunk : tiles->chunks) {
-      // Only the chunk's cells inside the grid: one past its right edge is not the next row's
+      // Only the chunk's cells inside the map: one past its right edge is not the next row's
       // first cell. In 64 bits, as a chunk's position plus its size may pass int's range.
       for (int j = 0; j < chunk.height; ++j) {
         const long long row = static_cast<long long>(chunk.y) + j;
@@ -92,19 +98,16 @@ void add_tile_layers(const TiledMap& map, const GroundTable& table, PathGrid& gr
                          static_cast<std::size_t>(i)];
           if (gid == 0) continue;
           const Ground ground = table.at(gid);
-          const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(map.width) +
-                                 static_cast<std::size_t>(x);
-          if (ground.wall) walls[at] = true;
-          if (ground.cost) grid.set_cost({x, y}, *ground.cost);
+          const CellPos cell = projection.cell_from_layer({x, y});
+          if (ground.wall) walls[grid_index(cell)] = true;
+          if (ground.cost) grid.set_cost(cell, *ground.cost);
         }
       }
     }
   }
-  for (int y = 0; y < map.height; ++y) {
-    for (int x = 0; x < map.width; ++x) {
-      const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(map.width) +
-                             static_cast<std::size_t>(x);
-      if (walls[at]) grid.set_wall({x, y});
+  for (int y = 0; y < grid.height(); ++y) {
+    for (int x = 0; x < grid.width(); ++x) {
+      if (walls[grid_index({x, y})]) grid.set_wall({x, y});
     }
   }
 }
@@ -123,15 +126,47 @@ void add_tile_objects(const TiledMap& map, const GroundTable& table, PathGrid& g
 }  // namespace
 
 PathGrid path_grid_from_map(const TiledMap& map) {
-  const std::size_t cells = static_cast<std::size_t>(std::max(map.width, 0)) *
-                            static_cast<std::size_t>(std::max(map.height, 0));
-  if (cells > PathGrid::kMaxCells) {
-    throw LoadError(map.path.string(), std::to_string(map.width) + " x " +
-                                           std::to_string(map.height) +
-                                           " cells are more than a path grid can hold (" +
+  const Projection projection = map.projection();
+  const bool staggered = projection.stagger().axis != Stagger::Axis::None;
+  // The grid's size: the map's on an isometric map; on a staggered one, the diamond cells from
+  // (0, 0) to the largest the layer's cells have (their extremes lie on the first or last two
+  // rows and columns).
+  long long grid_w = std::max(map.width, 0);
+  long long grid_h = std::max(map.height, 0);
+  if (staggered && grid_w > 0 && grid_h > 0) {
+    const int w = map.width;
+    const int h = map.height;
+    grid_w = grid_h = 0;
+    for (const int x : {0, std::min(1, w - 1), std::max(w - 2, 0), w - 1}) {
+      for (const int y : {0, std::min(1, h - 1), std::max(h - 2, 0), h - 1}) {
+        const CellPos c = projection.cell_from_layer({x, y});
+        grid_w = std::max<long long>(grid_w, c.x + 1LL);
+        grid_h = std::max<long long>(grid_h, c.y + 1LL);
+      }
+    }
+  }
+  if (static_cast<double>(grid_w) * static_cast<double>(grid_h) >
+      static_cast<double>(PathGrid::kMaxCells)) {
+    std::string size = std::to_string(map.width) + " x " + std::to_string(map.height) + " cells";
+    if (staggered) {
+      size += " (" + std::to_string(grid_w) + " x " + std::to_string(grid_h) + " diamonds)";
+    }
+    throw LoadError(map.path.string(), size + " are more than a path grid can hold (" +
                                            std::to_string(PathGrid::kMaxCells) + ")");
   }
-  PathGrid grid(map.width, map.height);
+  PathGrid grid(static_cast<int>(grid_w), static_cast<int>(grid_h));
+  // A staggered map's grid is a diamond's bounding box: the diamonds that are not the map's
+  // cells are walls.
+  if (staggered) {
+    for (int y = 0; y < grid.height(); ++y) {
+      for (int x = 0; x < grid.width(); ++x) {
+        const CellPos layer = projection.layer_cell({x, y});
+        if (layer.x < 0 || layer.x >= map.width || layer.y < 0 || layer.y >= map.height) {
+          grid.set_wall({x, y});
+        }
+      }
+    }
+  }
   const GroundTable table(map);
   if (!table.empty()) add_tile_layers(map, table, grid);
   add_tile_objects(map, table, grid);

@@ -30,8 +30,12 @@ namespace durmalt::tiled {
 /// properties of the tile placed on the map, not of its frames.
 ///
 /// The grid is width x height cells from cell (0, 0). For an infinite map those are the width and
-/// height as saved; tiles outside them are not part of the grid. Throws LoadError naming the map
-/// when width x height is more than PathGrid::kMaxCells.
+/// height as saved; tiles outside them are not part of the grid. A staggered map's grid is in the
+/// cells of its projection (the diamonds, numbered as an isometric map's, see
+/// Projection::cell_from_layer), so that a path's steps go to the eight diamonds around a cell
+/// as on an isometric map: it is the bounding box of the map's diamonds, those outside the map
+/// walls. Throws LoadError naming the map when the grid would have more than
+/// PathGrid::kMaxCells cells.
 DURMALT_SCENE_API PathGrid path_grid_from_map(const TiledMap& map);
 
 }  // namespace durmalt::tiled

@@ -130,8 +130,59 @@ constexpr long long kTiledBlock = 16;
 
 }  // namespace
 
+namespace {
+
+/// The rectangle that holds the diamonds of layer cells x0 .. x1, y0 .. y1 (x0 <= x1, y0 <= y1)
+/// of a staggered map: the extremes lie at the rectangle's first or last two rows and columns
+/// (the shifted and the unshifted ones).
+MapBounds staggered_cells_bounds(const Projection& projection, long long x0, long long y0,
+                                 long long x1, long long y1) {
+  const double w = projection.tile_width();
+  const double h = projection.tile_height();
+  MapBounds out{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
+  for (const long long x : {x0, std::min(x0 + 1, x1), std::max(x1 - 1, x0), x1}) {
+    for (const long long y : {y0, std::min(y0 + 1, y1), std::max(y1 - 1, y0), y1}) {
+      const PointF top = projection.layer_cell_to_map(CellPos{saturated_int(x), saturated_int(y)});
+      out.left = std::min(out.left, top.x - w / 2);
+      out.top = std::min(out.top, top.y);
+      out.right = std::max(out.right, top.x + w / 2);
+      out.bottom = std::max(out.bottom, top.y + h);
+    }
+  }
+  return out;
+}
+
+/// The rectangle Tiled frames a staggered map's picture with: the map's size from (0, 0) for a
+/// finite map (a shifted row or column at the far edge of a one-row map is cut, as in Tiled's
+/// picture), the blocks holding tiles for an infinite one (see picture_bounds), framed the
+/// same way from their first cell's unshifted place.
+MapBounds staggered_frame(const Projection& projection, long long x0, long long y0,
+                          long long columns, long long rows) {
+  const double w = projection.tile_width();
+  const double h = projection.tile_height();
+  const auto x = static_cast<double>(x0);
+  const auto y = static_cast<double>(y0);
+  const auto cols = static_cast<double>(columns);
+  const auto rws = static_cast<double>(rows);
+  if (projection.stagger().axis == Stagger::Axis::Y) {
+    const double width = cols * w + (rows > 1 ? w / 2 : 0);
+    return {x * w, y * h / 2, x * w + width, y * h / 2 + (rws + 1) * h / 2};
+  }
+  const double height = rws * h + (columns > 1 ? h / 2 : 0);
+  return {x * w / 2, y * h, x * w / 2 + (cols + 1) * w / 2, y * h + height};
+}
+
+}  // namespace
+
 MapBounds picture_bounds(const TiledMap& map) {
-  if (!map.infinite) return map_bounds(map);
+  if (!map.infinite) {
+    if (map.orientation == Orientation::Staggered) {
+      return widened_by_offsets(staggered_frame(map.projection(), 0, 0, map.width, map.height),
+                                map.leaf_layers());
+    }
+    return map_bounds(map);
+  }
   const std::vector<const Layer*> leaves = map.leaf_layers();
   // The cells holding a tile, as a range of columns and rows (64-bit: chunks may lie anywhere).
   long long x0 = std::numeric_limits<long long>::max();
@@ -165,14 +216,45 @@ MapBounds picture_bounds(const TiledMap& map) {
     y0 = floor_div64(y0, kTiledBlock) * kTiledBlock;
     x1 = (floor_div64(x1, kTiledBlock) + 1) * kTiledBlock;
     y1 = (floor_div64(y1, kTiledBlock) + 1) * kTiledBlock;
-    const auto side = static_cast<double>(x1 - x0 + y1 - y0);
-    const auto corner = static_cast<double>(x0 + y0);
-    base = {corner * half_w, corner * half_h, (corner + side) * half_w, (corner + side) * half_h};
+    if (map.orientation == Orientation::Staggered) {
+      base = staggered_frame(map.projection(), x0, y0, x1 - x0, y1 - y0);
+    } else {
+      const auto side = static_cast<double>(x1 - x0 + y1 - y0);
+      const auto corner = static_cast<double>(x0 + y0);
+      base = {corner * half_w, corner * half_h, (corner + side) * half_w, (corner + side) * half_h};
+    }
+  } else if (map.orientation == Orientation::Staggered) {
+    const Projection projection = map.projection();
+    base = {0, 0, projection.tile_width(), projection.tile_height()};
   }
   return widened_by_offsets(base, leaves);
 }
 
 MapBounds map_bounds(const TiledMap& map) {
+  if (map.orientation == Orientation::Staggered) {
+    const Projection projection = map.projection();
+    const std::vector<const Layer*> leaves = map.leaf_layers();
+    MapBounds base{0, 0, projection.tile_width(), projection.tile_height()};
+    bool any = false;
+    const auto add = [&](long long x0, long long y0, long long x1, long long y1) {
+      const MapBounds b = staggered_cells_bounds(projection, x0, y0, x1, y1);
+      base = any ? MapBounds{std::min(base.left, b.left), std::min(base.top, b.top),
+                             std::max(base.right, b.right), std::max(base.bottom, b.bottom)}
+                 : b;
+      any = true;
+    };
+    if (!map.infinite) add(0, 0, map.width - 1, map.height - 1);
+    for (const Layer* layer : leaves) {
+      const TileLayer* tiles = map.infinite ? layer->tile_layer() : nullptr;
+      if (tiles == nullptr) continue;
+      for (const Chunk& c : tiles->chunks) {
+        if (c.width <= 0 || c.height <= 0) continue;
+        add(c.x, c.y, static_cast<long long>(c.x) + c.width - 1,
+            static_cast<long long>(c.y) + c.height - 1);
+      }
+    }
+    return widened_by_offsets(base, leaves);
+  }
   const double half_w = map.tile_width / 2.0;
   const double half_h = map.tile_height / 2.0;
   MapBounds base{0, 0, (map.width + map.height) * half_w, (map.width + map.height) * half_h};
@@ -219,6 +301,9 @@ struct MapRenderer::CacheRun {
 MapRenderer::MapRenderer(const TiledMap& map, ImageCanvas& canvas, MapRendererOptions options)
     : map_(map), canvas_(canvas), options_(options) {
   options_.cache_margin = std::clamp(options_.cache_margin, 0, 4096);
+  // The cell's size as drawn (a staggered map's is rounded to even pixels).
+  const double cell_width = map.projection().tile_width();
+  const double cell_height = map.projection().tile_height();
   sets_.reserve(map.tilesets.size());
   for (const Tileset& set : map.tilesets) {
     SetImages images;
@@ -237,12 +322,12 @@ MapRenderer::MapRenderer(const TiledMap& map, ImageCanvas& canvas, MapRendererOp
       }
     }
     // A tile may be drawn transposed, so either side can lie along either axis.
-    const double half_w = map.tile_width / 2.0;
+    const double half_w = cell_width / 2;
     const ScreenPos offset = set.tile_offset;
     images.reach_left = half_w - offset.x;
     images.reach_right = static_cast<double>(largest) - half_w + offset.x;
-    images.reach_up = static_cast<double>(largest) - map.tile_height - offset.y;
-    images.reach_down = static_cast<double>(map.tile_height) + offset.y;
+    images.reach_up = static_cast<double>(largest) - cell_height - offset.y;
+    images.reach_down = cell_height + offset.y;
     sets_.push_back(std::move(images));
   }
   walk_layers(map.layers, [this](const Layer& layer) {
@@ -531,22 +616,15 @@ std::size_t MapRenderer::walk_cells(const TileLayer& layer, const MapView& view,
                                     const detail::DrawArea& area, TileDraw& tile,
                                     const TileVisit& visit) const {
   if (sets_.empty()) return 0;
+  if (map_.orientation == Orientation::Staggered) {
+    return walk_staggered_cells(layer, view, offset, area, tile, visit);
+  }
   std::size_t looked_at = 0;
   const Projection projection = map_.projection();
   const double half_w = map_.tile_width / 2.0;
   const double half_h = map_.tile_height / 2.0;
   const double origin_x = projection.cell_to_map({0, 0}).x;
-  // How far any tile of the map can reach beyond its cell's diamond.
-  double reach_left = 0;
-  double reach_right = 0;
-  double reach_up = 0;
-  double reach_down = 0;
-  for (const SetImages& s : sets_) {
-    reach_left = std::max(reach_left, s.reach_left);
-    reach_right = std::max(reach_right, s.reach_right);
-    reach_up = std::max(reach_up, s.reach_up);
-    reach_down = std::max(reach_down, s.reach_down);
-  }
+  const auto [reach_left, reach_right, reach_up, reach_down] = reach();
   const ScreenWindow win =
       screen_window(area.width, area.height, area.shift_x, area.shift_y, view, offset);
   // A cell whose diamond's top corner is (sx, sy) draws within [sx - reach_left, sx + half_w
@@ -628,6 +706,115 @@ std::size_t MapRenderer::walk_cells(const TileLayer& layer, const MapView& view,
   return looked_at;
 }
 
+MapRenderer::Reach MapRenderer::reach() const {
+  Reach r;
+  for (const SetImages& s : sets_) {
+    r.left = std::max(r.left, s.reach_left);
+    r.right = std::max(r.right, s.reach_right);
+    r.up = std::max(r.up, s.reach_up);
+    r.down = std::max(r.down, s.reach_down);
+  }
+  return r;
+}
+
+std::size_t MapRenderer::walk_staggered_cells(const TileLayer& layer, const MapView& view,
+                                              PointF offset, const detail::DrawArea& area,
+                                              TileDraw& tile, const TileVisit& visit) const {
+  const Projection projection = map_.projection();
+  const bool rows = projection.stagger().axis == Stagger::Axis::Y;
+  const long long even = projection.stagger().even ? 1 : 0;
+  const double w = projection.tile_width();
+  const double h = projection.tile_height();
+  const auto [reach_left, reach_right, reach_up, reach_down] = reach();
+  const ScreenWindow win =
+      screen_window(area.width, area.height, area.shift_x, area.shift_y, view, offset);
+  // The top corners (sx, sy) of the diamonds whose tiles can reach the window, and the layer
+  // cells that have them: along the staggered axis cells are half a diamond apart, across it
+  // a whole one, and the shift of half a diamond is covered by one cell more on each side.
+  const double sx_lo = win.left - w / 2 - reach_right;
+  const double sx_hi = win.right + reach_left;
+  const double sy_lo = win.top - reach_down;
+  const double sy_hi = win.bottom + reach_up;
+  const double step_x = rows ? w : w / 2;
+  const double step_y = rows ? h / 2 : h;
+  const long long x_lo = floor_ll((sx_lo - w / 2) / step_x) - 1;
+  const long long x_hi = ceil_ll((sx_hi - w / 2) / step_x) + 1;
+  const long long y_lo = floor_ll(sy_lo / step_y) - 1;
+  const long long y_hi = ceil_ll(sy_hi / step_y) + 1;
+
+  std::vector<const Chunk*> chunks;
+  for (const Chunk& c : layer.chunks) {
+    if (c.width <= 0 || c.height <= 0) continue;
+    if (static_cast<long long>(c.x) + c.width - 1 < x_lo || c.x > x_hi ||
+        static_cast<long long>(c.y) + c.height - 1 < y_lo || c.y > y_hi) {
+      continue;
+    }
+    chunks.push_back(&c);
+  }
+  if (chunks.empty()) return 0;
+  std::sort(chunks.begin(), chunks.end(), [](const Chunk* a, const Chunk* b) {
+    return std::tie(a->y, a->x) < std::tie(b->y, b->x);
+  });
+  const auto last_row = [](const Chunk* c) { return static_cast<long long>(c->y) + c->height - 1; };
+  long long last_y = y_lo;
+  for (const Chunk* c : chunks) last_y = std::max(last_y, last_row(c));
+  last_y = std::min(last_y, y_hi);
+
+  struct Span {
+    long long first;
+    long long last;
+    const Chunk* chunk;
+  };
+  std::size_t looked_at = 0;
+  std::vector<const Chunk*> active;
+  std::vector<Span> spans;
+  std::size_t next = 0;
+  const auto visit_cell = [&](const Chunk& c, long long x, long long y) {
+    const std::uint32_t gid =
+        c.gids[static_cast<std::size_t>(y - c.y) * static_cast<std::size_t>(c.width) +
+               static_cast<std::size_t>(x - c.x)];
+    if (gid == 0) return;
+    const CellPos layer_cell{saturated_int(x), saturated_int(y)};
+    tile.cell = projection.cell_from_layer(layer_cell);
+    const PointF top = projection.layer_cell_to_map(layer_cell);
+    if (place_gid(gid, top.x - w / 2 + offset.x, top.y + h + offset.y, 0, 0, view, area, tile)) {
+      visit(tile);
+    }
+  };
+  for (long long y = std::max<long long>(chunks.front()->y, y_lo); y <= last_y; ++y) {
+    if (active.empty() && next < chunks.size()) y = std::max<long long>(y, chunks[next]->y);
+    while (next < chunks.size() && chunks[next]->y <= y) active.push_back(chunks[next++]);
+    std::erase_if(active, [&](const Chunk* c) { return last_row(c) < y; });
+    spans.clear();
+    for (const Chunk* c : active) {
+      const long long lo = std::max<long long>(c->x, x_lo);
+      const long long hi = std::min<long long>(static_cast<long long>(c->x) + c->width - 1, x_hi);
+      if (lo <= hi) spans.push_back(Span{lo, hi, c});
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.first < b.first; });
+    for (const Span& span : spans)
+      looked_at += static_cast<std::size_t>(span.last - span.first + 1);
+    if (rows) {
+      // Shifted or not, a row lies on one line of the screen: left to right.
+      for (const Span& span : spans) {
+        for (long long x = span.first; x <= span.last; ++x) visit_cell(*span.chunk, x, y);
+      }
+      continue;
+    }
+    // A row of columns lies on two lines of the screen, the unshifted columns' above the
+    // shifted ones': each line left to right, the upper first.
+    for (const long long shifted : {0LL, 1LL}) {
+      for (const Span& span : spans) {
+        long long x = span.first;
+        if (((x + even) & 1) != shifted) ++x;
+        for (; x <= span.last; x += 2) visit_cell(*span.chunk, x, y);
+      }
+    }
+  }
+  return looked_at;
+}
+
 void MapRenderer::walk_objects(const Layer& layer, const MapView& view, PointF offset,
                                const detail::DrawArea& area, TileDraw& tile,
                                const TileVisit& visit) const {
@@ -644,7 +831,12 @@ void MapRenderer::walk_objects(const Layer& layer, const MapView& view, PointF o
     const PointF at = map_.object_screen_position(*object);
     double left = at.x - w / 2;
     double bottom = at.y;
-    switch (set.object_alignment) {
+    ObjectAlignment alignment = set.object_alignment;
+    // Tiled's default is the bottom centre on an isometric map, the bottom-left corner on others.
+    if (alignment == ObjectAlignment::Unspecified && map_.orientation == Orientation::Staggered) {
+      alignment = ObjectAlignment::BottomLeft;
+    }
+    switch (alignment) {
       case ObjectAlignment::TopLeft:
         left = at.x, bottom = at.y + h;
         break;

@@ -83,7 +83,9 @@ struct DURMALT_SCENE_API TileDraw {
   Color tint{255, 255, 255, 255};
   const Layer* layer = nullptr;       ///< the tile, object or image layer
   const MapObject* object = nullptr;  ///< a tile object: the object; a cell: null
-  CellPos cell;  ///< a cell: its column and row; a tile object or an image layer: (0, 0)
+  /// A cell: its cell (the projection's: on a staggered map, Projection::layer_cell gives the
+  /// layer's column and row); a tile object or an image layer: (0, 0).
+  CellPos cell;
 };
 
 /// A tile, object or image layer as a draw draws it: with the opacity, offset and tint its
@@ -124,10 +126,13 @@ struct DURMALT_SCENE_API MapRendererOptions {
 /// through its groups (a tint multiplies red, green and blue, its alpha the opacity); an image
 /// layer's picture with its top-left corner at the layer's offset, repeated across the whole
 /// canvas along x and/or y when the layer says so; a tile layer's cells in rows of the screen, top
-/// to bottom and left to right within a row (x + y ascending, then x ascending); each tile's
+/// to bottom and left to right within a row (x + y ascending, then x ascending; on a staggered map
+/// the layer's rows top to bottom, each left to right, a row of staggered columns its upper,
+/// unshifted columns first); each tile's
 /// bottom-left corner at the bottom-left corner of its cell's diamond's bounding box, moved by the
 /// tileset's tile offset; flips; the animation frame of the view's time; tile objects (their bottom
-/// centre at the object's position unless the tileset says otherwise), in the layer's draw order.
+/// centre at the object's position, on a staggered map their bottom-left corner, unless the
+/// tileset says otherwise), in the layer's draw order.
 /// Other objects (shapes, texts) are data for the game and are not drawn. Object rotations and
 /// layers' parallax factors are not applied.
 ///
@@ -228,6 +233,19 @@ class DURMALT_SCENE_API MapRenderer {
   std::size_t walk_cells(const TileLayer& layer, const MapView& view, PointF offset,
                          const detail::DrawArea& area, TileDraw& tile,
                          const TileVisit& visit) const;
+  /// walk_cells on a staggered map: the cells in Tiled's order, row by row (see the class).
+  std::size_t walk_staggered_cells(const TileLayer& layer, const MapView& view, PointF offset,
+                                   const detail::DrawArea& area, TileDraw& tile,
+                                   const TileVisit& visit) const;
+  /// How far any tile of the map can reach beyond its cell's diamond's top corner (see
+  /// SetImages), over every tileset.
+  struct Reach {
+    double left = 0;
+    double right = 0;
+    double up = 0;
+    double down = 0;
+  };
+  Reach reach() const;
   void walk_objects(const Layer& layer, const MapView& view, PointF offset,
                     const detail::DrawArea& area, TileDraw& tile, const TileVisit& visit) const;
   void walk_picture(const Layer& layer, const MapView& view, PointF offset,

@@ -176,6 +176,9 @@ std::vector<const Layer*> TiledMap::leaf_layers() const {
 }
 
 Projection TiledMap::projection() const {
+  if (orientation == Orientation::Staggered) {
+    return Projection::staggered(tile_width, tile_height, stagger, width);
+  }
   return Projection(tile_width, tile_height, PointF{height * (tile_width / 2.0), 0});
 }
 
@@ -190,7 +193,11 @@ PointF TiledMap::projected_to_screen(PointF projected) const {
 }
 
 CellPos TiledMap::object_cell(const MapObject& object) const {
-  return projection().object_cell(PointF{object.x, object.y}, object.gid != 0);
+  PointF at{object.x, object.y};
+  // On a staggered map a tile object's image rises from its bottom-left corner: it stands where
+  // the middle of its bottom edge is.
+  if (orientation == Orientation::Staggered && object.gid != 0) at.x += object.width / 2;
+  return projection().object_cell(at, object.gid != 0);
 }
 
 PointF TiledMap::object_screen_position(const MapObject& object) const {

@@ -1,5 +1,6 @@
-// Tiled isometric maps in memory: the map, its tilesets, its layers and objects, as read from a
-// TMX or TMJ file by load_tiled_map. Platform-free: nothing here draws or loads an image.
+// Tiled isometric and staggered maps in memory: the map, its tilesets, its layers and objects, as
+// read from a TMX or TMJ file by load_tiled_map. Platform-free: nothing here draws or loads an
+// image.
 #pragma once
 
 #include <durmalt/config.h>
@@ -160,7 +161,7 @@ struct DURMALT_CORE_API Tile {
 
 /// Where a tile object's image is anchored on the object's (x, y).
 enum class ObjectAlignment {
-  Unspecified,  ///< Tiled's default: on isometric maps the same as Bottom
+  Unspecified,  ///< Tiled's default: Bottom on isometric maps, BottomLeft on staggered ones
   TopLeft,
   Top,
   TopRight,
@@ -366,13 +367,25 @@ struct DURMALT_CORE_API TileRef {
   explicit operator bool() const { return tileset != nullptr; }
 };
 
-/// A Tiled map with isometric (diamond) orientation.
+/// How a map lays out its cells ("orientation").
+enum class Orientation {
+  Isometric,  ///< a diamond of diamonds
+  Staggered   ///< a rectangle of diamonds: every other row or column shifted (see Stagger)
+};
+
+/// A Tiled map with isometric (diamond) or staggered orientation.
 ///
 /// Screen space: the map's own picture in pixels, y down, before any layer offset: the top
 /// corner of cell (0, 0)'s diamond is at (height * tile_width / 2, 0), one step along x moves
 /// (tile_width / 2, tile_height / 2), one step along y moves (-tile_width / 2, tile_height / 2).
 /// A finite map's diamonds all fit in the rectangle 0 .. (width + height) * tile_width / 2 by
 /// 0 .. (width + height) * tile_height / 2.
+///
+/// A staggered map's tile layers store their cells by (column, row) of the rectangle, and its
+/// screen space has the bounding box of cell (0, 0)'s diamond at (0, 0) when that cell is not
+/// shifted; its object space is screen space. Its projection() numbers the same diamonds as an
+/// isometric map does (see Projection): every cell, position and path of the game is in those
+/// numbers, and Projection::layer_cell gives the layer's (column, row).
 struct DURMALT_CORE_API TiledMap {
   std::filesystem::path path;  ///< the file it was loaded from
   std::string class_name;      ///< empty when unset
@@ -381,6 +394,10 @@ struct DURMALT_CORE_API TiledMap {
   int tile_width = 0;     ///< width of a cell's diamond in pixels, > 0
   int tile_height = 0;    ///< height of a cell's diamond in pixels, > 0
   bool infinite = false;  ///< true when the layers are stored in chunks without fixed bounds
+  Orientation orientation = Orientation::Isometric;  ///< how the cells are laid out
+  /// Staggered maps: which rows or columns are shifted ("staggeraxis", "staggerindex"; Tiled's
+  /// defaults y and odd when unset). Axis::None on an isometric map.
+  Stagger stagger;
   std::optional<Color> background_color;  ///< "backgroundcolor"; none when unset
   Properties properties;                  ///< its custom properties
   std::vector<Tileset> tilesets;          ///< sorted by first_gid, first_gid all distinct
@@ -399,7 +416,8 @@ struct DURMALT_CORE_API TiledMap {
   std::vector<const Layer*> leaf_layers() const;
 
   /// The map's projection: cells, screen space (the map's picture, as above) and Tiled's object
-  /// space; view it through a MapView (MapView::placement) for canvas pixels.
+  /// space; view it through a MapView (MapView::placement) for canvas pixels. On a staggered
+  /// map its cells are the diamonds' numbers, not the layers' (see above).
   Projection projection() const;
   /// The fractional cell (column, row) of a point of the projected object space.
   PointF projected_to_cell(PointF projected) const;
@@ -413,7 +431,9 @@ struct DURMALT_CORE_API TiledMap {
   /// (x, y) is on, as Tiled places it: one snapped to the grid at ((c + 1) * tile_height,
   /// (r + 1) * tile_height) stands on cell (c, r), its image rising from that cell's bottom
   /// corner. Any other object is on the cell holding its (x, y): projected_to_cell rounded
-  /// towards -infinity. Held within int's range.
+  /// towards -infinity. Held within int's range. On a staggered map a tile object's image rises
+  /// from its bottom-left corner, and it stands on the diamond whose lower edges or bottom corner
+  /// the middle of its bottom edge is on.
   CellPos object_cell(const MapObject& object) const;
   /// The screen position of an object's (x, y).
   PointF object_screen_position(const MapObject& object) const;
@@ -421,17 +441,18 @@ struct DURMALT_CORE_API TiledMap {
 
 /// Reads a Tiled map: TMX (XML) or TMJ (JSON), chosen by the content (a document starting with
 /// '<' is TMX, with '{' TMJ), with its external tilesets (TSX or TSJ, likewise) read relative
-/// to the file naming them. Only isometric maps are accepted. Both forms give the same model,
-/// except that TMJ writes a class property's members without their types: each member takes
-/// the type of its JSON value (bool, int for whole numbers, float, class for objects, else
+/// to the file naming them. Only isometric and staggered maps are accepted. Both forms give the
+/// same model, except that TMJ writes a class property's members without their types: each member
+/// takes the type of its JSON value (bool, int for whole numbers, float, class for objects, else
 /// string).
 ///
 /// Throws LoadError with one line "<file>: <problem>" naming the file at fault (the map or a
 /// tileset) and the element: a missing or unreadable file, malformed XML or JSON, another
-/// orientation (named), missing or non-positive sizes, a layer whose data does not hold the
-/// cells it must (wrong count, bad base64, a stream that does not decompress), a GID below
-/// every tileset or beyond the last tile of the last one, a missing tileset or image file, an
-/// animation frame naming a missing tile, absurd nesting. Nothing is returned in part.
+/// orientation (named), a stagger axis or index other than x, y, odd, even, missing or non-positive
+/// sizes, a layer whose data does not hold the cells it must (wrong count, bad base64, a stream
+/// that does not decompress), a GID below every tileset or beyond the last tile of the last one, a
+/// missing tileset or image file, an animation frame naming a missing tile, absurd nesting. Nothing
+/// is returned in part.
 DURMALT_CORE_API TiledMap load_tiled_map(const std::filesystem::path& path);
 
 }  // namespace durmalt::tiled

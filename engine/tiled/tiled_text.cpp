@@ -77,10 +77,32 @@ std::optional<Color> parse_color(std::string_view text) {
   return Color{bytes[1], bytes[2], bytes[3], bytes[0]};
 }
 
-void check_orientation(std::string_view orientation, const std::string& path) {
-  if (orientation == "isometric") return;
-  throw LoadError(path, "map: orientation " + quote(orientation) +
-                            " is not supported (only \"isometric\" maps are)");
+void read_orientation(TiledMap& map, std::string_view orientation, std::string_view axis,
+                      std::string_view index, const std::string& path) {
+  if (orientation == "isometric") {
+    map.orientation = Orientation::Isometric;
+    map.stagger = {};
+    return;
+  }
+  if (orientation != "staggered") {
+    throw LoadError(path, "map: orientation " + quote(orientation) +
+                              " is not supported (only \"isometric\" and \"staggered\" maps are)");
+  }
+  map.orientation = Orientation::Staggered;
+  if (axis.empty() || axis == "y") {
+    map.stagger.axis = Stagger::Axis::Y;
+  } else if (axis == "x") {
+    map.stagger.axis = Stagger::Axis::X;
+  } else {
+    throw LoadError(path, "map: staggeraxis " + quote(axis) + " is neither \"x\" nor \"y\"");
+  }
+  if (index.empty() || index == "odd") {
+    map.stagger.even = false;
+  } else if (index == "even") {
+    map.stagger.even = true;
+  } else {
+    throw LoadError(path, "map: staggerindex " + quote(index) + " is neither \"odd\" nor \"even\"");
+  }
 }
 
 ObjectAlignment parse_alignment(std::string_view text) {

@@ -24,8 +24,12 @@ std::optional<std::int64_t> parse_int64(std::string_view text);
 std::optional<double> parse_double(std::string_view text);
 /// A colour "#AARRGGBB", "#RRGGBB", or the same without '#'; else nothing.
 std::optional<Color> parse_color(std::string_view text);
-/// The orientation value's check: throws LoadError(path, "map: ...") unless it is "isometric".
-void check_orientation(std::string_view orientation, const std::string& path);
+/// Sets the map's orientation and stagger from the values of "orientation", "staggeraxis" and
+/// "staggerindex" (empty when not written: y and odd). Throws LoadError(path, "map: ...") for an
+/// orientation other than "isometric" or "staggered", and for a staggered map's axis other than
+/// "x" or "y" or index other than "odd" or "even".
+void read_orientation(TiledMap& map, std::string_view orientation, std::string_view axis,
+                      std::string_view index, const std::string& path);
 /// The object alignment named by Tiled's "objectalignment" value; Unspecified for anything else.
 ObjectAlignment parse_alignment(std::string_view text);
 

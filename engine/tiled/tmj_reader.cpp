@@ -265,7 +265,9 @@ class TmjReader {
     TiledMap map;
     map.path = file_;
     const std::string where = "map";
-    check_orientation(string_or(root, "orientation", where, ""), path_);
+    read_orientation(map, string_or(root, "orientation", where, ""),
+                     string_or(root, "staggeraxis", where, ""),
+                     string_or(root, "staggerindex", where, ""), path_);
     map.class_name = string_or(root, "class", where, "");
     map.width = required_int(root, "width", where);
     map.height = required_int(root, "height", where);

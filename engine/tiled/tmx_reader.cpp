@@ -30,7 +30,9 @@ class TmxReader {
     TiledMap map;
     map.path = file_;
     const std::string where = "map";
-    check_orientation(root.attribute("orientation").value(), path_);
+    read_orientation(map, root.attribute("orientation").value(),
+                     root.attribute("staggeraxis").value(), root.attribute("staggerindex").value(),
+                     path_);
     map.class_name = root.attribute("class").value();
     map.width = required_int(root, "width", where);
     map.height = required_int(root, "height", where);

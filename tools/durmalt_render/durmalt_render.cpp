@@ -15,7 +15,8 @@
 // --pick X,Y: after drawing, the last line of standard output tells what is at pixel (X, Y)
 // of the picture, as MapScene::pick finds it: "tile NAME CX CY" (the tile layer's name, escaped,
 // and the cell), "object ID" (a tile object's id) or "ground CX CY" (the cell under the pixel,
-// negative or beyond the map's size outside it).
+// negative or beyond the map's size outside it). Cells are numbered as in Tiled: on a staggered
+// map by the layers' column and row.
 //
 // --watch: after the picture, the program goes on and draws it again each time the map, one of
 // its tilesets or images is saved (a line "wrote IMAGE" on standard output each time); a save it
@@ -76,19 +77,22 @@ std::string number_text(double value) {
   return std::string(text, end);
 }
 
-std::string pick_line(const durmalt::tiled::PickResult& found) {
+std::string pick_line(const durmalt::tiled::PickResult& found,
+                      const durmalt::Projection& projection) {
   using Kind = durmalt::tiled::PickResult::Kind;
+  // Cells as Tiled numbers them: on a staggered map, the layers' column and row.
+  const durmalt::CellPos cell = projection.layer_cell(found.cell);
   switch (found.kind) {
     case Kind::Tile:
-      return "tile " + durmalt::detail::escaped(found.layer->name) + " " +
-             std::to_string(found.cell.x) + " " + std::to_string(found.cell.y);
+      return "tile " + durmalt::detail::escaped(found.layer->name) + " " + std::to_string(cell.x) +
+             " " + std::to_string(cell.y);
     case Kind::Object:
       return "object " + std::to_string(found.object->id);
     case Kind::Character:  // durmalt_render draws none
     case Kind::Ground:
       break;
   }
-  return "ground " + std::to_string(found.cell.x) + " " + std::to_string(found.cell.y);
+  return "ground " + std::to_string(cell.x) + " " + std::to_string(cell.y);
 }
 
 /// Draws `map` as `options` say into the PNG file `image`.
@@ -140,7 +144,8 @@ void render(const RenderOptions& options, const durmalt::tiled::TiledMap& map,
       view.origin_pixel = {0, -top};
       scene.draw(view, {}, filter);
       if (options.pick && options.pick->second >= top && options.pick->second < top + band) {
-        picked = pick_line(scene.pick({options.pick->first, options.pick->second - top}));
+        picked = pick_line(scene.pick({options.pick->first, options.pick->second - top}),
+                           map.projection());
       }
       png.add_rows(canvas.pixels(), std::min(band, height - top));
     }
@@ -173,7 +178,8 @@ void render(const RenderOptions& options, const durmalt::tiled::TiledMap& map,
         // Every part of a piece is drawn from the same view: the last draw tells about it all.
         if (options.pick && options.pick->first >= left && options.pick->first < left + across &&
             options.pick->second >= top && options.pick->second < top + band) {
-          picked = pick_line(scene.pick({options.pick->first - left, options.pick->second - top}));
+          picked = pick_line(scene.pick({options.pick->first - left, options.pick->second - top}),
+                             map.projection());
         }
       }
       png.add_rows(rows, std::min(band, height - top));
