@@ -35,6 +35,18 @@ struct DURMALT_CORE_API ImageFlip {
   friend bool operator==(const ImageFlip&, const ImageFlip&) = default;
 };
 
+/// A turn of a drawn picture about a point of the target: `degrees` clockwise as seen on the
+/// target (whose y grows downwards) about `pivot`, in target pixels. 0 degrees leaves the
+/// picture as it is.
+struct DURMALT_CORE_API ImageTurn {
+  double degrees = 0;  ///< clockwise
+  PointF pivot;        ///< the point that stays, target pixels
+  /// Whether the picture is turned at all.
+  bool turned() const { return degrees != 0; }
+  /// Equal when every field is.
+  friend bool operator==(const ImageTurn&, const ImageTurn&) = default;
+};
+
 struct PixelBuffer;
 
 /// A handle for an image loaded into an ImageCanvas; valid for the canvas's lifetime.

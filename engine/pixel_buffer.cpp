@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
+#include <tuple>
 #include <utility>
 
 namespace durmalt {
@@ -19,14 +21,75 @@ std::uint8_t mul255(int a, int b) {
 /// target pixel `p` takes, where the picture's `count` pixels are stretched over (lo, lo + span],
 /// mirrored when `mirrored`. A centre exactly between two pixels takes the first of them in the
 /// unmirrored picture (so, mirrored, the second on the target), as Tiled samples its tiles.
-int picture_index(int p, double lo, double span, int count, bool mirrored) {
+int picture_index(double centre, double lo, double span, int count, bool mirrored) {
   // Multiplied before dividing, so that a centre exactly between two pixels stays exact for the
   // usual scales.
-  double u = (static_cast<double>(p) + 0.5 - lo) * count / span;
+  double u = (centre - lo) * count / span;
   if (mirrored) u = count - u;
   const double i = std::ceil(u) - 1.0;
   return static_cast<int>(std::clamp(i, 0.0, static_cast<double>(count - 1)));
 }
+
+/// cos and sin of a clockwise turn by `degrees`; exact for quarter turns, so that pictures
+/// turned by them keep their pixels' edges where an unturned picture has them.
+std::pair<double, double> turn_cos_sin(double degrees) {
+  double d = std::fmod(degrees, 360.0);
+  if (d < 0) d += 360.0;
+  if (d == 0) return {1.0, 0.0};
+  if (d == 90) return {0.0, 1.0};
+  if (d == 180) return {-1.0, 0.0};
+  if (d == 270) return {0.0, -1.0};
+  constexpr double kRadians = 3.14159265358979323846 / 180.0;
+  return {std::cos(d * kRadians), std::sin(d * kRadians)};
+}
+
+/// How far up and left of a target pixel's centre a turned picture is sampled, in target
+/// pixels: far less than a picture pixel at any scale a map is drawn at, more than rounding.
+constexpr double kNudge = 1.0 / (1 << 20);
+
+/// The pixel (0 .. count - 1) along one axis of the unmirrored picture that a turned picture's
+/// point `at` (turned back into the unturned picture's place) takes. Where `at` falls exactly
+/// between two picture pixels, Tiled's turned pictures differ by the turn: a quarter turn's point
+/// takes the pixel whose span [i, i + 1) holds it (with the nudge: the one up or left on the
+/// target, as unturned pictures do), any other turn's the first of the two in the image, after
+/// its coordinate is rounded to 1/65536 of a pixel (so a point off by rounding still counts as
+/// between).
+int turned_index(double at, double lo, double span, int count, bool mirrored, bool quarter) {
+  double u = (at - lo) * count / span;
+  if (mirrored) u = count - u;
+  const double i = quarter ? std::floor(u) : std::ceil(std::round(u * 65536.0) / 65536.0) - 1.0;
+  return static_cast<int>(std::clamp(i, 0.0, static_cast<double>(count - 1)));
+}
+
+/// The source pixel that point (cx, cy) of a turned picture's target (a pixel's nudged centre),
+/// turned back into the unturned picture's place, takes; nothing outside the picture.
+std::optional<ScreenPos> unturned_pixel(const Rect& source, const RectF& dest, ImageFlip flip,
+                                        double cx, double cy, bool quarter) {
+  if (!(cx >= dest.x && cx < dest.x + dest.w && cy >= dest.y && cy < dest.y + dest.h)) {
+    return std::nullopt;
+  }
+  const int pw = flip.diagonal ? source.h : source.w;
+  const int ph = flip.diagonal ? source.w : source.h;
+  const int u = turned_index(cx, dest.x, dest.w, pw, flip.horizontal, quarter);
+  const int v = turned_index(cy, dest.y, dest.h, ph, flip.vertical, quarter);
+  return ScreenPos{source.x + (flip.diagonal ? v : u), source.y + (flip.diagonal ? u : v)};
+}
+
+/// Turns target points back by a turn: a point of the turned picture to where it lies in the
+/// unturned one.
+struct TurnBack {
+  double c, s, px, py;
+  bool quarter;  ///< a whole number of quarter turns
+  explicit TurnBack(const ImageTurn& turn) : px(turn.pivot.x), py(turn.pivot.y) {
+    std::tie(c, s) = turn_cos_sin(turn.degrees);
+    quarter = c == 0 || s == 0;
+  }
+  PointF operator()(double x, double y) const {
+    const double dx = x - px;
+    const double dy = y - py;
+    return PointF{px + c * dx + s * dy, py - s * dx + c * dy};
+  }
+};
 
 }  // namespace
 
@@ -153,8 +216,8 @@ std::optional<ScreenPos> source_pixel(const Rect& source, const RectF& dest, Ima
   }
   const int pw = flip.diagonal ? source.h : source.w;
   const int ph = flip.diagonal ? source.w : source.h;
-  const int u = picture_index(px, dest.x, dest.w, pw, flip.horizontal);
-  const int v = picture_index(py, dest.y, dest.h, ph, flip.vertical);
+  const int u = picture_index(px + 0.5, dest.x, dest.w, pw, flip.horizontal);
+  const int v = picture_index(py + 0.5, dest.y, dest.h, ph, flip.vertical);
   return ScreenPos{source.x + (flip.diagonal ? v : u), source.y + (flip.diagonal ? u : v)};
 }
 
@@ -183,10 +246,10 @@ void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& targ
   std::vector<int> columns(static_cast<std::size_t>(x1 - x0));
   for (int px = x0; px < x1; ++px) {
     columns[static_cast<std::size_t>(px - x0)] =
-        picture_index(px, dest.x, dest.w, pw, flip.horizontal);
+        picture_index(px + 0.5, dest.x, dest.w, pw, flip.horizontal);
   }
   for (int py = y0; py < y1; ++py) {
-    const int v = picture_index(py, dest.y, dest.h, ph, flip.vertical);
+    const int v = picture_index(py + 0.5, dest.y, dest.h, ph, flip.vertical);
     std::uint8_t* out = &target.rgba[(static_cast<std::size_t>(py) * target.width + x0) * 4];
     for (int px = x0; px < x1; ++px, out += 4) {
       const int u = columns[static_cast<std::size_t>(px - x0)];
@@ -210,6 +273,76 @@ void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& targ
       }
       const int keep = 255 - s[3];
       for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(s[k] + mul255(out[k], keep));
+    }
+  }
+}
+
+std::optional<ScreenPos> source_pixel(const Rect& source, const RectF& dest, ImageFlip flip,
+                                      const ImageTurn& turn, int px, int py) {
+  if (!turn.turned()) return source_pixel(source, dest, flip, px, py);
+  if (source.w <= 0 || source.h <= 0 || !(dest.w > 0 && dest.h > 0)) return std::nullopt;
+  const TurnBack back(turn);
+  const PointF at = back(px + 0.5 - kNudge, py + 0.5 - kNudge);
+  return unturned_pixel(source, dest, flip, at.x, at.y, back.quarter);
+}
+
+Rect turned_cover(const RectF& dest, const ImageTurn& turn, const Rect& clip) {
+  if (!(dest.w > 0 && dest.h > 0) || !std::isfinite(dest.x) || !std::isfinite(dest.y) ||
+      !std::isfinite(dest.w) || !std::isfinite(dest.h) || !std::isfinite(turn.pivot.x) ||
+      !std::isfinite(turn.pivot.y) || !std::isfinite(turn.degrees)) {
+    return Rect{clip.x, clip.y, 0, 0};
+  }
+  // The turned corners are the unturned ones turned forwards: back by the opposite turn.
+  const TurnBack forwards(ImageTurn{-turn.degrees, turn.pivot});
+  double left = std::numeric_limits<double>::infinity();
+  double top = left;
+  double right = -left;
+  double bottom = -left;
+  for (const auto& [x, y] :
+       {std::pair{dest.x, dest.y}, std::pair{dest.x + dest.w, dest.y},
+        std::pair{dest.x, dest.y + dest.h}, std::pair{dest.x + dest.w, dest.y + dest.h}}) {
+    const PointF p = forwards(x, y);
+    left = std::min(left, p.x);
+    top = std::min(top, p.y);
+    right = std::max(right, p.x);
+    bottom = std::max(bottom, p.y);
+  }
+  // A pixel more on every side: the turned corners carry rounding.
+  const auto span = [](double lo, double hi, int clip_lo, int clip_size) {
+    const double first = std::max(std::floor(lo) - 1.0, static_cast<double>(clip_lo));
+    const double last = std::min(std::ceil(hi) + 1.0,
+                                 static_cast<double>(clip_lo) + static_cast<double>(clip_size));
+    return last > first ? std::pair{static_cast<int>(first), static_cast<int>(last - first)}
+                        : std::pair{clip_lo, 0};
+  };
+  const auto [x, w] = span(left, right, clip.x, clip.w);
+  const auto [y, h] = span(top, bottom, clip.y, clip.h);
+  if (w <= 0 || h <= 0) return Rect{clip.x, clip.y, 0, 0};
+  return Rect{x, y, w, h};
+}
+
+void turned_pixels(const PixelBuffer& image, const Rect& source, const RectF& dest, ImageFlip flip,
+                   const ImageTurn& turn, const Rect& box, PixelBuffer& out) {
+  if (out.width != box.w || out.height != box.h) {
+    out = PixelBuffer(box.w, box.h);
+  } else {
+    std::fill(out.rgba.begin(), out.rgba.end(), std::uint8_t{0});
+  }
+  if (source.w <= 0 || source.h <= 0 || source.x < 0 || source.y < 0 ||
+      source.x > image.width - source.w || source.y > image.height - source.h ||
+      !(dest.w > 0 && dest.h > 0)) {
+    return;
+  }
+  const TurnBack back(turn);
+  std::uint8_t* to = out.rgba.data();
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x, to += 4) {
+      const PointF at = back(box.x + x + 0.5 - kNudge, box.y + y + 0.5 - kNudge);
+      const std::optional<ScreenPos> from =
+          unturned_pixel(source, dest, flip, at.x, at.y, back.quarter);
+      if (!from) continue;
+      std::copy_n(&image.rgba[(static_cast<std::size_t>(from->y) * image.width + from->x) * 4], 4,
+                  to);
     }
   }
 }

@@ -58,6 +58,27 @@ DURMALT_CORE_API void draw_pixels(const PixelBuffer& image, const Rect& source, 
 DURMALT_CORE_API std::optional<ScreenPos> source_pixel(const Rect& source, const RectF& dest,
                                                        ImageFlip flip, int px, int py);
 
+/// source_pixel for the picture drawn over `dest` and then turned by `turn`: the pixel that
+/// the centre of target pixel (px, py), turned back about the pivot, takes by the drawing rule.
+/// Quarter turns are exact, so their centres falling between two pixels are settled as an
+/// unturned picture's are.
+DURMALT_CORE_API std::optional<ScreenPos> source_pixel(const Rect& source, const RectF& dest,
+                                                       ImageFlip flip, const ImageTurn& turn,
+                                                       int px, int py);
+
+/// The target pixels whose centres a picture drawn over `dest` and turned by `turn` may cover,
+/// within `clip`: the pixels of the turned rectangle's bounding box (empty for an empty or NaN
+/// dest).
+DURMALT_CORE_API Rect turned_cover(const RectF& dest, const ImageTurn& turn, const Rect& clip);
+
+/// The picture of `source` of `image` drawn over `dest` with `flip` and turned by `turn`, as
+/// its pixels over the target pixels `box` (turned_cover's answer): `out` becomes box-sized, each
+/// pixel the source pixel that source_pixel names copied as it is (premultiplied), transparent
+/// where the picture does not reach. Nothing drawn for a source not wholly inside `image`.
+DURMALT_CORE_API void turned_pixels(const PixelBuffer& image, const Rect& source, const RectF& dest,
+                                    ImageFlip flip, const ImageTurn& turn, const Rect& box,
+                                    PixelBuffer& out);
+
 /// Source coordinates (image pixels) for the corners of a textured quad drawn over `dest` moved
 /// right and down by `shift` pixels, in the order top-left, top-right, bottom-right,
 /// bottom-left: what a GPU that covers pixel centres in [left, right) and samples the texel a

@@ -84,8 +84,13 @@ void draw(const TiledMap& map) {
       renderer.list_tiles(*layer, view, layer->effective_opacity, layer->effective_offset,
                           durmalt::Rect{0, 0, kCanvas, kCanvas}, listed);
       for (const TileDraw& tile : listed) {
-        fuzz::check(tile.dest.x < kCanvas && tile.dest.y < kCanvas &&
-                        tile.dest.x + tile.dest.w > 0 && tile.dest.y + tile.dest.h > 0,
+        // A turned tile object reaches the clip by its turned rectangle.
+        const durmalt::Rect turned =
+            durmalt::turned_cover(tile.dest, tile.turn, durmalt::Rect{0, 0, kCanvas, kCanvas});
+        fuzz::check(tile.turn.turned()
+                        ? turned.w > 0 && turned.h > 0
+                        : tile.dest.x < kCanvas && tile.dest.y < kCanvas &&
+                              tile.dest.x + tile.dest.w > 0 && tile.dest.y + tile.dest.h > 0,
                     "a listed tile reaches the clip");
       }
     }

@@ -377,6 +377,7 @@ TEST_F(DurmaltRenderTest, ATilesetWithoutImageSizeOrCountDrawsAsWithThem) {
 }
 
 const std::string kSortedMap = std::string(DURMALT_SOURCE_DIR) + "/tests/maps/sorted.tmx";
+const std::string kTurnedMap = std::string(DURMALT_SOURCE_DIR) + "/tests/maps/turned.tmx";
 
 TEST_F(DurmaltRenderTest, SortedLayersAreDrawnInDepthOrderOthersInTiledsOrder) {
   // The same map without its "sorted" properties is drawn in Tiled's order (which the parity
@@ -428,6 +429,7 @@ TEST_F(DurmaltRenderTest, PickPrintsWhatIsAtThePixelAsTheLastLine) {
   };
   const std::string sorted_map = " " + kSortedMap + " " + file("out.png");
   const std::string plain_map = " " + file("map.tmx") + " " + file("out.png");
+  const std::string turned_map = " " + kTurnedMap + " " + file("out.png");
   const std::string stagger_map = " " + std::string(DURMALT_SOURCE_DIR) +
                                   "/tests/maps/stagger_columns_odd.tmx " + file("out.png");
   const Row rows[] = {
@@ -443,6 +445,11 @@ TEST_F(DurmaltRenderTest, PickPrintsWhatIsAtThePixelAsTheLastLine) {
       {"a map without sorted layers", "--pick 8,1" + plain_map, "tile ground 0 0"},
       {"a hidden layer's cell", "--pick 13,4" + plain_map, "ground 1 0"},
       {"the hidden layer shown", "--ignore-visibility --pick 13,4" + plain_map, "tile secret 1 0"},
+      // A block turned a quarter clockwise about its foot (182, 40 in the picture): found where
+      // it turned to, not where it stood unturned.
+      {"a turned object where it turned to", "--pick 205,50" + turned_map, "object 2"},
+      {"the same at scale 2", "--scale 2 --pick 390,60" + turned_map, "object 2"},
+      {"where it stood unturned", "--pick 170,15" + turned_map, "ground 2 -1"},
       // Staggered columns, the odd ones shifted: cells as Tiled numbers them. Cell (3, 2)'s
       // diamond has its middle at (64, 48); the picture's corner lies on the diamond up-left of
       // cell (0, 0), the shifted column -1's row -1.

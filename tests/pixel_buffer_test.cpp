@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "errors.h"
 #include "fake_backend.h"
@@ -87,6 +90,124 @@ TEST(PixelBuffer, HugeOrNonFiniteDestinationsDrawNothingOrOnlyWhatFits) {
   // Stretched far beyond the canvas: only the canvas's pixels are visited, all of 'a'.
   durmalt::draw_pixels(picture, {0, 0, 1, 1}, canvas, {-1e9, -1e9, 2e9, 2e9}, {}, 1);
   EXPECT_EQ(canvas.at(3, 3), durmalt::testing::letter_color('a'));
+}
+
+/// The letters of letter_picture that `source` of it turned by `turn` leaves on an 8 x 8 canvas
+/// (rows of '.' where nothing is), drawn by turned_pixels; every pixel checked against
+/// source_pixel, which picking uses, on the way.
+std::vector<std::string> turned_letters(const RectF& dest, ImageFlip flip,
+                                        const durmalt::ImageTurn& turn) {
+  const PixelBuffer picture = letter_picture();
+  const Rect source{0, 0, 4, 2};
+  const Rect box = durmalt::turned_cover(dest, turn, Rect{0, 0, 8, 8});
+  PixelBuffer made;
+  durmalt::turned_pixels(picture, source, dest, flip, turn, box, made);
+  std::vector<std::string> out(8, std::string(8, '.'));
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const auto at = durmalt::source_pixel(source, dest, flip, turn, x, y);
+      const bool in_box = x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h;
+      EXPECT_TRUE(in_box || !at) << x << ", " << y << ": covered outside turned_cover's box";
+      if (!in_box) continue;
+      const Color drawn = made.at(x - box.x, y - box.y);
+      EXPECT_EQ(drawn, at ? picture.at(at->x, at->y) : kTransparent) << x << ", " << y;
+      if (at)
+        out[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
+            static_cast<char>('a' + at->y * 4 + at->x);
+    }
+  }
+  return out;
+}
+
+TEST(PixelBuffer, QuarterTurnedPicturesLandWhereTheTurnTakesThem) {
+  const ImageFlip none{};
+  struct Row {
+    const char* name;
+    RectF dest;
+    ImageFlip flip;
+    durmalt::ImageTurn turn;
+    std::vector<std::string> expected;
+  };
+  const Row rows[] = {
+      {"a quarter turn clockwise about the bottom-left corner",
+       {2, 2, 4, 2},
+       none,
+       {90, {2, 4}},
+       {"........", "........", "........", "........", "..ea....", "..fb....", "..gc....",
+        "..hd...."}},
+      {"a half turn about the centre",
+       {2, 2, 4, 2},
+       none,
+       {180, {4, 3}},
+       {"........", "........", "..hgfe..", "..dcba..", "........", "........", "........",
+        "........"}},
+      {"a quarter turn back about the top-left corner, cut by the canvas's top",
+       {2, 2, 4, 2},
+       none,
+       {-90, {2, 2}},
+       {"..bf....", "..ae....", "........", "........", "........", "........", "........",
+        "........"}},
+      {"a whole turn is none",
+       {2, 2, 4, 2},
+       none,
+       {360, {0, 0}},
+       {"........", "........", "..abcd..", "..efgh..", "........", "........", "........",
+        "........"}},
+      {"mirrored and doubled, then turned",
+       {0, 0, 8, 4},
+       {true, false, false},
+       {90, {4, 4}},
+       {"....hhdd", "....hhdd", "....ggcc", "....ggcc", "....ffbb", "....ffbb", "....eeaa",
+        "....eeaa"}},
+      // Stretched by 1.5: centres between two picture pixels take the one up or left of them
+      // on the target, as Tiled draws its quarter-turned objects.
+      {"stretched by 1.5 and turned",
+       {0, 0, 6, 3},
+       none,
+       {90, {3, 3}},
+       {"...eea..", "...eea..", "...ffb..", "...ggc..", "...ggc..", "...hhd..", "........",
+        "........"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(turned_letters(row.dest, row.flip, row.turn), row.expected);
+  }
+}
+
+TEST(PixelBuffer, PicturesTurnedByAnyAngleTurnClockwiseAboutThePivotKeepingTheirArea) {
+  // Each letter 10 x 10 pixels, turned about the picture's top-left corner.
+  const PixelBuffer picture = letter_picture();
+  const Rect source{0, 0, 4, 2};
+  const RectF dest{100, 100, 40, 20};
+  const Rect everywhere{0, 0, 300, 300};
+  for (const double degrees : {30.0, -45.0, 135.0, 12.75, 200.5, 390.0}) {
+    SCOPED_TRACE(degrees);
+    const durmalt::ImageTurn turn{degrees, {100, 100}};
+    const Rect box = durmalt::turned_cover(dest, turn, everywhere);
+    PixelBuffer made;
+    durmalt::turned_pixels(picture, source, dest, {}, turn, box, made);
+    int covered = 0;
+    for (int y = 0; y < made.height; ++y) {
+      for (int x = 0; x < made.width; ++x) covered += made.at(x, y).a != 0 ? 1 : 0;
+    }
+    // 800 pixels of area; the edges' pixels may fall either way.
+    EXPECT_NEAR(covered, 800, 60);
+    // The centres of 'a' (5, 5) and 'h' (35, 15) from the corner, turned clockwise (y down).
+    const double r = degrees * 3.14159265358979323846 / 180;
+    for (const auto& [u, v, letter] : {std::tuple{5.0, 5.0, 'a'}, std::tuple{35.0, 15.0, 'h'}}) {
+      const int x = static_cast<int>(std::floor(100 + u * std::cos(r) - v * std::sin(r)));
+      const int y = static_cast<int>(std::floor(100 + u * std::sin(r) + v * std::cos(r)));
+      ASSERT_TRUE(x >= box.x && y >= box.y && x < box.x + box.w && y < box.y + box.h);
+      EXPECT_EQ(made.at(x - box.x, y - box.y), durmalt::testing::letter_color(letter)) << letter;
+    }
+  }
+  // Far larger than the canvas: only the clip is made; nothing for an angle that is not a
+  // number.
+  const Rect huge = durmalt::turned_cover({-1e9, -1e9, 2e9, 2e9}, {30, {0, 0}}, {0, 0, 8, 8});
+  EXPECT_TRUE(huge.x >= 0 && huge.y >= 0 && huge.w <= 8 && huge.h <= 8 && huge.w > 0);
+  const Rect nan = durmalt::turned_cover(dest, {std::nan(""), {100, 100}}, everywhere);
+  EXPECT_TRUE(nan.w == 0 || nan.h == 0);
+  EXPECT_FALSE(durmalt::source_pixel(source, dest, {}, {std::nan(""), {100, 100}}, 105, 105));
 }
 
 TEST(FakeBackend, DrawsEveryCaseIntoItsCanvasAndRecordsTheCalls) {

@@ -1,7 +1,8 @@
 // Scenes through the fake backend, whose canvas follows ImageCanvas's drawing rule: characters
 // sorted with the tiles of `sorted` layers (behind a wall hidden, in front drawn over it, the
 // order kept while walking across cell borders), maps without sorted layers drawn as
-// MapRenderer draws them, and the conversions between cell positions and screen space.
+// MapRenderer draws them, the conversions between cell positions and screen space, and tile
+// objects turned by their rotation (drawn, picked and cached by their turned pixels).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -886,6 +887,125 @@ TEST(MapScene, CharacterStandingOffTheCanvasIsDrawnWhenItsPictureReachesIn) {
       std::count_if(draws.begin(), draws.end(), [](const auto& d) { return d.args[3] == "6"; });
   EXPECT_EQ(knights, 1);
   EXPECT_EQ(fake.canvas.at(48, 40), kKnight);
+}
+
+}  // namespace
+
+namespace {
+
+/// picking_map with its crate turned by `degrees` about its foot (72, 28 on the canvas).
+TiledMap turned_crate_map(double degrees) {
+  TiledMap map = picking_map();
+  std::get<ObjectLayer>(map.layers[2].content).objects[0].rotation = degrees;
+  return map;
+}
+
+TEST(MapScene, ATurnedObjectIsDrawnAndPickedWhereItsTurnedPixelsAre) {
+  // A quarter turn clockwise about the foot takes the crate's box (x 66..77, y 16..27) to the
+  // right of the foot: x 72..83, y 22..33.
+  const TiledMap map = turned_crate_map(90);
+  FakeBackend fake = scene_fake();
+  SceneOptions options;
+  options.silhouettes = false;
+  MapScene scene(map, fake, options);
+  scene.draw(MapView{}, std::vector<Character>{});
+  const MapObject* crate_object = &map.layers[2].object_layer()->objects[0];
+  for (const durmalt::ScreenPos at :
+       {durmalt::ScreenPos{72, 22}, durmalt::ScreenPos{83, 33}, durmalt::ScreenPos{80, 26}}) {
+    EXPECT_EQ(fake.canvas.at(at.x, at.y), kCrate) << at.x << ", " << at.y;
+    EXPECT_EQ(scene.pick(at).object, crate_object) << at.x << ", " << at.y;
+  }
+  // The layer's tint colours the turned picture as it does an unturned one.
+  TiledMap tinted = map;
+  tinted.layers[2].tint = Color{255, 0, 255, 255};
+  FakeBackend tinted_fake = scene_fake();
+  MapScene tinted_scene(tinted, tinted_fake, options);
+  tinted_scene.draw(MapView{}, std::vector<Character>{});
+  EXPECT_EQ(tinted_fake.canvas.at(80, 26), (Color{kCrate.r, 0, kCrate.b, 255}));
+  // Where the unturned crate stood, and just beyond the turned one: the ground.
+  for (const durmalt::ScreenPos at : {durmalt::ScreenPos{68, 18}, durmalt::ScreenPos{71, 26},
+                                      durmalt::ScreenPos{84, 26}, durmalt::ScreenPos{80, 34}}) {
+    EXPECT_NE(fake.canvas.at(at.x, at.y), kCrate) << at.x << ", " << at.y;
+    EXPECT_NE(scene.pick(at).kind, PickResult::Kind::Object) << at.x << ", " << at.y;
+  }
+}
+
+TEST(MapScene, TurnedObjectsArePickedExactlyWhereTheyAreDrawnCachedOrNot) {
+  struct Row {
+    double degrees;
+    double scale;
+    PointF origin;
+  };
+  const Row rows[] = {{90, 1, {0, 0}},
+                      {-45, 1, {0, 0}},
+                      {30, 2, {30.25, 4.5}},
+                      {200.5, 0.5, {-20, -6}},
+                      {12.75, 1, {-3.5, 2.25}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.degrees);
+    const TiledMap map = turned_crate_map(row.degrees);
+    MapView view;
+    view.scale = row.scale;
+    view.origin = row.origin;
+    SceneOptions plain;
+    plain.silhouettes = false;
+    FakeBackend fake = scene_fake();
+    MapScene scene(map, fake, plain);
+    scene.draw(view, std::vector<Character>{});
+    // With the caches the pass is drawn into a target at an offset: the same picture.
+    SceneOptions cached = plain;
+    cached.layers.cache_layers = true;
+    FakeBackend other = scene_fake();
+    MapScene cached_scene(map, other, cached);
+    cached_scene.draw(view, std::vector<Character>{});
+    ASSERT_EQ(cached_scene.pass_caches_drawn(), 1u);
+    int crate_pixels = 0;
+    for (int y = 0; y < fake.canvas.height; ++y) {
+      for (int x = 0; x < fake.canvas.width; ++x) {
+        const bool crate = fake.canvas.at(x, y) == kCrate;
+        crate_pixels += crate ? 1 : 0;
+        ASSERT_EQ(scene.pick({x, y}).kind == PickResult::Kind::Object, crate) << x << ", " << y;
+        ASSERT_EQ(other.canvas.at(x, y), fake.canvas.at(x, y)) << x << ", " << y;
+      }
+    }
+    EXPECT_GT(crate_pixels, 0);
+  }
+}
+
+TEST(MapRenderer, ATurnedObjectsPictureIsMadeAgainOnlyWhenItIsDrawnOtherwise) {
+  const TiledMap map = turned_crate_map(30);
+  FakeBackend fake = scene_fake();
+  MapRenderer renderer(map, fake);
+  const auto made = [&fake] { return fake.calls_of("image_from_pixels"); };
+  const auto draw = [&](MapView view) {
+    fake.canvas = PixelBuffer(96, 48);
+    renderer.draw(view);
+    return fake.canvas;
+  };
+  const PixelBuffer first = draw(MapView{});
+  ASSERT_EQ(made().size(), 1u);
+  const std::string handle = std::to_string(fake.made.front());
+  // Still, or moved by whole pixels: nothing is made.
+  draw(MapView{});
+  MapView moved;
+  moved.origin = {5, -3};
+  const PixelBuffer shifted = draw(moved);
+  MapView banded;
+  banded.origin_pixel = {-7, 2};
+  draw(banded);
+  EXPECT_EQ(made().size(), 1u);
+  EXPECT_EQ(shifted.at(80 - 5, 26 + 3), first.at(80, 26));
+  // Another scale: made again, into the same image.
+  MapView doubled;
+  doubled.scale = 2;
+  doubled.origin = {36, 14};  // the crate's foot on the same canvas pixel
+  draw(doubled);
+  draw(MapView{});
+  ASSERT_EQ(made().size(), 3u);
+  EXPECT_EQ(made()[1].args[2], handle);
+  EXPECT_EQ(made()[2].args[2], handle);
+  EXPECT_EQ(fake.made.size(), 1u);
+  EXPECT_EQ(fake.canvas.rgba, first.rgba);
 }
 
 }  // namespace

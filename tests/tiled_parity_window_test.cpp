@@ -148,6 +148,8 @@ const std::vector<MapCase>& map_cases() {
       // Tiled draws the outlines of shapes; durmalt leaves shapes to the game.
       {"objects", nullptr, {"--hide-layer", "shapes"}, {}, nullptr},
       {"props", nullptr, {}, {zoom_limits()[1]}, nullptr},
+      // Tile objects turned by quarter, eighth, odd and fractional angles, mirrored, stretched.
+      {"turned", nullptr, {}, {}, nullptr},
       // Around the ends of frames (50 ms, 100 ms: the blink's; 100 ms, 250 ms: the fire's),
       // where Tiled still shows the frame that ends.
       {"anim",

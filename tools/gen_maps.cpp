@@ -835,6 +835,47 @@ std::string props_map() {
   return out + "</map>\n";
 }
 
+// turned.tmx: tile objects turned about their position by any angle, clockwise: quarter, eighth
+// and odd turns, a fraction of a degree, turns both ways and beyond a whole one, mirrored
+// pictures, and objects stretched to sizes other than their tile's (wider than tall and the
+// other way); one layer offset and faded, whose objects turn about their moved position.
+std::string turned_map() {
+  constexpr int w = 8, h = 8;
+  std::string out = map_head(w, h, " nextlayerid=\"4\" nextobjectid=\"20\"");
+  out += " <tileset firstgid=\"1\" source=\"tiles.tsx\"/>\n";
+  out += " <tileset firstgid=\"20\" source=\"sets/props.tsx\"/>\n";
+  // The sheet again, its objects placed by their centre: they still turn about their position.
+  out += " <tileset firstgid=\"40\" " + sheet_tileset_attributes() +
+         " objectalignment=\"center\">\n  <image source=\"tiles.png\" width=\"135\" "
+         "height=\"102\"/>\n </tileset>\n";
+  out += tile_layer(1, w, h, {"ground", ground_cells(w, h, 37), Encoding::csv, {}, {}});
+  const auto turned = [](uint32_t gid, int cx, int cy, int ow, int oh, const std::string& degrees,
+                         int dx = 0, int dy = 0) {
+    return " gid=\"" + std::to_string(gid) + "\"" + at_cell(cx, cy, dx, dy) + " width=\"" +
+           std::to_string(ow) + "\" height=\"" + std::to_string(oh) + "\" rotation=\"" + degrees +
+           "\"";
+  };
+  const std::vector<Object> things{
+      {1, " name=\"leaning tree\"" + turned(prop(0), 1, 1, 24, 40, "30"), {}},
+      {2, turned(tile(4), 3, 0, 32, 32, "90"), {}},
+      {3, turned(tile(5) | kFlipH, 5, 1, 40, 24, "135"), {}},
+      {4, " name=\"tower\"" + turned(prop(1), 1, 4, 32, 56, "-45"), {}},
+      {5, turned(tile(11) | kFlipV, 4, 4, 48, 28, "12.75"), {}},
+      {6, turned(tile(6) | kFlipH | kFlipV, 6, 3, 32, 32, "200.5"), {}},
+      {7, turned(prop(4), 3, 6, 16, 24, "-137.25", 3, -2), {}},
+      {8, turned(tile(4), 6, 6, 24, 40, "450"), {}},
+      {9, turned(prop(7), 7, 5, 16, 16, "0.4"), {}},
+      {10, turned(tile(1), 0, 7, 32, 32, "270"), {}},
+      {13, turned(40 + 7, 4, 6, 32, 24, "60"), {}},
+      {14, turned((40 + 11) | kFlipH, 2, 5, 24, 32, "-30"), {}},
+  };
+  out += object_group(2, "turned", {}, things);
+  out += object_group(3, "moved", " opacity=\"0.7\" offsetx=\"-6\" offsety=\"10\"",
+                      {{11, turned(tile(5) | kFlipV, 6, 0, 32, 32, "-60.5"), {}},
+                       {12, turned(prop(0) | kFlipH, 2, 3, 24, 40, "315"), {}}});
+  return out + "</map>\n";
+}
+
 // sorted.tmx: a tile layer and an object layer drawn in depth order (boolean property
 // "sorted"): a brick wall along row 3 whose bricks Tiled draws under the tower standing
 // behind them, a crate, a tree in front of the wall, and a layer above them all.
@@ -1122,6 +1163,7 @@ void write_maps(const fs::path& dir) {
   write_text(dir / "props.tmx", props_map());
   write_text(dir / "anim.tmx", anim_map());
   write_text(dir / "sorted.tmx", sorted_map());
+  write_text(dir / "turned.tmx", turned_map());
   write_text(dir / "infinite.tmx", infinite_map());
   write_text(dir / "stagger_rows_odd.tmx", staggered_map("y", "odd", 7, 8));
   write_text(dir / "stagger_rows_even.tmx", staggered_map("y", "even", 6, 5, true));

@@ -67,8 +67,8 @@ Color multiplied(Color a, Color b) {
   return Color{times(a.r, b.r), times(a.g, b.g), times(a.b, b.b), times(a.a, b.a)};
 }
 
-/// Draws a walked tile onto `canvas`: tinted unless its tint is white.
-void draw_tile(ImageCanvas& canvas, const TileDraw& t) {
+/// Draws an unturned tile onto `canvas`: tinted unless its tint is white.
+void draw_flat(ImageCanvas& canvas, const TileDraw& t) {
   if (t.tint == kWhite) {
     canvas.draw_image_rect(t.image, t.source, t.dest, t.flip, t.opacity);
   } else {
@@ -520,8 +520,8 @@ bool MapRenderer::draw_layer(const DrawnLayer& layer, const MapView& view,
                              const detail::DrawArea& area) {
   const std::size_t before = tiles_drawn_;
   cells_looked_at_ += walk(*layer.layer, view, layer.opacity, layer.offset, layer.tint, area,
-                           [this](const TileDraw& t) {
-                             draw_tile(canvas_, t);
+                           [&](const TileDraw& t) {
+                             draw_tile(t, Rect{0, 0, area.width, area.height});
                              ++tiles_drawn_;
                            });
   return tiles_drawn_ > before;
@@ -866,6 +866,12 @@ void MapRenderer::walk_objects(const Layer& layer, const MapView& view, PointF o
         break;
     }
     tile.object = object;
+    tile.turn =
+        object->rotation == 0
+            ? ImageTurn{}
+            : ImageTurn{object->rotation,
+                        PointF{(at.x + offset.x - view.origin.x) * view.scale + area.shift_x,
+                               (at.y + offset.y - view.origin.y) * view.scale + area.shift_y}};
     if (place_gid(object->gid, left + offset.x, bottom + offset.y, w, h, view, area, tile)) {
       visit(tile);
     }
@@ -906,14 +912,68 @@ bool MapRenderer::place_gid(std::uint32_t gid, double left, double bottom, doubl
                    (y - view.origin.y) * view.scale + area.shift_y, w * view.scale, h * view.scale};
   // Only a tile that covers a pixel's centre (the drawing rule of ImageCanvas) is drawn: at a
   // small scale most tiles cover none, and a window's driver pays for every draw all the same.
-  const auto [x0, x1] = covered_pixels(dest.x, dest.x + dest.w, area.width);
-  const auto [y0, y1] = covered_pixels(dest.y, dest.y + dest.h, area.height);
-  if (x0 >= x1 || y0 >= y1) return false;
+  if (tile.turn.turned()) {
+    const Rect box = turned_cover(dest, tile.turn, Rect{0, 0, area.width, area.height});
+    if (box.w <= 0 || box.h <= 0) return false;
+  } else {
+    const auto [x0, x1] = covered_pixels(dest.x, dest.x + dest.w, area.width);
+    const auto [y0, y1] = covered_pixels(dest.y, dest.y + dest.h, area.height);
+    if (x0 >= x1 || y0 >= y1) return false;
+  }
   tile.image = image;
   tile.source = source;
   tile.dest = dest;
   tile.flip = flip;
   return true;
+}
+
+void MapRenderer::draw_tile(const TileDraw& tile, const Rect& clip) {
+  if (tile.turn.turned()) {
+    draw_turned(tile, clip);
+  } else {
+    draw_flat(canvas_, tile);
+  }
+}
+
+void MapRenderer::draw_turned(const TileDraw& tile, const Rect& clip) {
+  const Rect box = turned_cover(tile.dest, tile.turn, clip);
+  if (box.w <= 0 || box.h <= 0) return;
+  // Relative to the pixel holding dest's corner: a view moved by whole pixels gives the same
+  // numbers, and the picture made before serves.
+  const double ox = std::floor(tile.dest.x);
+  const double oy = std::floor(tile.dest.y);
+  TurnedPicture wanted;
+  wanted.source_image = tile.image;
+  wanted.source = tile.source;
+  wanted.flip = tile.flip;
+  wanted.degrees = tile.turn.degrees;
+  wanted.dest = RectF{tile.dest.x - ox, tile.dest.y - oy, tile.dest.w, tile.dest.h};
+  wanted.pivot = PointF{tile.turn.pivot.x - ox, tile.turn.pivot.y - oy};
+  wanted.box =
+      RectF{box.x - ox, box.y - oy, static_cast<double>(box.w), static_cast<double>(box.h)};
+  TurnedPicture& kept = turned_[tile.object];
+  if (kept.image < 0 || !kept.same_as(wanted)) {
+    auto found = source_pixels_.find(tile.image);
+    if (found == source_pixels_.end()) {
+      PixelBuffer pixels;
+      if (!canvas_.read_image(tile.image, pixels)) pixels = PixelBuffer();
+      found = source_pixels_.emplace(tile.image, std::move(pixels)).first;
+    }
+    if (found->second.width <= 0) return;
+    turned_pixels(found->second, tile.source, tile.dest, tile.flip, tile.turn, box,
+                  turned_scratch_);
+    const ImageId made = canvas_.image_from_pixels(turned_scratch_, kept.image);
+    if (made < 0) return;
+    wanted.image = made;
+    kept = wanted;
+  }
+  TileDraw made = tile;
+  made.image = kept.image;
+  made.source = Rect{0, 0, box.w, box.h};
+  made.dest = RectF{static_cast<double>(box.x), static_cast<double>(box.y),
+                    static_cast<double>(box.w), static_cast<double>(box.h)};
+  made.flip = ImageFlip{};
+  draw_flat(canvas_, made);
 }
 
 std::vector<ImageId> MapRenderer::images() const {
@@ -949,6 +1009,8 @@ void MapRenderer::list_tiles(const Layer& layer, const MapView& view, double opa
     out.push_back(t);
     out.back().dest.x += clip.x;
     out.back().dest.y += clip.y;
+    out.back().turn.pivot.x += clip.x;
+    out.back().turn.pivot.y += clip.y;
   });
 }
 

@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "../image_canvas.h"
+#include "../pixel_buffer.h"
 #include "../tiled/tiled_map.h"
 
 namespace durmalt::tiled {
@@ -86,6 +88,9 @@ struct DURMALT_SCENE_API TileDraw {
   /// A cell: its cell (the projection's: on a staggered map, Projection::layer_cell gives the
   /// layer's column and row); a tile object or an image layer: (0, 0).
   CellPos cell;
+  /// A tile object's rotation: the picture over `dest` turned about the object's position
+  /// (canvas pixels); none for cells and image layers.
+  ImageTurn turn;
 };
 
 /// A tile, object or image layer as a draw draws it: with the opacity, offset and tint its
@@ -132,9 +137,15 @@ struct DURMALT_SCENE_API MapRendererOptions {
 /// bottom-left corner at the bottom-left corner of its cell's diamond's bounding box, moved by the
 /// tileset's tile offset; flips; the animation frame of the view's time; tile objects (their bottom
 /// centre at the object's position, on a staggered map their bottom-left corner, unless the
-/// tileset says otherwise), in the layer's draw order.
-/// Other objects (shapes, texts) are data for the game and are not drawn. Object rotations and
-/// layers' parallax factors are not applied.
+/// tileset says otherwise; stretched to the object's size), in the layer's draw order, turned by
+/// their rotation about their position. Other objects (shapes, texts) are data for the game and
+/// are not drawn. Layers' parallax factors are not applied.
+///
+/// A turned tile object is drawn from a picture of it made in memory (ImageCanvas::read_image
+/// and image_from_pixels; on a canvas without them it is not drawn), one per object, made again
+/// only when the object is drawn otherwise than the last time (another scale, animation frame,
+/// fraction of a pixel, or part of it cut by the canvas's edge): a still or scrolling view
+/// makes none.
 ///
 /// Only the cells and objects whose pictures can reach the canvas are looked at, so a frame
 /// costs what the canvas shows, whatever the map's size; with MapRendererOptions::cache_layers,
@@ -168,6 +179,12 @@ class DURMALT_SCENE_API MapRenderer {
   void list_tiles(const Layer& layer, const MapView& view, double opacity, PointF offset,
                   const Rect& clip, std::vector<TileDraw>& out,
                   Color tint = Color{255, 255, 255, 255});
+
+  /// Draws one tile that list_tiles gave (moved as the caller likes) onto what the canvas draws
+  /// into now, as draw would: tinted unless its tint is white, a turned tile object through its
+  /// picture in memory, of which only the pixels inside `clip` (the canvas pixels worth drawing)
+  /// are made.
+  void draw_tile(const TileDraw& tile, const Rect& clip);
 
   /// The handles of every image the renderer loaded into the canvas (tileset images, the tiles
   /// of image collections and image layers' pictures).
@@ -206,6 +223,27 @@ class DURMALT_SCENE_API MapRenderer {
     const Layer* layer = nullptr;
     std::vector<const MapObject*> objects;  ///< tile objects in drawing order
   };
+
+  /// A turned tile object's picture made in memory, and what it was made for: every field
+  /// but the image relative to the pixel the dest's top-left corner lies in, so that the
+  /// picture serves again after whole-pixel moves.
+  struct TurnedPicture {
+    ImageId source_image = -1;
+    Rect source;
+    ImageFlip flip;
+    double degrees = 0;
+    RectF dest;
+    PointF pivot;
+    RectF box;  ///< the pixels the picture holds
+    ImageId image = -1;
+    bool same_as(const TurnedPicture& o) const {
+      return source_image == o.source_image && source == o.source && flip == o.flip &&
+             degrees == o.degrees && dest == o.dest && pivot == o.pivot && box == o.box;
+    }
+  };
+
+  /// Draws a turned tile object's picture, made or made again as needed.
+  void draw_turned(const TileDraw& tile, const Rect& clip);
 
   /// Called for each tile a walk finds, in drawing order.
   using TileVisit = std::function<void(const TileDraw&)>;
@@ -272,6 +310,11 @@ class DURMALT_SCENE_API MapRenderer {
   std::vector<std::pair<const Layer*, ImageId>> pictures_;  ///< image layers' images
   std::size_t tiles_drawn_ = 0;
   std::size_t cells_looked_at_ = 0;
+  /// Turned tile objects' pictures, by object.
+  std::unordered_map<const MapObject*, TurnedPicture> turned_;
+  /// The pixels of the images turned objects are drawn from, read back once, by handle.
+  std::unordered_map<ImageId, PixelBuffer> source_pixels_;
+  PixelBuffer turned_scratch_;  ///< a turned picture's pixels while it is made
 };
 
 }  // namespace durmalt::tiled

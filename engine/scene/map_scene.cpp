@@ -72,6 +72,12 @@ PixelBox pixel_box(const RectF& r, int w, int h) {
   const auto [y0, y1] = covered_pixels(r.y, r.y + r.h, h);
   return PixelBox{x0, y0, x1, y1};
 }
+/// The canvas pixels a tile may cover, turned or not, clipped to w x h.
+PixelBox pixel_box(const TileDraw& t, int w, int h) {
+  if (!t.turn.turned()) return pixel_box(t.dest, w, h);
+  const Rect r = turned_cover(t.dest, t.turn, Rect{0, 0, w, h});
+  return PixelBox{r.x, r.y, r.x + r.w, r.y + r.h};
+}
 
 /// Which pixels of a box of the canvas a picture (TileDraw) draws opaque, by the drawing rule,
 /// for many pixels at a time: the source column and row of each canvas column and row are found
@@ -90,6 +96,11 @@ class Sampler {
         y0_(y0),
         diagonal_(t.flip.diagonal) {
     least_ = t.opacity > 0 ? threshold / t.opacity : 1e9;
+    if (t.turn.turned()) {
+      // A turned picture's rows and columns do not follow the canvas's: each pixel is looked up.
+      turned_ = &t;
+      return;
+    }
     // A pixel inside the picture on the other axis, to read one axis at a time.
     const int mid_x = x0;
     const int mid_y = y0;
@@ -104,23 +115,31 @@ class Sampler {
   }
   /// Whether canvas pixel (x, y) of the box is drawn opaque.
   bool opaque(int x, int y) const {
+    if (turned_ != nullptr) {
+      const std::optional<ScreenPos> at =
+          source_pixel(turned_->source, turned_->dest, turned_->flip, turned_->turn, x, y);
+      return at && alpha_at(at->x, at->y);
+    }
     const int c = columns_[static_cast<std::size_t>(x - x0_)];
     const int r = rows_[static_cast<std::size_t>(y - y0_)];
     if (c < 0 || r < 0) return false;
-    const int ix = diagonal_ ? r : c;
-    const int iy = diagonal_ ? c : r;
-    if (ix >= width_ || iy >= height_ || alpha_.empty()) return false;
+    return alpha_at(diagonal_ ? r : c, diagonal_ ? c : r);
+  }
+
+ private:
+  bool alpha_at(int ix, int iy) const {
+    if (ix < 0 || iy < 0 || ix >= width_ || iy >= height_ || alpha_.empty()) return false;
     return alpha_[static_cast<std::size_t>(iy) * static_cast<std::size_t>(width_) +
                   static_cast<std::size_t>(ix)] >= least_;
   }
 
- private:
   const std::vector<std::uint8_t>& alpha_;
   int width_, height_, x0_, y0_;
   bool diagonal_;
-  double least_;              ///< the least alpha that counts as opaque, at the opacity
-  std::vector<int> columns_;  ///< per canvas column: the picture's column (row if diagonal)
-  std::vector<int> rows_;     ///< per canvas row: the picture's row (column if diagonal)
+  double least_;                      ///< the least alpha that counts as opaque, at the opacity
+  std::vector<int> columns_;          ///< per canvas column: the picture's column (row if diagonal)
+  std::vector<int> rows_;             ///< per canvas row: the picture's row (column if diagonal)
+  const TileDraw* turned_ = nullptr;  ///< a turned picture, looked up pixel by pixel
 };
 
 }  // namespace
@@ -219,7 +238,8 @@ bool MapScene::opaque_at(ImageId image, int x, int y, double opacity) const {
 }
 
 bool MapScene::covers(const TileDraw& tile, int px, int py) const {
-  const std::optional<ScreenPos> at = source_pixel(tile.source, tile.dest, tile.flip, px, py);
+  const std::optional<ScreenPos> at =
+      source_pixel(tile.source, tile.dest, tile.flip, tile.turn, px, py);
   return at && opaque_at(tile.image, at->x, at->y, tile.opacity);
 }
 
@@ -338,7 +358,7 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
     for (std::size_t j = i + 1; j < items_.size(); ++j) {
       const TileDraw& t = items_[j].tile;
       if (items_[j].kind == kCharacter) continue;
-      const PixelBox o = pixel_box(t.dest, cw, ch).within(box);
+      const PixelBox o = pixel_box(t, cw, ch).within(box);
       if (o.empty()) continue;
       const Alpha& theirs = alpha_of(t.image);
       const Sampler a(item.tile, mine.alpha, mine.width, mine.height, o.x0, o.y0, o.x1, o.y1, 0.5);
@@ -383,7 +403,8 @@ void MapScene::list_sorted(const std::vector<DrawnLayer>& sorted, const MapView&
 void MapScene::draw_item(const Item& item) {
   const TileDraw& t = item.tile;
   if (item.kind != kCharacter) {
-    draw_tile(t);
+    const auto [cw, ch] = canvas_.canvas_size();
+    below_->draw_tile(t, Rect{0, 0, cw, ch});
     return;
   }
   if (white(item.tint)) {
@@ -394,15 +415,6 @@ void MapScene::draw_item(const Item& item) {
   Color tint = item.tint;
   tint.a = 255;
   canvas_.draw_tinted_image_rect(t.image, t.source, t.dest, t.flip, t.opacity, tint);
-}
-
-void MapScene::draw_tile(const TileDraw& t) {
-  // A tile's tint has its alpha in t.opacity already (see TileDraw).
-  if (white(t.tint)) {
-    canvas_.draw_image_rect(t.image, t.source, t.dest, t.flip, t.opacity);
-  } else {
-    canvas_.draw_tinted_image_rect(t.image, t.source, t.dest, t.flip, t.opacity, t.tint);
-  }
 }
 
 bool MapScene::use_pass_cache(const std::vector<DrawnLayer>& sorted) const {
@@ -424,10 +436,11 @@ bool MapScene::draw_pass_cache(const MapView& view, const std::vector<DrawnLayer
         // listed for the cache's area as a clip of the canvas around it.
         const Rect clip{view.origin_pixel.x - area.shift_x, view.origin_pixel.y - area.shift_y,
                         area.width, area.height};
-        const auto draw = [&](const TileDraw& t) {
-          TileDraw moved = t;
-          moved.dest = RectF{t.dest.x - clip.x, t.dest.y - clip.y, t.dest.w, t.dest.h};
-          draw_tile(moved);
+        const auto draw = [&](TileDraw t) {
+          t.dest.x -= clip.x;
+          t.dest.y -= clip.y;
+          t.turn.pivot = PointF{t.turn.pivot.x - clip.x, t.turn.pivot.y - clip.y};
+          below_->draw_tile(t, Rect{0, 0, area.width, area.height});
         };
         std::vector<TileDraw> tiles;
         bool any = false;
@@ -476,7 +489,7 @@ void MapScene::draw_silhouettes(int canvas_width, int canvas_height) {
     for (std::size_t j = i + 1; j < items_.size(); ++j) {
       const TileDraw& t = items_[j].tile;
       const bool tile = items_[j].kind != kCharacter;
-      const PixelBox o = pixel_box(t.dest, canvas_width, canvas_height).within(box);
+      const PixelBox o = pixel_box(t, canvas_width, canvas_height).within(box);
       if (o.empty()) continue;
       if (!sized) {
         // Once per character: where its own pixels are opaque.
@@ -603,7 +616,7 @@ void MapScene::draw_highlight(const PickResult& thing, Color colour) {
     }
   }
   if (!found) return;
-  const PixelBox box = pixel_box(found->dest, drawn_size_.first, drawn_size_.second);
+  const PixelBox box = pixel_box(*found, drawn_size_.first, drawn_size_.second);
   if (box.empty()) return;
   const Alpha& a = alpha_of(found->image);
   const Sampler opaque(*found, a.alpha, a.width, a.height, box.x0, box.y0, box.x1, box.y1);
@@ -661,11 +674,7 @@ PickResult MapScene::pick(ScreenPos pixel, const PickFilter& filter) const {
                     : !looked_at(item->tile.layer)) {
         continue;
       }
-      const RectF& d = item->tile.dest;
-      if (pixel.x + 0.5 <= d.x || pixel.x + 0.5 > d.x + d.w || pixel.y + 0.5 <= d.y ||
-          pixel.y + 0.5 > d.y + d.h || !covers(item->tile, pixel.x, pixel.y)) {
-        continue;
-      }
+      if (!covers(item->tile, pixel.x, pixel.y)) continue;
       if (!character) return picked(item->tile);
       PickResult r;
       r.kind = PickResult::Kind::Character;

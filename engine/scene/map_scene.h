@@ -188,8 +188,6 @@ class DURMALT_SCENE_API MapScene {
                    std::vector<Item>& out);
   /// Draws one item of the pass onto the canvas.
   void draw_item(const Item& item);
-  /// Draws a listed tile, tinted when its layer is.
-  void draw_tile(const TileDraw& t);
   /// Whether the pass's tiles go in a cache (see draw).
   bool use_pass_cache(const std::vector<DrawnLayer>& sorted) const;
   /// Draws the layers below and the pass's tiles through the cache; false when the canvas
