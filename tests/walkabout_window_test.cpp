@@ -324,12 +324,15 @@ TEST_F(WalkaboutWindow, StartsCentredOnTheKnightAtItsZoom) {
 }
 
 // "--click" plays a script: a walk round the wall in the way, then a cell walled in on every
-// side, which is refused, then a cell across the map. The camera follows to the end, at zoom 2.
+// side, which sends the knight to the nearest cell he can reach, then a cell across the map. The
+// camera follows to the end, at zoom 2.
 TEST_F(WalkaboutWindow, ScriptedClicksWalkTheKnightAndTheCameraFollows) {
   std::string out;
   const Picture shot =
-      run({"--zoom", "2", "--click", "5,12", "--click", "20,9", "--click", "9,16"}, 260, &out);
-  EXPECT_EQ(out, "walk 5 12\narrived 5 12\nunreachable 20 9\nwalk 9 16\narrived 9 16\n");
+      run({"--zoom", "2", "--click", "5,12", "--click", "20,9", "--click", "9,16"}, 760, &out);
+  EXPECT_EQ(out,
+            "walk 5 12\narrived 5 12\nunreachable 20 9\nwalk 17 9\narrived 17 9\nwalk 9 16\n"
+            "arrived 9 16\n");
   Scene expected;
   expected.centred_on({9, 16}, 2);
   expect_scene(shot, expected, {9, 16}, "after the walks");
@@ -377,16 +380,22 @@ TEST_F(WalkaboutWindow, WallsHideTheKnightAndHisSilhouetteShowsThrough) {
   }
 }
 
-TEST_F(WalkaboutWindow, RefusedCellsLeaveTheKnightWhereHeStands) {
-  // Walled in on every side, a wall, a tree (a prop that is a wall), off the map: one a frame.
+// Cells he cannot reach are said, and he walks to the reachable cell nearest to each instead:
+// from a room walled in on every side to the cell outside its wall, from a wall to the cell
+// beside it, from a tree (a prop that is a wall) to the cell in front of it, from beyond the
+// map's edge to the edge. The camera follows him to the last.
+TEST_F(WalkaboutWindow, CellsOutOfReachSendTheKnightToTheNearestHeCanReach) {
   std::string out;
-  const Picture shot =
-      run({"--click", "20,9", "--click", "18,7", "--click", "14,1", "--click", "-3,40"}, 8, &out);
-  EXPECT_EQ(out, "unreachable 20 9\nunreachable 18 7\nunreachable 14 1\nunreachable -3 40\n");
-  const Scene scene;
+  const Picture shot = run(
+      {"--click", "20,9", "--click", "18,7", "--click", "14,1", "--click", "-3,40"}, 1150, &out);
+  EXPECT_EQ(out,
+            "unreachable 20 9\nwalk 17 9\narrived 17 9\n"
+            "unreachable 18 7\nwalk 17 7\narrived 17 7\n"
+            "unreachable 14 1\nwalk 14 2\narrived 14 2\n"
+            "unreachable -3 40\nwalk 0 23\narrived 0 23\n");
   Scene expected;
-  expected.centred_on(scene.world.start, 1);
-  expect_scene(shot, expected, scene.world.start, "after the refused clicks");
+  expected.centred_on({0, 23}, 1);
+  expect_scene(shot, expected, {0, 23}, "after the walks to the nearest cells");
 }
 
 // A real click on a cell's middle, then the wheel over a point away from the centre: the map
@@ -410,14 +419,25 @@ TEST_F(WalkaboutWindow, ClicksWalkAndTheWheelZoomsAboutThePointer) {
       }));
 
   // High above its cell, on the top face of the wall at (10, 13): the click hits the wall (a
-  // cell behind it would be reachable), which cannot be walked to.
+  // cell behind it would be reachable), which cannot be walked to; the knight goes to the
+  // nearest cell he can reach, (10, 12), and the camera settles on him there.
   const durmalt::tiled::PointF wall = at_start.camera.to_viewport(at_start.point_of({10, 13}));
   xdo("mousemove --window " + window + " " + std::to_string(static_cast<int>(wall.x)) + " " +
       std::to_string(static_cast<int>(wall.y) - 56) + " click 1");
   ASSERT_TRUE(wait_for_line(program, "unreachable 10 13"));
+  ASSERT_TRUE(wait_for_line(program, "walk 10 12"));
+  ASSERT_TRUE(wait_for_line(program, "arrived 10 12"));
+  const CellPos beside{10, 12};
+  Scene at_wall;
+  at_wall.centred_on(beside, 1);
+  const Picture at_wall_map = at_wall.picture();
+  ASSERT_TRUE(wait_for_picture(
+      program, window, "the camera settled on the knight at (10, 12)", [&](const Picture& p) {
+        return compare(p, at_wall_map, at_wall.knight_square(beside)).map_alike();
+      }));
 
   const CellPos target{8, 10};
-  const durmalt::tiled::PointF aim = at_start.camera.to_viewport(at_start.point_of(target));
+  const durmalt::tiled::PointF aim = at_wall.camera.to_viewport(at_wall.point_of(target));
   xdo("mousemove --window " + window + " " + std::to_string(static_cast<int>(aim.x)) + " " +
       std::to_string(static_cast<int>(aim.y)) + " click 1");
   ASSERT_TRUE(wait_for_line(program, "walk 8 10"));

@@ -1,7 +1,6 @@
 #include "game.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -14,7 +13,6 @@
 #include "errors.h"
 #include "input_events.h"
 #include "pixel_buffer.h"
-#include "scene/sprite_animation.h"
 #include "sdl2_utils/image_drawing.h"
 #include "window_options.h"
 
@@ -27,14 +25,11 @@ constexpr double kScriptFrameMs = 20;  // the game's time per frame under "--fra
 constexpr double kZoomStep = 1.25;     // one wheel notch or key press
 constexpr double kKnightScale = 0.75;
 constexpr double kKnightSpeed = 3;  // cells per second
-// The knight's sheets: 132 x 132 frames whose figure stands on this pixel.
-constexpr durmalt::ScreenPos kKnightFoot{66, 78};
-constexpr std::array<std::pair<const char*, const char*>, 2> kKnightActions{{
-    {"Idle", "idle"},
-    {"Walk", "walk"},
-}};
-// The villagers' sheets (assets/Villager) are laid out as the knight's, their figures standing on
-// the same pixel; the same seed every run.
+// The characters' animations: a folder per action, a frame list per direction, each list naming
+// its foot point.
+constexpr const char* kKnightFolder = "assets/KnightBasic";
+constexpr const char* kVillagerFolder = "assets/Villager";
+// The villagers walk the same ways on every run.
 constexpr double kVillagerScale = 0.75;
 constexpr std::uint32_t kVillagerSeed = 2026;
 
@@ -89,29 +84,22 @@ Game::Game(Options options)
                                 static_cast<double>(world_->start.y)}),
       villagers_(villager_starts(*world_, options_), kVillagerSeed),
       script_(options_.clicks.begin(), options_.clicks.end()) {
-  for (const auto& [folder, action] : kKnightActions) {
-    for (int direction = 1; direction <= 8; ++direction) {
-      const std::string base = std::string("assets/KnightBasic/") + folder + "/knight_" + action +
-                               "_dir" + std::to_string(direction);
-      knight_.set_animation(
-          action, direction,
-          durmalt::load_sprite_animation(*window_, base + ".json", base + ".png", kKnightFoot));
-    }
-  }
+  knight_.load_animations(*window_, kKnightFolder);
   knight_.scale = kKnightScale;
   knight_.speed = kKnightSpeed;
   if (!villagers_.characters().empty()) {
-    for (const auto& [folder, action] : kKnightActions) {
-      for (int direction = 1; direction <= 8; ++direction) {
-        const std::string base = std::string("assets/Villager/") + folder + "/villager_" + action +
-                                 "_dir" + std::to_string(direction);
-        const durmalt::SpriteAnimation animation =
-            durmalt::load_sprite_animation(*window_, base + ".json", base + ".png", kKnightFoot);
-        for (durmalt::Character& villager : villagers_.characters()) {
-          villager.set_animation(action, direction, animation);
-          villager.scale = kVillagerScale;
+    // Loaded once; each villager gets the same animations (the images are shared).
+    durmalt::Character looks;
+    looks.load_animations(*window_, kVillagerFolder);
+    for (durmalt::Character& villager : villagers_.characters()) {
+      for (const char* action : {"idle", "walk"}) {
+        for (int direction = 1; direction <= 8; ++direction) {
+          looks.action = action;
+          looks.direction = direction;
+          villager.set_animation(action, direction, *looks.animation());
         }
       }
+      villager.scale = kVillagerScale;
     }
   }
   const auto [w, h] = window_->window_size();
@@ -179,15 +167,13 @@ void Game::click(durmalt::ScreenPos pixel) {
 }
 
 void Game::walk_to(durmalt::CellPos cell) {
-  const auto path = durmalt::find_path(world_->grid, knight_.cell(), cell);
-  if (!path) {
-    say("unreachable " + cell_words(cell));
-    return;
-  }
-  knight_.walk(*path);
-  knight_.action = "walk";
+  // From where he stands, without stepping back to a cell's centre; a cell he cannot reach (a
+  // wall, walled off, off the map) sends him to the reachable cell nearest to it.
+  const std::optional<durmalt::CellPos> to = knight_.walk_to(cell, world_->grid);
+  if (!to || *to != cell) say("unreachable " + cell_words(cell));
+  if (!knight_.walking()) return;  // no cell nearer than the one he stands on
   following_ = true;
-  say("walk " + cell_words(cell));
+  say("walk " + cell_words(*to));
 }
 
 void Game::zoom_about(double zoom, durmalt::ScreenPos pointer) {
@@ -208,10 +194,7 @@ void Game::update(double dt_ms) {
   villagers_.update(world_->grid, dt_ms);
   const bool was_walking = knight_.walking();
   knight_.update(dt_ms);
-  if (was_walking && !knight_.walking()) {
-    knight_.action = "idle";
-    say("arrived " + cell_words(knight_.cell()));
-  }
+  if (was_walking && !knight_.walking()) say("arrived " + cell_words(knight_.cell()));
   if (following_) {
     const durmalt::tiled::PointF target = map_point(world_->map, knight_.position);
     const durmalt::tiled::PointF before = camera_.center();
@@ -271,15 +254,7 @@ void Game::follow_map_files() {
   villagers_.halt();
   const std::vector<durmalt::CellPos> remaining = knight_.remaining_path();
   say("reloaded");
-  if (remaining.empty()) return;
-  const auto path = durmalt::find_path(world_->grid, knight_.cell(), remaining.back());
-  if (path) {
-    knight_.walk(*path);
-  } else {
-    knight_.stop();
-    knight_.action = "idle";
-    say("unreachable " + cell_words(remaining.back()));
-  }
+  if (!remaining.empty()) walk_to(remaining.back());
 }
 
 }  // namespace walkabout

@@ -24,13 +24,15 @@ namespace walkabout {
 ///
 /// Input: a left click walks the knight along the cheapest path (round walls, trees and crates,
 /// slower over mud) to the cell of what the click hits (MapScene::pick: a wall or prop clicked
-/// high above its cell is that wall's or prop's cell); the wheel zooms about the pointer, + and -
-/// about the window's centre; Escape or closing the window ends. The camera follows the knight
-/// while he walks.
+/// high above its cell is that wall's or prop's cell), from where he stands
+/// (Character::walk_to); a cell he cannot reach sends him to the reachable cell nearest to it.
+/// The wheel zooms about the pointer, + and - about the window's centre; Escape or closing the
+/// window ends. The camera follows the knight while he walks.
 ///
 /// Standard output gets one line per event, for scripts and tests: "walk CX CY" when a walk
 /// starts, "arrived CX CY" when it ends, "unreachable CX CY" for a cell that cannot be walked
-/// to, "zoom Z" after a zoom.
+/// to (then "walk" to the nearest cell that can, unless he stands on it), "zoom Z" after a
+/// zoom.
 ///
 /// Villagers (the map's point objects "villager", as many as "--villagers" asks) wander about
 /// (see Villagers: the same walks on every run of the same "--frames"); a click on one walks the
@@ -44,8 +46,8 @@ namespace walkabout {
 /// shows.
 ///
 /// Construction reads the map (LoadError naming the file), opens the window (runtime_error) and
-/// loads the knight's sheets from assets/KnightBasic and the villagers' from assets/Villager
-/// (LoadError).
+/// loads the knight's and the villagers' animations from assets/KnightBasic and assets/Villager
+/// (Character::load_animations, LoadError).
 class Game final {
  public:
   explicit Game(Options options);

@@ -48,8 +48,7 @@ void Villagers::set_off(durmalt::Character& villager, double& rest_ms,
     std::optional<std::vector<durmalt::CellPos>> path = durmalt::find_path(grid, from, to);
     // A cell round a long wall is not a stroll.
     if (!path || static_cast<int>(path->size()) > 3 * kReach) continue;
-    villager.walk(std::move(*path));
-    villager.action = "walk";
+    villager.walk_to(to, grid);  // the same cheapest path; it shows "walk", then "idle"
     return;
   }
   rest_ms = kRetryMs;
@@ -57,8 +56,7 @@ void Villagers::set_off(durmalt::Character& villager, double& rest_ms,
 
 void Villagers::halt() {
   for (std::size_t i = 0; i < characters_.size(); ++i) {
-    characters_[i].stop();
-    characters_[i].action = "idle";
+    characters_[i].stop();  // "idle" again after walk_to
     rest_ms_[i] = kRetryMs;
   }
 }
@@ -73,10 +71,7 @@ void Villagers::update(const durmalt::PathGrid& grid, double dt_ms) {
     }
     const bool was_walking = villager.walking();
     villager.update(dt_ms);
-    if (was_walking && !villager.walking()) {
-      villager.action = "idle";
-      rest_ms_[i] = between(kRestMinMs, kRestMaxMs);
-    }
+    if (was_walking && !villager.walking()) rest_ms_[i] = between(kRestMinMs, kRestMaxMs);
   }
 }
 

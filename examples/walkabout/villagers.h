@@ -10,10 +10,10 @@
 
 namespace walkabout {
 
-/// Characters that wander: each stands a while (1.5 to 4 s), then walks a path found with
-/// find_path to a cell picked at random at most 4 cells away, and again; a villager with nowhere
-/// to go tries again after half a second. Each sets its own action ("idle" while it stands,
-/// "walk" while it walks).
+/// Characters that wander: each stands a while (1.5 to 4 s), then walks (Character::walk_to) to a
+/// cell picked at random at most 4 cells away whose path (find_path) is a stroll, no longer than
+/// 12 cells, and again; a villager with nowhere to go tries again after half a second. walk_to
+/// sets each one's action ("idle" while it stands, "walk" while it walks).
 ///
 /// The choices come from a generator of its own seeded by `seed`, and time passes only through
 /// update(), so the same starts, seed, grid and steps give the same walks on every machine (the

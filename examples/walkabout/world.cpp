@@ -102,13 +102,7 @@ World world_of(durmalt::tiled::TiledMap map_read) {
     const durmalt::tiled::ObjectLayer* objects = layer->object_layer();
     if (objects == nullptr) continue;
     for (const durmalt::tiled::MapObject& object : objects->objects) {
-      if (object.gid != 0) {
-        const durmalt::tiled::TileRef ref = map.tile(object.gid);
-        const durmalt::tiled::Tile* tile = ref ? ref.tileset->tile(ref.id) : nullptr;
-        if (tile && durmalt::tiled::bool_property(tile->properties, "wall").value_or(false)) {
-          world.grid.set_wall(map.object_cell(object));
-        }
-      } else if (object.name == "knight" && object.shape == durmalt::tiled::ObjectShape::Point) {
+      if (object.name == "knight" && object.shape == durmalt::tiled::ObjectShape::Point) {
         knight = &object;
       } else if (object.name == "villager" && object.shape == durmalt::tiled::ObjectShape::Point) {
         world.villagers.push_back(map.object_cell(object));

@@ -62,8 +62,8 @@ std::string help();
 /// The map and what the game takes from it.
 struct World {
   durmalt::tiled::TiledMap map;
-  /// Walls and costs of the tiles (see path_grid_from_map), and the cells of tile objects whose
-  /// tile has the Bool property `wall` (trees, crates) as walls too.
+  /// Walls and costs of the tiles, and the props whose tile has the Bool property `wall` (trees,
+  /// crates) as walls too: path_grid_from_map.
   durmalt::PathGrid grid;
   /// The knight's start: the cell of the point object named "knight".
   durmalt::CellPos start;

@@ -11,7 +11,8 @@
 #    header durmalt.h still compiles;
 #  - an unknown component is refused by name;
 #  - the first-game guide's install step, run as written on a fresh copy of the sources (into a
-#    DESTDIR), installs a package that the guide's own program is built against and played with;
+#    DESTDIR), installs a package that the guide's own program is built against and played with
+#    as the guide says (play_guide.sh);
 #  - installations moved elsewhere after installing: programs built against the moved copies
 #    (CMake and pkg-config, static and shared) draw with the moved copy's font, from an empty
 #    working folder and with no system font to fall back on.
@@ -189,43 +190,12 @@ cmake -S "$guide" -B "$guide/build" -G Ninja -DCMAKE_PREFIX_PATH="$guide_prefix"
   { cat "$scratch/configure.log"; fail "the guide's project does not configure"; }
 cmake --build "$guide/build"
 nm -C "$guide/build/walker" | grep -q 'sf::' && fail "the guide's SDL2 program carries SFML code"
+[[ $(wc -l <"$guide/main.cpp") -lt 150 ]] || fail "the guide's program has 150 lines or more"
 
-# wait_for <seconds> <command...>: polls the command until it succeeds or the time is up.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
-# From an empty working folder: the art comes from the package, the font is found by itself
-# (and with no PATH, fontconfig's font cannot stand in for it).
-(cd "$guide/run" && PATH=/nonexistent exec "$guide/build/walker") >"$guide/out.txt" 2>&1 &
-walker=$!
-# Running: not ended, and not ended and waiting to be reaped.
-running() { ps -o stat= -p "$walker" | grep -q '^[^Z]'; }
-ended() { ! running; }
-trap 'kill "$walker" 2>/dev/null || true' EXIT
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Walker$' | head -n 1 || true)
-[[ -n $window ]] || { cat "$guide/out.txt"; fail "the guide's program shows no window \"Walker\""; }
-# A click on the map: the program names the cell, and the knight must arrive there.
-xdotool mousemove --window "$window" 400 300 click 1
-wait_for 30 grep -q '^walking to ' "$guide/out.txt" ||
-  { cat "$guide/out.txt"; fail "the guide's program took no click on the map"; }
-cell=$(sed -n 's/^walking to (\(.*\))$/\1/p' "$guide/out.txt" | head -n 1)
-[[ $cell != "0, 0" ]] || fail "the click at (400, 300) landed on the knight's own cell"
-wait_for 60 grep -qx "arrived at ($cell)" "$guide/out.txt" ||
-  { cat "$guide/out.txt"; fail "the knight did not arrive at ($cell)"; }
-# The Quit button ends the program with status 0.
-running || fail "the guide's program ended before its Quit button was clicked"
-xdotool mousemove --window "$window" 730 560 click 1
-wait_for 30 ended || fail "the Quit button did not end the program"
-status=0
-wait "$walker" || status=$?
-trap - EXIT
-[[ $status -eq 0 ]] || { cat "$guide/out.txt"; fail "the guide's program ended with status $status"; }
-echo "guide: $(tr '\n' ';' <"$guide/out.txt")"
+# Played from an empty working folder: the art comes from the package, the font is found by
+# itself (and with no PATH, fontconfig's font cannot stand in for it).
+"$here/play_guide.sh" "$guide" env PATH=/nonexistent "$guide/build/walker" ||
+  fail "the guide's program does not play as the guide says"
 
 echo "== an unknown component is refused by name"
 if cmake -S "$here" -B "$scratch/bad" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/static" \
