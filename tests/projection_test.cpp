@@ -283,7 +283,9 @@ TEST(StaggeredProjection, LayerCellsAndDiamondsConvertBothWaysEverywhere) {
           ASSERT_EQ(p.layer_cell(cell), (CellPos{x, y}));
           ASSERT_EQ(p.cell_from_layer(p.layer_cell({x, y})), (CellPos{x, y}));
           // Every cell of the map's width, on any row from 0, has cells >= 0.
-          if (x >= 0 && x < width && y >= 0) ASSERT_TRUE(cell.x >= 0 && cell.y >= 0);
+          if (x >= 0 && x < width && y >= 0) {
+            ASSERT_TRUE(cell.x >= 0 && cell.y >= 0);
+          }
         }
       }
     }
