@@ -12,11 +12,11 @@
 #include <fstream>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "errors.h"
 #include "pixel_buffer.h"
+#include "poll_until.h"
 #include "scene/live_map.h"
 #include "scene/map_scene.h"
 #include "sdl2_utils/image_drawing.h"
@@ -115,13 +115,12 @@ class Watched : public tiled_fixtures::FolderTest {
   /// Polls `watcher` as a game's frames do (every 5 ms) until it reports something; Unchanged
   /// after `wait`.
   static MapReload next_reload(MapWatcher& watcher, std::chrono::milliseconds wait = 5s) {
-    const auto end = Clock::now() + wait;
-    while (Clock::now() < end) {
-      MapReload reload = watcher.poll();
-      if (reload) return reload;
-      std::this_thread::sleep_for(5ms);
-    }
-    return {};
+    MapReload reload;
+    durmalt::testing::poll_until(wait, 5ms, [&] {
+      reload = watcher.poll();
+      return static_cast<bool>(reload);
+    });
+    return reload;
   }
 
   fs::path map_;
