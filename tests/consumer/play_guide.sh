@@ -56,22 +56,30 @@ placed() {
 }
 wait_for 60 placed || fail "shows no window \"Walker\""
 pointer() { xdotool mousemove --window "$window" "$1" "$2"; }
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
-# shot <file>: the window's picture, the pointer out of the way (over the black margin).
-shot() {
-  pointer 795 5
-  sleep 0.5
-  import -window root -crop 800x600+0+0 +repage "$1"
+# The pointer out of the way, over the black margin of the zoomed-out map, where it outlines and
+# lights up nothing: every click and the zoom park it there at once.
+park() { pointer 795 5; }
+click() {
+  xdotool mousemove --window "$window" "$1" "$2" click 1
+  park
 }
+# shot <file>: the window's picture.
+shot() { import -window root -crop 800x600+0+0 +repage "$1"; }
 # bluish <file>: the number of pixels clearly bluer than red and green, as the silhouette's flat
 # blue blended over the stone is, and as grass, stone, earth and the knight are not.
 bluish() { convert "$1" -fx '(b > r + 0.2 && b > g + 0.1) ? 1 : 0' -format '%[fx:round(mean*w*h)]' info:; }
 
 pointer 400 300
 xdotool click --repeat 4 --delay 50 5
+park
 wait_for 30 grep -qx '1 behind walls' "$out" || fail "the villager does not start behind its tree"
-sleep 1
-shot "$work/start.png"
+# zoomed: the picture shows the whole map, its bottom corner above the window's black foot
+# (unzoomed, the map reaches far below the window there).
+zoomed() {
+  shot "$work/start.png"
+  [[ $(convert "$work/start.png" -format '%[fx:p{400,530}.intensity == 0 && p{400,300}.intensity > 0]' info:) == 1 ]]
+}
+wait_for 30 zoomed || fail "four notches of the wheel do not show the whole map"
 before=$(bluish "$work/start.png")
 
 # The wall in front of the yard's inner corner, clicked on its top: the nearest cell in reach is
@@ -80,9 +88,13 @@ click 427 255
 expect "knight walks to (4, 5)"
 expect "knight arrived at (4, 5)"
 [[ $(hidden) == "2 behind walls" ]] || fail "the knight behind the yard's wall is not hidden"
-shot "$work/behind.png"
-after=$(bluish "$work/behind.png")
-((after - before >= 40)) || fail "no silhouette behind the wall ($before bluish pixels before, $after after)"
+silhouette_shows() {
+  shot "$work/behind.png"
+  after=$(bluish "$work/behind.png")
+  ((after - before >= 40))
+}
+wait_for 10 silhouette_shows ||
+  fail "no silhouette behind the wall ($before bluish pixels before, $after after)"
 
 # Out of the yard, to (7, 4): through its gate and round its wall, about 7 cells at 3 a second,
 # where a straight walk through the wall would be 3.2 cells. Real time runs at least as fast as
@@ -96,14 +108,16 @@ took=$((($(date +%s%N) - started) / 1000000))
 
 # A long walk, to (1, 10), paused at once: it stays unfinished and the picture still.
 click 157 273
-click 725 560
+# The Pause button, the pointer left on it: the pictures below are taken with it there.
+xdotool mousemove --window "$window" 725 560 click 1
 expect "knight walks to (1, 10)"
 expect "paused"
+# Nothing may happen while paused: two pictures 2 s apart (the walk needs longer than that) are
+# the same and the knight has not arrived. A stretch of time is what this checks, not a wait.
+shot "$work/paused1.png"
 sleep 2
 said "knight arrived at (1, 10)" && fail "the knight arrived while the game was paused"
-import -window root -crop 800x600+0+0 +repage "$work/paused1.png"
-sleep 1
-import -window root -crop 800x600+0+0 +repage "$work/paused2.png"
+shot "$work/paused2.png"
 moved=$(compare -metric AE "$work/paused1.png" "$work/paused2.png" null: 2>&1 || true)
 [[ $moved == 0 ]] || fail "the picture changed while paused ($moved pixels)"
 click 725 560
