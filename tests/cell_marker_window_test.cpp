@@ -84,8 +84,7 @@ void expect_marks(durmalt::ImageCanvas& window, const std::function<void()>& cle
       for (int x = 0; x < w; ++x) {
         const Color want = over_back(soft.pixels(), x, y);
         const Color got = shown(x, y);
-        most = std::max(
-            {most, std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
+        most = std::max(most, durmalt::testing::rgb_difference(got, want));
         marked += !(got == kBack);
         // Marked only where the cell is.
         if (!(want == kBack) && !(p.cell_at_pixel({x, y}) == shot.cell)) {

@@ -191,8 +191,7 @@ void expect_scene_frames(durmalt::GraphicsBackend& backend, const Reader& read) 
         for (int x = 0; x < w; ++x) {
           const Color want = over_back(soft.pixels(), x, y);
           const Color got = shown(x, y);
-          most = std::max(
-              {most, std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
+          most = std::max(most, durmalt::testing::rgb_difference(got, want));
           drawn += !(got == kBack);
         }
       }
@@ -314,8 +313,7 @@ void expect_highlights(durmalt::GraphicsBackend& backend, const Reader& read) {
       for (int x = 0; x < w; ++x) {
         const Color want = over_back(soft.pixels(), x, y);
         const Color got = shown(x, y);
-        most = std::max(
-            {most, std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
+        most = std::max(most, durmalt::testing::rgb_difference(got, want));
         // Yellow over grey or red; nothing else drawn is red and greener than blue.
         lit += got.r > 180 && got.g - got.b > 60 ? 1 : 0;
       }

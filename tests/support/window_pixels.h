@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <SFML/Graphics.hpp>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -17,6 +19,11 @@ namespace durmalt::testing {
 
 /// The colour of a window's pixel (x, y), as read back when the reader was made.
 using WindowPixels = std::function<Color(int, int)>;
+
+/// The largest difference between `a` and `b` in red, green or blue (alpha is not compared).
+inline int rgb_difference(Color a, Color b) {
+  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
 
 /// The SDL2 backend's window as its renderer shows it now.
 inline WindowPixels read_window(SDL2Wrapper& sdl) {
