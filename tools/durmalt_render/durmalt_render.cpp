@@ -200,8 +200,9 @@ void render(const RenderOptions& options, const durmalt::tiled::TiledMap& map,
     std::cout << "wrote " << options.image << std::endl;
   };
   const durmalt::tiled::TiledMap first = durmalt::tiled::load_tiled_map(options.map);
-  draw(first);  // a map that cannot be drawn at the start ends the program, as without --watch
+  // Watching starts before the first picture, so that a save made while it is drawn is not lost.
   durmalt::tiled::MapWatcher watcher(first);
+  draw(first);  // a map that cannot be drawn at the start ends the program, as without --watch
   for (;;) {
     // The watcher's check is one read that does not block: asked a hundred times a second.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
