@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <optional>
@@ -207,11 +210,20 @@ std::uint32_t checked_first_gid(std::optional<std::int64_t> value, std::string_v
   return static_cast<std::uint32_t>(*value);
 }
 
+// The shortest text that reads back as `value` ("1.5", "-0.25", "nan"), as std::to_chars writes
+// it; Emscripten's C++ library has no to_chars for floating-point numbers.
+std::string shortest_text(double value) {
+  char text[40];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (!std::isfinite(value) || std::strtod(text, nullptr) == value) break;
+  }
+  return text;
+}
+
 void check_opacity(double opacity, const std::string& path, const std::string& where) {
   if (opacity >= 0 && opacity <= 1) return;
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, opacity).ptr;
-  throw LoadError(path, where + ": opacity " + std::string(text, end) + " is not within 0 to 1");
+  throw LoadError(path, where + ": opacity " + shortest_text(opacity) + " is not within 0 to 1");
 }
 
 void check_group_depth(int depth, const std::string& path, const std::string& where) {

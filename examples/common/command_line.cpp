@@ -1,6 +1,9 @@
 #include "command_line.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 #include <system_error>
 
 namespace command_line {
@@ -10,6 +13,20 @@ std::optional<long> whole_number(std::string_view text) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+std::optional<double> decimal_number(std::string_view text) {
+  // Not std::from_chars: Emscripten's C++ library lacks it for floating point. strtod reads more
+  // (blanks, "+", hexadecimal, "inf", "nan"), which the characters allowed leave out.
+  if (text.empty() || text.size() > 64 || text.front() == '+' ||
+      text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string copy(text);
+  char* end = nullptr;
+  const double value = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 

@@ -22,6 +22,10 @@ class UsageError : public std::runtime_error {
 /// nothing.
 std::optional<long> whole_number(std::string_view text);
 
+/// The finite decimal number that fills `text` ("-2.5", "1e-3", ".5"; "-" allowed, no "+", no
+/// blanks, no "inf" or "nan"), or nothing.
+std::optional<double> decimal_number(std::string_view text);
+
 /// Reads the flag at args[i] when it is "--frames N" (end after N frames, N a positive whole
 /// number) or "--screenshot FILE" (save the last frame as FILE), sets `frames` or `screenshot`
 /// and moves i to the flag's value; returns false and changes nothing for any other argument.

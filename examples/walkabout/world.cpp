@@ -1,10 +1,7 @@
 #include "world.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "errors.h"
@@ -59,13 +56,11 @@ Options parse_options(const std::vector<std::string>& args) {
       if (!cell) throw UsageError("walkabout: --click needs CX,CY, not \"" + value + "\"");
       options.clicks.push_back(*cell);
     } else {
-      double zoom = 0;
-      const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), zoom);
-      if (ec != std::errc() || ptr != value.data() + value.size() || !(zoom > 0) ||
-          !std::isfinite(zoom)) {
+      const std::optional<double> zoom = command_line::decimal_number(value);
+      if (!zoom || !(*zoom > 0)) {
         throw UsageError("walkabout: --zoom needs a positive number, not \"" + value + "\"");
       }
-      options.zoom = zoom;
+      options.zoom = *zoom;
     }
   }
   return options;
