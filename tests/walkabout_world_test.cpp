@@ -2,8 +2,10 @@
 // its map, and the villagers' wandering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,12 @@ TEST(WalkaboutOptions, RefusesWhatCannotBeUsed) {
       {{"--click", "99999999999,1"}, "walkabout: --click needs CX,CY, not \"99999999999,1\""},
       {{"--zoom", "-1"}, "walkabout: --zoom needs a positive number, not \"-1\""},
       {{"--zoom", "inf"}, "walkabout: --zoom needs a positive number, not \"inf\""},
+      {{"--zoom", "nan"}, "walkabout: --zoom needs a positive number, not \"nan\""},
+      {{"--zoom", "1e999"}, "walkabout: --zoom needs a positive number, not \"1e999\""},
+      {{"--zoom", "+2"}, "walkabout: --zoom needs a positive number, not \"+2\""},
+      {{"--zoom", " 2"}, "walkabout: --zoom needs a positive number, not \" 2\""},
+      {{"--zoom", "0x2"}, "walkabout: --zoom needs a positive number, not \"0x2\""},
+      {{"--zoom", "2.5.1"}, "walkabout: --zoom needs a positive number, not \"2.5.1\""},
       {{"--villagers", "-1"}, "walkabout: --villagers needs a whole number >= 0, not \"-1\""},
       {{"--villagers", "two"}, "walkabout: --villagers needs a whole number >= 0, not \"two\""},
   };
@@ -165,6 +173,138 @@ TEST(WalkaboutVillagers, AVillagerInAWalledBoxStaysInIt) {
     moved = moved || !(cell == CellPos{19, 8});
   }
   EXPECT_TRUE(moved);
+}
+
+// A crowd on the move: the villagers wander and the knight is sent from place to place among
+// them, each frame as the game does it (the villagers round the knight, then the knight among
+// them). Every frame no two characters stand on one cell or hold one, and none stays stuck: the
+// villagers keep setting off and the knight keeps arriving.
+TEST(WalkaboutCrowd, NoTwoCharactersShareACell) {
+  const walkabout::World world = walkabout_world();
+  durmalt::PathGrid field(7, 7);
+  // A corridor one cell wide, walled along both sides.
+  durmalt::PathGrid corridor(12, 3);
+  for (int x = 0; x < 12; ++x) {
+    corridor.set_wall({x, 0});
+    corridor.set_wall({x, 2});
+  }
+  struct Row {
+    const char* name;
+    const durmalt::PathGrid& grid;
+    std::vector<CellPos> villagers;
+    CellPos knight;
+    std::vector<CellPos> targets;  ///< the knight's, in turn
+    int least_villager_walks;
+    int least_knight_arrivals;
+  };
+  const Row rows[] = {
+      {"the map's villagers, the knight visiting them",
+       world.grid,
+       world.villagers,
+       world.start,
+       {{15, 9}, {7, 15}, {12, 17}, {5, 12}, {11, 12}},
+       5,
+       5},
+      {"ten villagers on a small field, the knight crossing it",
+       field,
+       {{1, 1}, {3, 1}, {5, 1}, {1, 3}, {3, 3}, {5, 3}, {1, 5}, {3, 5}, {5, 5}, {0, 6}},
+       {6, 6},
+       {{0, 0}, {6, 6}, {6, 0}, {0, 6}},
+       3,
+       5},
+      {"three villagers in a corridor, the knight walking it end to end",
+       corridor,
+       {{2, 1}, {5, 1}, {8, 1}},
+       {11, 1},
+       {{0, 1}, {11, 1}},
+       2,
+       5},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    walkabout::Villagers villagers(r.villagers, 2026);
+    durmalt::Character knight(
+        durmalt::CellPosF{static_cast<double>(r.knight.x), static_cast<double>(r.knight.y)});
+    knight.speed = 3;
+    double knight_waited_ms = 0;
+    std::size_t next_target = 0;
+    int arrivals = 0;
+    std::vector<int> walks(r.villagers.size(), 0);
+    std::vector<bool> was_walking(r.villagers.size(), false);
+    for (int step = 0; step < 3000; ++step) {
+      if (!knight.walking()) {
+        knight.walk_to(r.targets[next_target], r.grid, villagers.held_cells());
+        next_target = (next_target + 1) % r.targets.size();
+      }
+      villagers.update(r.grid, 20, knight.held_cells());
+      const bool knight_was_walking = knight.walking();
+      walkabout::walk_among(knight, knight_waited_ms, r.grid, villagers.held_cells(), 20);
+      if (knight_was_walking && !knight.walking()) ++arrivals;
+
+      std::vector<const durmalt::Character*> cast{&knight};
+      for (const durmalt::Character& v : villagers.characters()) cast.push_back(&v);
+      std::set<std::pair<int, int>> stood;
+      std::set<std::pair<int, int>> held;
+      for (std::size_t i = 0; i < cast.size(); ++i) {
+        const CellPos cell = cast[i]->cell();
+        ASSERT_TRUE(r.grid.contains(cell) && !r.grid.is_wall(cell))
+            << "character " << i << " on (" << cell.x << ", " << cell.y << ") at step " << step;
+        ASSERT_TRUE(stood.insert({cell.x, cell.y}).second)
+            << "character " << i << " on (" << cell.x << ", " << cell.y
+            << "), where another stands, at step " << step;
+        for (const CellPos c : cast[i]->held_cells()) {
+          ASSERT_TRUE(held.insert({c.x, c.y}).second)
+              << "character " << i << " holds (" << c.x << ", " << c.y
+              << "), which another holds, at step " << step;
+        }
+      }
+      for (std::size_t i = 0; i < r.villagers.size(); ++i) {
+        const bool walking = villagers.characters()[i].walking();
+        if (walking && !was_walking[i]) ++walks[i];
+        was_walking[i] = walking;
+      }
+    }
+    for (std::size_t i = 0; i < walks.size(); ++i) {
+      EXPECT_GE(walks[i], r.least_villager_walks) << "villager " << i;
+    }
+    EXPECT_GE(arrivals, r.least_knight_arrivals);
+  }
+}
+
+// The knight's path was planned before a villager stepped into it: he waits on the cell before
+// for half a second, then walks round it; to a cell a villager stands on he walks up to it.
+TEST(WalkaboutCrowd, TheKnightWalksRoundAVillagerInHisWay) {
+  const durmalt::PathGrid grid(5, 3);
+  struct Row {
+    const char* name;
+    CellPos held;
+    CellPos stops_on;
+  };
+  const Row rows[] = {
+      {"in the middle of his way", {2, 1}, {4, 1}},
+      {"on the cell he walks to", {4, 1}, {3, 1}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    durmalt::Character knight(durmalt::CellPosF{0, 1});
+    knight.speed = 3;
+    ASSERT_EQ(knight.walk_to({4, 1}, grid), (CellPos{4, 1}));  // straight along row 1
+    const std::vector<CellPos> villager{r.held};
+    double patience_ms = 0;
+    double waited_ms = 0;
+    for (int step = 0; step < 500 && knight.walking(); ++step) {
+      walkabout::walk_among(knight, patience_ms, grid, villager, 20);
+      ASSERT_FALSE(knight.cell() == r.held) << "on the villager's cell at step " << step;
+      if (knight.waiting()) waited_ms += 20;
+    }
+    EXPECT_FALSE(knight.walking()) << "still walking after 10 s";
+    EXPECT_EQ(knight.cell(), r.stops_on);
+    EXPECT_EQ(knight.action, "idle");
+    // Half a second, counted from the first frame he stands waiting (its last frame ends with
+    // his new plan).
+    EXPECT_GE(waited_ms, 480);
+    EXPECT_LE(waited_ms, 500);
+  }
 }
 
 }  // namespace
