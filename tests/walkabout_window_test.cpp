@@ -479,8 +479,8 @@ TEST_F(WalkaboutWindow, ClicksWalkAndTheWheelZoomsAboutThePointer) {
 }
 
 // The map's three villagers wander: two runs of the same frames show the same picture, each
-// villager in view where the same walks (Villagers, same seed, 20 ms a frame) have taken it, the
-// map everywhere else.
+// villager in view where the same walks (Villagers, same seed, 20 ms a frame, round the knight)
+// have taken it, the map everywhere else.
 TEST_F(WalkaboutWindow, VillagersWanderTheSameWayOnEveryRun) {
   constexpr long kFrames = 150;
   const Picture first = run({"--villagers", "3"}, kFrames);
@@ -491,7 +491,9 @@ TEST_F(WalkaboutWindow, VillagersWanderTheSameWayOnEveryRun) {
   expected.centred_on(expected.world.start, 1);
   ASSERT_EQ(expected.world.villagers.size(), 3u);
   walkabout::Villagers villagers(expected.world.villagers, 2026);
-  for (long frame = 0; frame < kFrames; ++frame) villagers.update(expected.world.grid, 20);
+  // The knight stands on his start all along: the villagers walk round his cell.
+  const std::vector<CellPos> knight{expected.world.start};
+  for (long frame = 0; frame < kFrames; ++frame) villagers.update(expected.world.grid, 20, knight);
   std::vector<durmalt::Rect> figures{expected.knight_square(expected.world.start)};
   for (const durmalt::Character& v : villagers.characters()) {
     figures.push_back(expected.figure_square(v.position));

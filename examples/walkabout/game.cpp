@@ -20,9 +20,10 @@ namespace walkabout {
 
 namespace {
 
-constexpr int kFrameMs = 16;           // the frame rate aimed at, about 60 a second
-constexpr double kScriptFrameMs = 20;  // the game's time per frame under "--frames"
-constexpr double kZoomStep = 1.25;     // one wheel notch or key press
+constexpr int kFrameMs = 16;             // the frame rate aimed at, about 60 a second
+constexpr double kScriptFrameMs = 20;    // the game's time per frame under "--frames"
+constexpr double kLongestFrameMs = 100;  // a stall's frame, so that it does not make a leap
+constexpr double kZoomStep = 1.25;       // one wheel notch or key press
 constexpr double kKnightScale = 0.75;
 constexpr double kKnightSpeed = 3;  // cells per second
 // The characters' animations: a folder per action, a frame list per direction, each list naming
@@ -59,6 +60,7 @@ durmalt::tiled::SceneOptions scene_options() {
 
 void say(const std::string& line) { std::cout << line << std::endl; }
 
+#ifndef __EMSCRIPTEN__
 // An image file saved again, decoded as the window's own loading decodes it (SDL_image).
 durmalt::PixelBuffer decode_image(const std::string& path, std::optional<durmalt::Color> trans) {
   durmalt::PixelCanvas decoder(0, 0);
@@ -66,6 +68,7 @@ durmalt::PixelBuffer decode_image(const std::string& path, std::optional<durmalt
   decoder.read_image(decoder.load_image_file(path, trans), pixels);
   return pixels;
 }
+#endif
 
 std::string cell_words(durmalt::CellPos cell) {
   return std::to_string(cell.x) + " " + std::to_string(cell.y);
@@ -77,9 +80,13 @@ Game::Game(Options options)
     : options_(std::move(options)),
       world_(std::make_unique<World>(load_world(options_.map))),
       window_(open_window()),
+#ifndef __EMSCRIPTEN__
       images_(std::make_unique<durmalt::tiled::ReloadingCanvas>(*window_, decode_image)),
       scene_(std::make_unique<durmalt::tiled::MapScene>(world_->map, *images_, scene_options())),
       watcher_(world_->map),
+#else
+      scene_(std::make_unique<durmalt::tiled::MapScene>(world_->map, *window_, scene_options())),
+#endif
       knight_(durmalt::CellPosF{static_cast<double>(world_->start.x),
                                 static_cast<double>(world_->start.y)}),
       villagers_(villager_starts(*world_, options_), kVillagerSeed),
@@ -111,27 +118,60 @@ Game::Game(Options options)
 Game::~Game() {
   // The map's images are the window's: they go before it.
   scene_.reset();
+#ifndef __EMSCRIPTEN__
   images_.reset();
+#endif
 }
 
 void Game::run() {
-  while (running_) {
-    const std::uint64_t start = window_->get_perf_counter();
-    handle_input();
-    follow_map_files();
-    ++frame_;
-    if (options_.frames && frame_ >= *options_.frames) running_ = false;
-    // Real time between frames, held below 100 ms so that a stall does not make a leap; under
-    // "--frames" a fixed step, so that a run's pictures do not depend on the machine's speed.
-    update(options_.frames ? kScriptFrameMs : kFrameMs);
-    draw();
-    if (!running_ && options_.screenshot) window_->save_screenshot(*options_.screenshot);
-    window_->present_renderer();
-    if (!options_.frames) window_->delay_frame(window_->get_frame_time(start), kFrameMs);
+  while (step()) {
   }
+  finish();
+}
+
+bool Game::step() {
+  if (!running_ || finished_) return false;
+  const std::uint64_t start = window_->get_perf_counter();
+  const double dt_ms = frame_ms();
+  handle_input();
+#ifndef __EMSCRIPTEN__
+  follow_map_files();
+#endif
+  ++frame_;
+  if (options_.frames && frame_ >= *options_.frames) running_ = false;
+  update(dt_ms);
+  draw();
+  if (!running_ && options_.screenshot) window_->save_screenshot(*options_.screenshot);
+  window_->present_renderer();
+  if (!options_.frames) window_->delay_frame(window_->get_frame_time(start), kFrameMs);
+  return running_;
+}
+
+void Game::finish() {
+  if (finished_) return;
+  finished_ = true;
+  running_ = false;
   scene_.reset();
+#ifndef __EMSCRIPTEN__
   images_.reset();
+#endif
   window_->quit();
+}
+
+double Game::frame_ms() {
+  // Under "--frames" a fixed step, so that a run's pictures do not depend on the machine's speed.
+  if (options_.frames) return kScriptFrameMs;
+#ifdef __EMSCRIPTEN__
+  // The browser calls the frames at its own pace: the real time since the last one, held below
+  // 100 ms so that a stall (a page in the background) does not make a leap.
+  const std::uint64_t now = window_->get_perf_counter();
+  const std::optional<std::uint64_t> last = std::exchange(last_frame_start_, now);
+  if (!last) return kFrameMs;
+  return std::clamp(window_->get_frame_time(*last), 0.0, kLongestFrameMs);
+#else
+  // The frames are paced to kFrameMs (delay_frame); a slower one's time is not made up.
+  return kFrameMs;
+#endif
 }
 
 void Game::handle_input() {
@@ -143,6 +183,10 @@ void Game::handle_input() {
       const auto [w, h] = window_->window_size();
       const durmalt::ScreenPos middle{w / 2, h / 2};
       if (key->key == "escape") running_ = false;
+      if (key->key == "p") {
+        paused_ = !paused_;
+        say(paused_ ? "paused" : "resumed");
+      }
       if (key->key == "+" || key->key == "=" || key->key == "keypad +") {
         zoom_about(camera_.zoom() * kZoomStep, middle);
       }
@@ -169,8 +213,13 @@ void Game::click(durmalt::ScreenPos pixel) {
 void Game::walk_to(durmalt::CellPos cell) {
   // From where he stands, without stepping back to a cell's centre; a cell he cannot reach (a
   // wall, walled off, off the map) sends him to the reachable cell nearest to it.
-  const std::optional<durmalt::CellPos> to = knight_.walk_to(cell, world_->grid);
-  if (!to || *to != cell) say("unreachable " + cell_words(cell));
+  // Round the villagers; a villager's cell is walked up to.
+  const std::vector<durmalt::CellPos> crowd = villagers_.held_cells();
+  const std::optional<durmalt::CellPos> to = knight_.walk_to(cell, world_->grid, crowd);
+  if (!to || *to != cell) {
+    const bool held = std::find(crowd.begin(), crowd.end(), cell) != crowd.end();
+    say((held ? "occupied " : "unreachable ") + cell_words(cell));
+  }
   if (!knight_.walking()) return;  // no cell nearer than the one he stands on
   following_ = true;
   say("walk " + cell_words(*to));
@@ -186,14 +235,16 @@ void Game::zoom_about(double zoom, durmalt::ScreenPos pointer) {
 }
 
 void Game::update(double dt_ms) {
+  if (paused_) return;
   clock_ms_ += dt_ms;
   if (!knight_.walking() && !script_.empty()) {
     walk_to(script_.front());
     script_.pop_front();
   }
-  villagers_.update(world_->grid, dt_ms);
+  // Each moves round the cells the others hold just before it moves (see Villagers).
+  villagers_.update(world_->grid, dt_ms, knight_.held_cells());
   const bool was_walking = knight_.walking();
-  knight_.update(dt_ms);
+  walk_among(knight_, knight_waited_ms_, world_->grid, villagers_.held_cells(), dt_ms);
   if (was_walking && !knight_.walking()) say("arrived " + cell_words(knight_.cell()));
   if (following_) {
     const durmalt::tiled::PointF target = map_point(world_->map, knight_.position);
@@ -222,6 +273,7 @@ void Game::draw() {
   scene_->draw(camera_.view(static_cast<std::int64_t>(clock_ms_)), cast_);
 }
 
+#ifndef __EMSCRIPTEN__
 void Game::follow_map_files() {
   durmalt::tiled::MapReload reload = watcher_.poll();
   if (!reload) return;
@@ -256,5 +308,6 @@ void Game::follow_map_files() {
   say("reloaded");
   if (!remaining.empty()) walk_to(remaining.back());
 }
+#endif
 
 }  // namespace walkabout

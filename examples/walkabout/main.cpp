@@ -9,15 +9,17 @@
 //   walkabout --help | --version
 //
 // Click a cell to walk there; the mouse wheel zooms about the pointer, + and - about the
-// window's centre (0.25 to 4 times); Escape or closing the window ends. "--click" plays a script
-// of moves, each once the knight stands still; "--frames N" ends after N frames of 20 ms of game
-// time each, "--screenshot FILE" saves the last one. Each walk, arrival, unreachable cell and
-// zoom is one line on standard output ("walk CX CY", "arrived CX CY", "unreachable CX CY",
-// "zoom Z").
+// window's centre (0.25 to 4 times); P pauses and goes on; Escape or closing the window ends.
+// "--click" plays a script of moves, each once the knight stands still; "--frames N" ends after N
+// frames of 20 ms of game time each, "--screenshot FILE" saves the last one. Each walk, arrival,
+// unreachable cell and zoom is one line on standard output ("walk CX CY", "arrived CX CY",
+// "unreachable CX CY" or "occupied CX CY" for a villager's cell, "zoom Z"), and so is P ("paused",
+// "resumed").
 //
 // The map's files (the map, its tilesets, their images) are watched while the game runs: a save
 // shows in the window, "reloaded" on standard output; a save that cannot be used is one line on
-// stderr and the game goes on with the map it shows.
+// stderr and the game goes on with the map it shows. (Not in the browser, where the files never
+// change.)
 //
 // "--help" prints every flag on a line of its own, "--version" the version; both on standard
 // output, without a window.
@@ -29,6 +31,7 @@
 #include <durmalt/config.h>
 
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +39,10 @@
 #include "errors.h"
 #include "game.h"
 #include "world.h"
+
+#ifdef __EMSCRIPTEN__
+#include "browser_frames.h"
+#endif
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -56,8 +63,21 @@ int main(int argc, char** argv) {
   }
   const std::optional<int> status =
       durmalt::run_reporting_errors(std::cerr, "walkabout", [&]() -> std::optional<int> {
+#ifdef __EMSCRIPTEN__
+        // main returns before the first frame; the game lives on in the browser's frame
+        // callback.
+        auto game = std::make_shared<walkabout::Game>(options);
+        durmalt::run_frames_in_browser([game]() -> std::optional<int> {
+          return durmalt::run_reporting_errors(std::cerr, "walkabout", [&]() -> std::optional<int> {
+            if (game->step()) return std::nullopt;
+            game->finish();
+            return 0;
+          });
+        });
+#else
         walkabout::Game game(options);
         game.run();
+#endif
         return 0;
       });
   return status.value_or(0);
