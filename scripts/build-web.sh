@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web version of durmalt (WebAssembly, Emscripten) into build-web/: the library's
-# core and SDL2 backend, engine_demo and grid_explorer, each as a .js/.wasm/.data set beside a
-# page of ours (build-web/durmalt/web/<program>/index.html).
+# core and SDL2 backend, engine_demo, grid_explorer and walkabout, each as a .js/.wasm/.data set
+# beside a page of ours (build-web/durmalt/web/<program>/index.html).
 #
 # Everything comes from Debian: emscripten from the archive, and SDL2, SDL2_image, SDL2_ttf,
 # FreeType, libpng, zlib, zstd, pugixml and nlohmann-json from Debian's own sources ("apt-get source"
@@ -196,5 +196,6 @@ emcmake cmake -S "$root" -B "$web/durmalt" -G Ninja -DCMAKE_BUILD_TYPE=Release -
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
   "${cmake_args[@]}" >/dev/null
 cmake --build "$web/durmalt" -j "$jobs"
-log "done: the pages are build-web/durmalt/web/engine_demo/index.html and .../grid_explorer/index.html;"
+log "done: the pages are build-web/durmalt/web/engine_demo/index.html, .../grid_explorer/index.html"
+log "and .../walkabout/index.html;"
 log "serve build-web/durmalt/web over HTTP to open them (see the README)"
