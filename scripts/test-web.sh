@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web version (scripts/build-web.sh), then runs the browser test: the demo and the
-# example game in headless Chromium, checked against the desktop demo's picture. Installs what
+# example games in headless Chromium, checked against the desktop demo's and walkabout's
+# pictures. Installs what
 # it needs (puppeteer-core from npm, with tests/web/package-lock.json; it drives Debian's
 # chromium and downloads no browser). Fails, never skips, when something is missing.
 #
@@ -29,7 +30,7 @@ fi
 # other commands reuse it), with the pages' folder added.
 bash scripts/build.sh --configure-only
 cmake -S . -B build -DDURMALT_WEB_PAGES="$PWD/build-web/durmalt/web" >/dev/null
-cmake --build build --target engine_demo
+cmake --build build --target engine_demo walkabout
 run=(ctest --test-dir build -R '^web_browser$' --output-on-failure --no-tests=error)
 rm -f build/tests/web_demo.png
 if [[ -n "${DISPLAY:-}" ]]; then

@@ -1,12 +1,13 @@
 // The web build in a real browser: serves build-web's pages on 127.0.0.1, opens them in headless
 // Chromium, sends real pointer moves, clicks and key presses, and reads the canvas back.
 //
-//   node browser_test.mjs --web-dir DIR --source-dir DIR --desktop-demo FILE [--chromium FILE]
-//                         [--screenshot PNG]
+//   node browser_test.mjs --web-dir DIR --source-dir DIR --desktop-demo FILE
+//                         --desktop-walkabout FILE [--chromium FILE] [--screenshot PNG]
 //
-// DIR of --web-dir holds engine_demo/ and grid_explorer/ as scripts/build-web.sh makes them;
-// --desktop-demo is the desktop engine_demo, whose first frames (in the X display of DISPLAY)
-// the web picture must match. Nothing is skipped: a missing build, browser or display fails.
+// DIR of --web-dir holds engine_demo/, grid_explorer/ and walkabout/ as scripts/build-web.sh
+// makes them; --desktop-demo and --desktop-walkabout are the desktop programs, whose first frames
+// (in the X display of DISPLAY) the web pictures must match. Nothing is skipped: a missing
+// build, browser or display fails.
 // --screenshot saves the demo's page, the knight lit by the pointer, as a PNG file (the
 // README's picture).
 import assert from "node:assert/strict";
@@ -27,16 +28,17 @@ const { values: options } = parseArgs({
     "web-dir": { type: "string" },
     "source-dir": { type: "string" },
     "desktop-demo": { type: "string" },
+    "desktop-walkabout": { type: "string" },
     chromium: { type: "string", default: "/usr/bin/chromium" },
     screenshot: { type: "string" },
   },
 });
-for (const name of ["web-dir", "source-dir", "desktop-demo"]) {
+for (const name of ["web-dir", "source-dir", "desktop-demo", "desktop-walkabout"]) {
   if (!options[name]) throw new Error(`browser_test: --${name} is required`);
 }
 const webDir = resolve(options["web-dir"]);
 const sourceDir = resolve(options["source-dir"]);
-for (const page of ["engine_demo/index.html", "grid_explorer/index.html"]) {
+for (const page of ["engine_demo/index.html", "grid_explorer/index.html", "walkabout/index.html"]) {
   if (!existsSync(join(webDir, page))) {
     throw new Error(`browser_test: ${join(webDir, page)} is missing (run scripts/build-web.sh)`);
   }
@@ -198,6 +200,7 @@ let baseUrl;
 let browser;
 let knight;
 let desktopPicture;
+let desktopWalkabout;
 
 function serve() {
   return new Promise((resolveServer) => {
@@ -216,18 +219,19 @@ function serve() {
   });
 }
 
-// Runs the desktop demo for a few frames in the X display and returns its last frame.
-function desktopFirstFrames() {
+// Runs a desktop program (the demo unless told) for a few frames in the X display and returns its
+// last frame.
+function desktopFirstFrames(program = options["desktop-demo"], args = ["--frames", "3"]) {
   if (!process.env.DISPLAY) {
-    throw new Error("browser_test: no DISPLAY for the desktop demo (run under xvfb-run)");
+    throw new Error("browser_test: no DISPLAY for the desktop programs (run under xvfb-run)");
   }
-  const shot = join(work, "desktop.png");
+  const shot = join(work, `desktop-${desktopRuns++}.png`);
   // The pointer goes to the screen's far corner, outside the window, so that, as in the page
   // before its first pointer move, no cell is under it.
   const moved = spawnSync("xdotool", ["mousemove", "4000", "4000"], { stdio: "inherit" });
   if (moved.status !== 0) throw new Error("browser_test: xdotool cannot move the X pointer");
   return new Promise((resolveRun, reject) => {
-    const child = spawn(options["desktop-demo"], ["--frames", "3", "--screenshot", shot], {
+    const child = spawn(program, [...args, "--screenshot", shot], {
       cwd: sourceDir,
       stdio: ["ignore", "pipe", "pipe"],
     });
@@ -237,7 +241,7 @@ function desktopFirstFrames() {
     child.on("error", reject);
     child.on("exit", (code) => {
       clearTimeout(timer);
-      if (code !== 0) reject(new Error(`desktop engine_demo exited with ${code}: ${err}`));
+      if (code !== 0) reject(new Error(`desktop ${program} exited with ${code}: ${err}`));
       else {
         const png = readPng(shot);
         resolveRun(new Picture(png.width, png.height, png.rgba));
@@ -246,9 +250,13 @@ function desktopFirstFrames() {
   });
 }
 
+let desktopRuns = 0;
+
 before(async () => {
   knight = loadKnight();
   desktopPicture = await desktopFirstFrames();
+  desktopWalkabout = await desktopFirstFrames(options["desktop-walkabout"],
+    ["--villagers", "0", "--frames", "2"]);
   server = await serve();
   baseUrl = `http://127.0.0.1:${server.address().port}`;
   browser = await puppeteer.launch({
@@ -462,6 +470,149 @@ test("the example game walks the knight to a clicked cell and ends on Q", async 
   await page.keyboard.press("KeyQ");
   await page.waitForFunction(() => durmalt.state === "exited", { timeout: kDeadlineMs });
   assert.equal(await page.evaluate(() => durmalt.exitStatus), 0);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// ---- walkabout ----
+
+// The camera keeps the knight at the canvas's centre (once it has caught up with him): his foot
+// point at (400, 300), his figure (132 px frames at 0.75, the foot 78 px below their top) within
+// this box round it.
+const kCentre = { x: 400, y: 300 };
+const figureBox = (foot) => ({ x: foot.x - 60, y: foot.y - 70, w: 120, h: 120 });
+const inside = (box, x, y) => x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h;
+const near = (a, b, tolerance) => [0, 1, 2].every((c) => Math.abs(a[c] - b[c]) <= tolerance);
+
+// Of the pixels of `after` outside the boxes `skip`, the share showing what `before` showed
+// (dx, dy) pixels away (within `tolerance`), counting only those whose place in `before` is on
+// the canvas: after(x, y) against before(x + dx, y + dy).
+function shiftedShare(before, after, dx, dy, skip = [], tolerance = 8) {
+  let compared = 0;
+  let same = 0;
+  for (let y = 0; y < after.height; ++y) {
+    for (let x = 0; x < after.width; ++x) {
+      const bx = x + dx;
+      const by = y + dy;
+      if (bx < 0 || by < 0 || bx >= before.width || by >= before.height) continue;
+      if (skip.some((b) => inside(b, x, y))) continue;
+      ++compared;
+      if (near(after.at(x, y), before.at(bx, by), tolerance)) ++same;
+    }
+  }
+  return same / compared;
+}
+
+// How many pixels of `box` in `a` differ (by more than 8) from those of the box moved by (dx, dy)
+// in `b`.
+function differing(a, box, b, dx = 0, dy = 0) {
+  let n = 0;
+  for (let y = box.y; y < box.y + box.h; ++y) {
+    for (let x = box.x; x < box.x + box.w; ++x) {
+      if (!near(a.at(x, y), b.at(x + dx, y + dy), 8)) ++n;
+    }
+  }
+  return n;
+}
+
+// Of the points of `area` in `before`, the share that `after` shows `scale` times as far from
+// `pointer`: after(pointer + (x - pointer) * scale) against before(x), within 24 (the scaled
+// tiles are sampled anew).
+function scaledShare(before, after, pointer, scale, area) {
+  let compared = 0;
+  let same = 0;
+  for (let y = area.y; y < area.y + area.h; y += 2) {
+    for (let x = area.x; x < area.x + area.w; x += 2) {
+      const ax = Math.round(pointer.x + (x - pointer.x) * scale);
+      const ay = Math.round(pointer.y + (y - pointer.y) * scale);
+      if (ax < 0 || ay < 0 || ax >= after.width || ay >= after.height) continue;
+      ++compared;
+      if (near(after.at(ax, ay), before.at(x, y), 24)) ++same;
+    }
+  }
+  return same / compared;
+}
+
+// Whether a page's output has the line `line`.
+const said = (page, line) => page.evaluate((l) => durmalt.output.includes(l), line);
+
+async function waitForLine(page, line) {
+  await page.waitForFunction((l) => durmalt.output.includes(l), { timeout: kDeadlineMs }, line);
+}
+
+test("walkabout draws its map as on the desktop, walks the knight to a click and zooms", async () => {
+  const { page, problems } = await openProgram("walkabout", ["--villagers", "0"]);
+  const knightBox = figureBox(kCentre);
+  // Its first picture is the desktop walkabout's at the same size, but for the knight, whose
+  // idle animation shows another frame.
+  assert.equal(desktopWalkabout.width, 800);
+  assert.equal(desktopWalkabout.height, 600);
+  const first = await waitForPicture(page, "the map as the desktop draws it", (p) =>
+    p.width === 800 && p.height === 600 && shiftedShare(desktopWalkabout, p, 0, 0, [knightBox]) >= 0.99);
+  assert.ok(shiftedShare(desktopWalkabout, first, 0, 10, [knightBox]) < 0.5,
+    "the map's picture is too plain to tell a shift");
+  assert.ok(differing(first, knightBox, first, 0, 130) > 300, "no knight at the canvas's centre");
+
+  // A click on cell (14, 12), 3 cells along x from his start (11, 12): 96 px right and 48 px down
+  // (cells of 64 x 32 px). He walks there, and the camera follows him: once he has arrived the
+  // map has moved by as much, and he stands at the centre again, on the click's cell.
+  const offset = { x: 96, y: 48 };
+  await page.mouse.click(kCentre.x + offset.x, kCentre.y + offset.y);
+  await waitForLine(page, "walk 14 12");
+  const oldPlace = figureBox({ x: kCentre.x - offset.x, y: kCentre.y - offset.y });
+  const arrived = await waitForPicture(page, "the map moved by the walk, the knight at the centre", (p) =>
+    shiftedShare(first, p, offset.x, offset.y, [knightBox, oldPlace]) >= 0.99);
+  assert.ok(await said(page, "arrived 14 12"), "no arrival on (14, 12)");
+  assert.ok(differing(arrived, oldPlace, first, offset.x, offset.y) > 300,
+    "the knight's old place still shows him");
+  assert.ok(differing(arrived, knightBox, first, offset.x, offset.y) > 300,
+    "the knight does not stand on the clicked cell");
+
+  // The wheel turned up a notch with the pointer at (220, 180): the map grows 1.25 times about
+  // the pointer, the point under it staying put.
+  const pointer = { x: 220, y: 180 };
+  const area = { x: 100, y: 60, w: 240, h: 220 };
+  await page.mouse.move(pointer.x, pointer.y);
+  await page.mouse.wheel({ deltaY: -100 });
+  await waitForLine(page, "zoom 1.25");
+  const zoomed = await waitForPicture(page, "the map 1.25 times larger about the pointer", (p) =>
+    scaledShare(arrived, p, pointer, 1.25, area) >= 0.9);
+  const unscaled = scaledShare(arrived, zoomed, pointer, 1, area);
+  const shrunk = scaledShare(arrived, zoomed, pointer, 0.8, area);
+  console.log(`walkabout zoom: ${scaledShare(arrived, zoomed, pointer, 1.25, area).toFixed(3)} of ` +
+    `the points match at 1.25, ${unscaled.toFixed(3)} at 1, ${shrunk.toFixed(3)} at 0.8`);
+  assert.ok(unscaled < 0.6 && shrunk < 0.6, "the picture did not change scale");
+
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("walkabout's villagers wander, and stand still while the game is paused", async () => {
+  const { page, problems } = await openProgram("walkabout");
+  const knightBox = figureBox(kCentre);
+  await waitForPicture(page, "the map", (p) => differing(p, knightBox, p, 0, 130) > 300);
+  // A villager walking: two pictures a poll apart differ outside the knight's box.
+  let last = await readCanvas(page);
+  await waitForPicture(page, "a villager walking", (p) => {
+    const moving = shiftedShare(last, p, 0, 0, [knightBox], 0) < 1;
+    last = p;
+    return moving;
+  });
+  await page.keyboard.press("KeyP");
+  await waitForLine(page, "paused");
+  // Nothing moves for two seconds, the knight's idle animation included.
+  const paused = await readCanvas(page);
+  const until = Date.now() + 2000;
+  while (Date.now() < until) {
+    const p = await readCanvas(page);
+    assert.equal(differing(p, { x: 0, y: 0, w: 800, h: 600 }, paused), 0,
+      `the picture changed while paused (${p.save("paused_changed")})`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  await page.keyboard.press("KeyP");
+  await waitForLine(page, "resumed");
+  await waitForPicture(page, "the villagers walking on", (p) =>
+    shiftedShare(paused, p, 0, 0, [knightBox], 0) < 1);
   assert.deepEqual(problems, []);
   await page.close();
 });
