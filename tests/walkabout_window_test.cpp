@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -518,6 +519,59 @@ TEST_F(WalkaboutWindow, VillagersWanderTheSameWayOnEveryRun) {
   }
   EXPECT_GE(in_view, 2) << "the test sees too few villagers";
   EXPECT_GE(moved, 2) << "the villagers did not wander";
+}
+
+// A villager holds its cell: the knight sent onto it (the map's first villager, resting on
+// (15, 9) as the game starts) walks up to it and stops beside it, and says so.
+TEST_F(WalkaboutWindow, AVillagersCellIsWalkedUpTo) {
+  std::string out;
+  run({"--villagers", "1", "--click", "15,9"}, 200, &out);
+  const std::string first = "occupied 15 9\nwalk ";
+  ASSERT_EQ(out.substr(0, first.size()), first) << out;
+  int x = 0;
+  int y = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + first.size(), "%d %d", &x, &y), 2) << out;
+  EXPECT_EQ(out, first + std::to_string(x) + " " + std::to_string(y) + "\narrived " +
+                     std::to_string(x) + " " + std::to_string(y) + "\n");
+  EXPECT_TRUE(std::max(std::abs(x - 15), std::abs(y - 9)) == 1)
+      << "stopped on (" << x << ", " << y << "), not beside (15, 9)";
+}
+
+// P stops the game's time: while paused nothing in the window moves, the villagers and the
+// knight's idle animation included; P again, and the villagers walk on.
+TEST_F(WalkaboutWindow, PauseStopsTheVillagers) {
+  DURMALT_TEST_NEEDS(durmalt::testing::has_program("xdotool"), "needs xdotool");
+  durmalt::testing::ChildProcess program(kProgram, {"--villagers", "3"}, kSourceDir);
+  const std::string window = shown_window();
+  ASSERT_FALSE(window.empty()) << "the window did not appear";
+  const auto xdo = [&](const std::string& what) {
+    EXPECT_EQ(x_client("xdotool " + what).first, 0) << what;
+  };
+  const auto differ = [](const Picture& a, const Picture& b) { return differ_outside(a, b, {}); };
+  // A villager walking: two pictures a poll apart differ.
+  std::optional<Picture> last = grab(window);
+  ASSERT_TRUE(last);
+  ASSERT_TRUE(wait_for_picture(program, window, "a villager walking", [&](const Picture& p) {
+    const bool moving = differ(*last, p) > 0;
+    last = p;
+    return moving;
+  }));
+  xdo("key --window " + window + " p");
+  ASSERT_TRUE(wait_for_line(program, "paused"));
+  const std::optional<Picture> paused = grab(window);
+  ASSERT_TRUE(paused);
+  for (int i = 0; i < 10; ++i) {
+    std::this_thread::sleep_for(150ms);
+    const std::optional<Picture> p = grab(window);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(differ(*paused, *p), 0) << "the picture changed while paused";
+  }
+  xdo("key --window " + window + " p");
+  ASSERT_TRUE(wait_for_line(program, "resumed"));
+  EXPECT_TRUE(wait_for_picture(program, window, "the villagers walking on",
+                               [&](const Picture& p) { return differ(*paused, p) > 0; }));
+  xdo("key --window " + window + " Escape");
+  EXPECT_EQ(program.wait_exit(20s), 0) << program.err_text();
 }
 
 TEST_F(WalkaboutWindow, MapsItCannotUseGiveOneLineAndStatusOne) {
