@@ -211,9 +211,9 @@ void Game::click(durmalt::ScreenPos pixel) {
 }
 
 void Game::walk_to(durmalt::CellPos cell) {
-  // From where he stands, without stepping back to a cell's centre; a cell he cannot reach (a
-  // wall, walled off, off the map) sends him to the reachable cell nearest to it.
-  // Round the villagers; a villager's cell is walked up to.
+  // From where he stands, without stepping back to a cell's centre, round the villagers; a cell
+  // he cannot reach (a wall, walled off, off the map) or a villager's cell sends him to the
+  // reachable cell nearest to it.
   const std::vector<durmalt::CellPos> crowd = villagers_.held_cells();
   const std::optional<durmalt::CellPos> to = knight_.walk_to(cell, world_->grid, crowd);
   if (!to || *to != cell) {
