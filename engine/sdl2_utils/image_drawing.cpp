@@ -212,13 +212,15 @@ std::pair<int, int> PixelCanvas::image_size(ImageId image) const {
 void PixelCanvas::draw_image_rect(ImageId image, const Rect& source, const RectF& dest,
                                   ImageFlip flip, double opacity) {
   if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return;
-  draw_pixels(images_[static_cast<std::size_t>(image)], source, target_, dest, flip, opacity);
+  draw_pixels(images_[static_cast<std::size_t>(image)], source, target_, dest, flip, opacity,
+              Color{255, 255, 255, 255}, sampling_);
 }
 
 void PixelCanvas::draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest,
                                          ImageFlip flip, double opacity, Color tint) {
   if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return;
-  draw_pixels(images_[static_cast<std::size_t>(image)], source, target_, dest, flip, opacity, tint);
+  draw_pixels(images_[static_cast<std::size_t>(image)], source, target_, dest, flip, opacity, tint,
+              sampling_);
 }
 
 bool PixelCanvas::read_image(ImageId image, PixelBuffer& out) const {
@@ -404,7 +406,9 @@ void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& sou
   // take them as fractions of the texture's size).
   // The texture has a transparent border of one pixel: SDL takes no coordinate outside the
   // texture, and a mirrored edge is moved back a little past the image's border.
-  const QuadCorners tex = texture_corners(source, dest, flip, kEdgeShift);
+  const bool linear = sampling_ == Sampling::linear;
+  const QuadCorners tex = linear ? linear_texture_corners(source, dest, flip, kEdgeShift)
+                                 : texture_corners(source, dest, flip, kEdgeShift);
   const auto x0 = static_cast<float>(dest.x) + kEdgeShift;
   const auto y0 = static_cast<float>(dest.y) + kEdgeShift;
   const float x[4] = {x0, x0 + static_cast<float>(dest.w), x0 + static_cast<float>(dest.w), x0};
@@ -414,6 +418,14 @@ void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& sou
     quad[i] = SDL_Vertex{SDL_FPoint{x[i], y[i]}, vertex_colour,
                          SDL_FPoint{(tex.u[i] + 1.0f) / static_cast<float>(e.width + 2),
                                     (tex.v[i] + 1.0f) / static_cast<float>(e.height + 2)}};
+  }
+  // A texture keeps the scale mode it was last drawn with. SDL reads it when its queued draws
+  // are carried out, so those queued with the old mode go first.
+  const SDL_ScaleMode mode = linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+  SDL_ScaleMode had = SDL_ScaleModeNearest;
+  if (SDL_GetTextureScaleMode(e.texture.get(), &had) == 0 && had != mode) {
+    SDL_RenderFlush(renderer);
+    SDL_SetTextureScaleMode(e.texture.get(), mode);
   }
   static const int kTriangles[6] = {0, 1, 2, 0, 2, 3};
   SDL_RenderGeometry(renderer, e.texture.get(), quad, 4, kTriangles, 6);

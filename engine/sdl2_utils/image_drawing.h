@@ -72,6 +72,8 @@ class DURMALT_SDL2_API PixelCanvas final : public ImageCanvas {
   bool read_image(ImageId image, PixelBuffer& out) const override;
   ImageId image_from_pixels(const PixelBuffer& pixels, ImageId reuse) override;
   std::pair<int, int> canvas_size() const override { return {target_.width, target_.height}; }
+  void set_sampling(Sampling sampling) override { sampling_ = sampling; }
+  Sampling sampling() const override { return sampling_; }
 
   /// What has been drawn.
   const PixelBuffer& pixels() const { return target_; }
@@ -83,6 +85,7 @@ class DURMALT_SDL2_API PixelCanvas final : public ImageCanvas {
   std::vector<PixelBuffer> images_;
   std::vector<ImageId> made_;  ///< the images image_from_pixels made
   std::map<std::pair<std::string, std::optional<std::uint32_t>>, ImageId> loaded_;
+  Sampling sampling_ = Sampling::nearest;
 };
 
 /// The images of ImageCanvas for a window's SDL renderer, each as a texture (with a transparent
@@ -100,6 +103,10 @@ class DURMALT_SDL2_API RendererImages {
   /// centre falls exactly on an edge).
   void draw(SDL_Renderer* renderer, ImageId image, const Rect& source, const RectF& dest,
             ImageFlip flip, double opacity, Color tint = Color{255, 255, 255, 255});
+  /// How draw samples from now on (see ImageCanvas::set_sampling): the texture's scale mode.
+  void set_sampling(Sampling sampling) { sampling_ = sampling; }
+  /// What set_sampling chose.
+  Sampling sampling() const { return sampling_; }
   /// Decodes a loaded image's file again (see ImageCanvas::read_image).
   bool read(ImageId image, PixelBuffer& out) const;
   /// An image of `pixels` for `renderer` (see ImageCanvas::image_from_pixels).
@@ -138,8 +145,9 @@ class DURMALT_SDL2_API RendererImages {
   const Entry* target_entry(ImageId target) const;
 
   std::vector<Entry> images_;
-  std::vector<std::uint8_t> straight_;   ///< from_pixels's straight pixels, kept for the next
-  ImageId drawing_into_ = -1;            ///< the target being drawn into, or -1
+  std::vector<std::uint8_t> straight_;  ///< from_pixels's straight pixels, kept for the next
+  ImageId drawing_into_ = -1;           ///< the target being drawn into, or -1
+  Sampling sampling_ = Sampling::nearest;
   SDL_Texture* outer_target_ = nullptr;  ///< the renderer's target before drawing_into_ was set
   std::map<std::pair<std::string, std::optional<std::uint32_t>>, ImageId> loaded_;
 };
