@@ -386,7 +386,7 @@ void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& sou
                           const RectF& dest, ImageFlip flip, double opacity, Color tint) {
   if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return;
   if (image == drawing_into_) return;  // a texture cannot be drawn into itself
-  const Entry& e = images_[static_cast<std::size_t>(image)];
+  Entry& e = images_[static_cast<std::size_t>(image)];
   if (source.w <= 0 || source.h <= 0 || source.x < 0 || source.y < 0 ||
       source.x > e.width - source.w || source.y > e.height - source.h) {
     return;
@@ -421,11 +421,10 @@ void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& sou
   }
   // A texture keeps the scale mode it was last drawn with. SDL reads it when its queued draws
   // are carried out, so those queued with the old mode go first.
-  const SDL_ScaleMode mode = linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
-  SDL_ScaleMode had = SDL_ScaleModeNearest;
-  if (SDL_GetTextureScaleMode(e.texture.get(), &had) == 0 && had != mode) {
+  if (e.linear != linear) {
     SDL_RenderFlush(renderer);
-    SDL_SetTextureScaleMode(e.texture.get(), mode);
+    SDL_SetTextureScaleMode(e.texture.get(), linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    e.linear = linear;
   }
   static const int kTriangles[6] = {0, 1, 2, 0, 2, 3};
   SDL_RenderGeometry(renderer, e.texture.get(), quad, 4, kTriangles, 6);

@@ -138,6 +138,7 @@ class DURMALT_SDL2_API RendererImages {
     int height = 0;
     bool target = false;  ///< a target image: drawn into, its colours premultiplied
     bool made = false;    ///< made by from_pixels
+    bool linear = false;  ///< its texture's scale mode is linear
     std::string path;     ///< a loaded image: its file and key colour
     std::optional<Color> trans;
   };
