@@ -445,6 +445,41 @@ TEST(PngWriter, WrongRowCountsAndUnwritablePathsAreErrorsNamingTheFile) {
                path + ": cannot write an empty picture");
 }
 
+TEST(PixelCanvas, TargetsHoldWhatIsDrawnIntoThemAndGoOntoTheCanvasAsIfDrawnDirectly) {
+  TempFolder dir;
+  durmalt::write_png(letter_picture(), dir.file("pic.png"));
+  durmalt::PixelCanvas canvas(8, 8);
+  const durmalt::ImageId id = canvas.load_image_file(dir.file("pic.png"), std::nullopt);
+  const durmalt::ImageId target = canvas.create_target(9, 9);
+  ASSERT_GE(target, 0);
+  EXPECT_EQ(canvas.image_size(target), std::make_pair(9, 9));
+  const auto untouched = [&] {
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) ASSERT_EQ(canvas.pixels().at(x, y), kTransparent) << x << y;
+    }
+  };
+  for (const DrawCase& c : draw_cases()) {
+    canvas.clear();
+    durmalt::testing::run_case_through_target(c, canvas, id, target, 1, untouched);
+    expect_case(
+        c, [&](int x, int y) { return canvas.pixels().at(x, y); }, kTransparent, 1);
+  }
+  // Read back as blending left it; not an image to read as a loaded one; gone once freed.
+  PixelBuffer held;
+  ASSERT_TRUE(canvas.read_target(target, held));
+  EXPECT_EQ(held.width, 9);
+  PixelBuffer unread;
+  EXPECT_FALSE(canvas.read_image(target, unread));
+  canvas.free_target(target);
+  EXPECT_FALSE(canvas.read_target(target, held));
+  EXPECT_EQ(canvas.image_size(target), std::make_pair(0, 0));
+  canvas.clear();
+  canvas.draw_into(target);  // not a target any more: draws land on the canvas
+  canvas.draw_image_rect(id, {0, 0, 1, 1}, {0, 0, 1, 1}, {}, 1);
+  EXPECT_EQ(canvas.pixels().at(0, 0), durmalt::testing::letter_color('a'));
+  EXPECT_EQ(canvas.create_target(0, 4), -1);
+}
+
 TEST(PixelCanvas, LoadsAPngKeysOutItsTransColourAndWritesWhatWasDrawn) {
   TempFolder dir;
   PixelBuffer picture = letter_picture();

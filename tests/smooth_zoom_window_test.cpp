@@ -375,7 +375,24 @@ TEST_F(SmoothZoomWindowTest, SmoothlyZoomedGroundShowsNoSeamOnEveryCanvas) {
           const PixelBuffer shown = fake.canvas;
           return [shown](int x, int y) { return shown.at(x, y); };
         },
-        map, "software");
+        map, "software (the tests' fake)");
+  }
+  {
+    durmalt::PixelCanvas pixels(200, 150);
+    PixelBuffer magenta(1, 1);
+    magenta.set(0, 0, kMagenta);
+    const ImageId under = pixels.image_from_pixels(magenta, -1);
+    expect_smooth_ground(
+        pixels,
+        [&] {
+          pixels.clear();
+          pixels.draw_image_rect(under, Rect{0, 0, 1, 1}, RectF{0, 0, 200, 150}, {}, 1.0);
+        },
+        [&]() -> WindowPixels {
+          const PixelBuffer shown = pixels.pixels();
+          return [shown](int x, int y) { return shown.at(x, y); };
+        },
+        map, "software canvas");
   }
   {
     durmalt::SDL2Wrapper sdl(sdl2_test::kFont);

@@ -211,20 +211,50 @@ std::pair<int, int> PixelCanvas::image_size(ImageId image) const {
 
 void PixelCanvas::draw_image_rect(ImageId image, const Rect& source, const RectF& dest,
                                   ImageFlip flip, double opacity) {
-  if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return;
-  draw_pixels(images_[static_cast<std::size_t>(image)], source, target_, dest, flip, opacity,
-              Color{255, 255, 255, 255}, sampling_);
+  draw_tinted_image_rect(image, source, dest, flip, opacity, Color{255, 255, 255, 255});
 }
 
 void PixelCanvas::draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest,
                                          ImageFlip flip, double opacity, Color tint) {
   if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return;
-  draw_pixels(images_[static_cast<std::size_t>(image)], source, target_, dest, flip, opacity, tint,
-              sampling_);
+  if (image == drawing_into_) return;  // an image is not drawn into itself
+  draw_pixels(images_[static_cast<std::size_t>(image)], source, drawn_into(), dest, flip, opacity,
+              tint, sampling_);
+}
+
+ImageId PixelCanvas::create_target(int width, int height) {
+  if (width <= 0 || height <= 0 || width > kLargestImageSide || height > kLargestImageSide) {
+    return -1;
+  }
+  images_.emplace_back(width, height);
+  targets_.push_back(static_cast<ImageId>(images_.size() - 1));
+  return targets_.back();
+}
+
+void PixelCanvas::draw_into(ImageId target) { drawing_into_ = is_target(target) ? target : -1; }
+
+void PixelCanvas::clear_target(ImageId target) {
+  if (!is_target(target)) return;
+  PixelBuffer& p = images_[static_cast<std::size_t>(target)];
+  std::fill(p.rgba.begin(), p.rgba.end(), std::uint8_t{0});
+}
+
+void PixelCanvas::free_target(ImageId target) {
+  if (!is_target(target)) return;
+  if (drawing_into_ == target) drawing_into_ = -1;
+  images_[static_cast<std::size_t>(target)] = PixelBuffer();
+  targets_.erase(std::find(targets_.begin(), targets_.end(), target));
+}
+
+bool PixelCanvas::read_target(ImageId target, PixelBuffer& out) {
+  if (!is_target(target)) return false;
+  out = images_[static_cast<std::size_t>(target)];
+  return true;
 }
 
 bool PixelCanvas::read_image(ImageId image, PixelBuffer& out) const {
   if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return false;
+  if (is_target(image)) return false;
   if (std::find(made_.begin(), made_.end(), image) != made_.end()) return false;
   out = images_[static_cast<std::size_t>(image)];
   return true;

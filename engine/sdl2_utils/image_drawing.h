@@ -57,7 +57,8 @@ class DURMALT_SDL2_API PngWriter {
 };
 
 /// An ImageCanvas that is an image in memory of a fixed size, drawn into in software by
-/// draw_pixels. Needs no display and no SDL_Init: SDL2_image only decodes and encodes files.
+/// draw_pixels, with target images in memory too (a scene's smooth zoom draws through one).
+/// Needs no display and no SDL_Init: SDL2_image only decodes and encodes files.
 class DURMALT_SDL2_API PixelCanvas final : public ImageCanvas {
  public:
   /// A transparent canvas of width x height pixels (0 x 0 when either is not positive).
@@ -74,6 +75,12 @@ class DURMALT_SDL2_API PixelCanvas final : public ImageCanvas {
   std::pair<int, int> canvas_size() const override { return {target_.width, target_.height}; }
   void set_sampling(Sampling sampling) override { sampling_ = sampling; }
   Sampling sampling() const override { return sampling_; }
+  /// A transparent image in memory; -1 for a side that is not positive or beyond 16384.
+  ImageId create_target(int width, int height) override;
+  void draw_into(ImageId target) override;
+  void clear_target(ImageId target) override;
+  void free_target(ImageId target) override;
+  bool read_target(ImageId target, PixelBuffer& out) override;
 
   /// What has been drawn.
   const PixelBuffer& pixels() const { return target_; }
@@ -83,9 +90,19 @@ class DURMALT_SDL2_API PixelCanvas final : public ImageCanvas {
  private:
   PixelBuffer target_;
   std::vector<PixelBuffer> images_;
-  std::vector<ImageId> made_;  ///< the images image_from_pixels made
+  std::vector<ImageId> made_;     ///< the images image_from_pixels made
+  std::vector<ImageId> targets_;  ///< the live targets
+  ImageId drawing_into_ = -1;     ///< the target drawn into, or -1 for the canvas
   std::map<std::pair<std::string, std::optional<std::uint32_t>>, ImageId> loaded_;
   Sampling sampling_ = Sampling::nearest;
+
+  bool is_target(ImageId image) const {
+    return std::find(targets_.begin(), targets_.end(), image) != targets_.end();
+  }
+  /// What draws land in now.
+  PixelBuffer& drawn_into() {
+    return drawing_into_ >= 0 ? images_[static_cast<std::size_t>(drawing_into_)] : target_;
+  }
 };
 
 /// The images of ImageCanvas for a window's SDL renderer, each as a texture (with a transparent
