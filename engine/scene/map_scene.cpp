@@ -280,19 +280,21 @@ bool MapScene::draw_zoomed(const MapView& view, std::span<const Character> chara
   // The view at scale 1 is the picture whose pixel (0, 0) has the view's origin at its top-left
   // corner; canvas pixel p shows its point (p - origin_pixel) / scale. The target holds the part
   // of it under the canvas and a pixel more on every side, which the filter reads at the
-  // canvas's edges: what lies beyond the target then never shows.
+  // canvas's edges: what lies beyond the target then never shows. Its size depends on the
+  // canvas and the scale only, so that a scrolling view keeps its caches (drawn into it, the
+  // size of the canvas they see).
   const double s = view.scale;
   const double left = std::floor(-view.origin_pixel.x / s) - 1;
   const double top = std::floor(-view.origin_pixel.y / s) - 1;
-  const double right = std::ceil((cw - view.origin_pixel.x) / s) + 1;
-  const double bottom = std::ceil((ch - view.origin_pixel.y) / s) + 1;
+  const double width = std::ceil(cw / s) + 3;
+  const double height = std::ceil(ch / s) + 3;
   constexpr double kLargest = 16384;
-  if (!(right - left <= kLargest && bottom - top <= kLargest) ||
+  if (!(width <= kLargest && height <= kLargest) ||
       !(std::abs(left) < 1e9 && std::abs(top) < 1e9)) {
     return false;
   }
-  const int tw = static_cast<int>(right - left);
-  const int th = static_cast<int>(bottom - top);
+  const int tw = static_cast<int>(width);
+  const int th = static_cast<int>(height);
   // The target is made again when the view no longer fits or leaves most of it unused (a zoom
   // gone up a lot), not while the view moves or zooms a step.
   auto& [kept_w, kept_h] = zoom_size_;
