@@ -1,7 +1,8 @@
 // Linear sampling and the smooth zoom on every canvas: the software driver, the software
 // canvas, the SDL2 and OpenGL windows and the OpenGL offscreen canvas draw a sharp black/white
 // edge scaled, read back and held to the software sampler; a map of opaque ground tiles zoomed
-// smoothly through a scene shows no seam and no colour from beside its tiles in the tileset.
+// smoothly through a scene shows no seam and no colour from beside its tiles in the tileset, and
+// the same picture (within a few levels) on the software canvases and both windows.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -289,19 +290,26 @@ fs::path write_ground_map(const fs::path& dir) {
   return map;
 }
 
+/// The zooms the ground map is drawn at.
+constexpr double kGroundZooms[] = {1.0, 1.5, 2.0, 3.0};
+
 /// Draws the ground map through a scene at several zooms, with and without smooth zoom, on
 /// `canvas` (cleared to magenta by `clear`), and checks the pixels over its inner cells: sharp,
 /// only red and green; smooth, only blends of red and green (no seam of the magenta below, no
 /// blue from the tileset image) with some of them between the two; at zoom 1 the same picture
-/// either way. Picking answers the same cell either way.
-void expect_smooth_ground(ImageCanvas& canvas, const std::function<void()>& clear,
-                          const std::function<WindowPixels()>& read, const fs::path& map_file,
-                          const std::string& name) {
+/// either way. Picking answers the same cell either way. Returns the smooth pictures, zoom by
+/// zoom, for comparing the canvases.
+std::vector<std::vector<Color>> expect_smooth_ground(ImageCanvas& canvas,
+                                                     const std::function<void()>& clear,
+                                                     const std::function<WindowPixels()>& read,
+                                                     const fs::path& map_file,
+                                                     const std::string& name) {
   using namespace durmalt::tiled;
   const TiledMap map = load_tiled_map(map_file);
   MapScene scene(map, canvas, {.layers = {.cache_layers = true}});
   const auto [cw, ch] = canvas.canvas_size();
-  for (const double zoom : {1.0, 1.5, 2.0, 3.0}) {
+  std::vector<std::vector<Color>> pictures;
+  for (const double zoom : kGroundZooms) {
     Camera camera(map_bounds(map), cw, ch);
     camera.set_zoom(zoom);
     camera.scroll(0.4, 0.3);  // not on the picture's centre
@@ -312,6 +320,7 @@ void expect_smooth_ground(ImageCanvas& canvas, const std::function<void()>& clea
       clear();
       scene.draw(camera.view(), {});
       const WindowPixels shown = read();
+      if (smooth) pictures.emplace_back();
       int inner = 0;
       int between = 0;
       int off_line = 0;
@@ -319,9 +328,10 @@ void expect_smooth_ground(ImageCanvas& canvas, const std::function<void()>& clea
         for (int x = 0; x < cw; ++x) {
           const CellPos cell = scene.cell_at(camera.to_map({x, y}));
           const Color c = shown(x, y);
+          if (smooth) pictures.back().push_back(c);
           if (zoom == 1) {
             if (smooth) {
-              ASSERT_EQ(c, sharp[static_cast<std::size_t>(y * cw + x)]) << what << " " << x;
+              EXPECT_EQ(c, sharp[static_cast<std::size_t>(y * cw + x)]) << what << " " << x;
             } else {
               sharp.push_back(c);
             }
@@ -355,56 +365,80 @@ void expect_smooth_ground(ImageCanvas& canvas, const std::function<void()>& clea
       EXPECT_EQ(picked.cell, (CellPos{3, 4})) << what;
     }
   }
+  return pictures;
 }
 
 TEST_F(SmoothZoomWindowTest, SmoothlyZoomedGroundShowsNoSeamOnEveryCanvas) {
   const fs::path map = write_ground_map(scratch);
+  constexpr int kW = 800;  // the windows' size
+  constexpr int kH = 600;
+  std::vector<std::pair<std::string, std::vector<std::vector<Color>>>> pictures;
   {
     durmalt::testing::FakeBackend fake;
-    fake.canvas = PixelBuffer(200, 150);
+    fake.canvas = PixelBuffer(kW, kH);
     const std::string ground = (scratch / "ground.png").string();
     fake.image_files[ground] = decoded(ground);
-    expect_smooth_ground(
-        fake,
-        [&] {
-          for (int y = 0; y < fake.canvas.height; ++y) {
-            for (int x = 0; x < fake.canvas.width; ++x) fake.canvas.set(x, y, kMagenta);
-          }
-        },
-        [&]() -> WindowPixels {
-          const PixelBuffer shown = fake.canvas;
-          return [shown](int x, int y) { return shown.at(x, y); };
-        },
-        map, "software (the tests' fake)");
+    const std::string name = "software (the tests' fake)";
+    pictures.emplace_back(name, expect_smooth_ground(
+                                    fake,
+                                    [&] {
+                                      for (int y = 0; y < kH; ++y) {
+                                        for (int x = 0; x < kW; ++x)
+                                          fake.canvas.set(x, y, kMagenta);
+                                      }
+                                    },
+                                    [&]() -> WindowPixels {
+                                      const PixelBuffer shown = fake.canvas;
+                                      return [shown](int x, int y) { return shown.at(x, y); };
+                                    },
+                                    map, name));
   }
   {
-    durmalt::PixelCanvas pixels(200, 150);
+    durmalt::PixelCanvas pixels(kW, kH);
     PixelBuffer magenta(1, 1);
     magenta.set(0, 0, kMagenta);
     const ImageId under = pixels.image_from_pixels(magenta, -1);
-    expect_smooth_ground(
-        pixels,
-        [&] {
-          pixels.clear();
-          pixels.draw_image_rect(under, Rect{0, 0, 1, 1}, RectF{0, 0, 200, 150}, {}, 1.0);
-        },
-        [&]() -> WindowPixels {
-          const PixelBuffer shown = pixels.pixels();
-          return [shown](int x, int y) { return shown.at(x, y); };
-        },
-        map, "software canvas");
+    pictures.emplace_back(
+        "software canvas",
+        expect_smooth_ground(
+            pixels,
+            [&] {
+              pixels.clear();
+              pixels.draw_image_rect(under, Rect{0, 0, 1, 1}, RectF{0, 0, kW, kH}, {}, 1.0);
+            },
+            [&]() -> WindowPixels {
+              const PixelBuffer shown = pixels.pixels();
+              return [shown](int x, int y) { return shown.at(x, y); };
+            },
+            map, "software canvas"));
   }
   {
     durmalt::SDL2Wrapper sdl(sdl2_test::kFont);
-    expect_smooth_ground(
-        sdl, [&] { sdl.clear_screen(kMagenta); },
-        [&] { return durmalt::testing::read_window(sdl); }, map, "SDL2 window");
+    pictures.emplace_back(
+        "SDL2 window", expect_smooth_ground(
+                           sdl, [&] { sdl.clear_screen(kMagenta); },
+                           [&] { return durmalt::testing::read_window(sdl); }, map, "SDL2 window"));
   }
   {
     durmalt::OpenGLWrapper gl;
-    expect_smooth_ground(
-        gl, [&] { gl.clear_screen(kMagenta); }, [&] { return durmalt::testing::read_window(gl); },
-        map, "OpenGL window");
+    pictures.emplace_back("OpenGL window", expect_smooth_ground(
+                                               gl, [&] { gl.clear_screen(kMagenta); },
+                                               [&] { return durmalt::testing::read_window(gl); },
+                                               map, "OpenGL window"));
+  }
+  // The canvases agree on the smooth pictures, also along the map's outline over the magenta.
+  const auto& [reference_name, reference] = pictures.front();
+  for (std::size_t row = 1; row < pictures.size(); ++row) {
+    const auto& [name, zooms] = pictures[row];
+    ASSERT_EQ(zooms.size(), reference.size()) << name;
+    for (std::size_t z = 0; z < zooms.size(); ++z) {
+      ASSERT_EQ(zooms[z].size(), reference[z].size()) << name;
+      int most = 0;
+      for (std::size_t i = 0; i < zooms[z].size(); ++i) {
+        most = std::max(most, rgb_difference(zooms[z][i], reference[z][i]));
+      }
+      EXPECT_LE(most, 3) << name << " against " << reference_name << ", zoom " << kGroundZooms[z];
+    }
   }
 }
 
