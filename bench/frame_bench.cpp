@@ -165,10 +165,9 @@ void give_knight_looks(durmalt::Character& knight, durmalt::ImageCanvas& canvas)
 }
 
 /// walkabout's frame in its 800 x 600 SDL2 window (clear, MapScene::draw of its map and the
-/// knight through the camera, caches on, present) against the floor frame. state.range(0): 0
-/// the knight stands idle, 1 he walks to and fro across the map with the camera following.
-void BM_WalkaboutVsFloor(benchmark::State& state) {
-  const bool walking = state.range(0) != 0;
+/// knight through the camera at `zoom`, smooth or not, caches on, present) against the floor
+/// frame: the knight idle, or `walking` to and fro across the map with the camera following.
+void walkabout_vs_floor(benchmark::State& state, bool walking, double zoom, bool smooth) {
   const walkabout::World world = walkabout::load_world(kSource + "/" + walkabout::kMapFile);
   Window window(kSdl2, 800, 600);
   tiled::SceneOptions options;
@@ -181,6 +180,8 @@ void BM_WalkaboutVsFloor(benchmark::State& state) {
   knight.speed = 3;
   tiled::Camera camera(tiled::map_bounds(world.map), 800, 600);
   camera.center_on(walkabout::map_point(world.map, knight.position));
+  camera.set_zoom(zoom);
+  camera.smooth_zoom = smooth;
   // Two far cells he walks between.
   const durmalt::CellPos ends[2] = {world.start, durmalt::CellPos{2, 21}};
   int leg = 0;
@@ -209,10 +210,27 @@ void BM_WalkaboutVsFloor(benchmark::State& state) {
   figures.report(state);
   state.counters["silhouettes"] = static_cast<double>(scene.silhouettes_drawn());
 }
+
+/// walkabout's frame at zoom 1. state.range(0): 0 the knight stands idle, 1 he walks.
+void BM_WalkaboutVsFloor(benchmark::State& state) {
+  walkabout_vs_floor(state, state.range(0) != 0, 1, false);
+}
 BENCHMARK(BM_WalkaboutVsFloor)
     ->ArgName("walking")
     ->Arg(0)
     ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+
+/// walkabout's frame at zoom 2: state.range(0) as BM_WalkaboutVsFloor's, state.range(1) 1 with
+/// smooth zoom (the view drawn at zoom 1 and scaled with linear filtering), 0 without.
+void BM_WalkaboutZoomedVsFloor(benchmark::State& state) {
+  walkabout_vs_floor(state, state.range(0) != 0, 2, state.range(1) != 0);
+}
+BENCHMARK(BM_WalkaboutZoomedVsFloor)
+    ->ArgNames({"walking", "smooth"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->UseManualTime()
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);

@@ -201,6 +201,10 @@ void BackendCore::draw_image_rect(ImageId image, const Rect& source, const RectF
 
 std::pair<int, int> BackendCore::canvas_size() const { return driver_->canvas_size(); }
 
+void BackendCore::set_sampling(Sampling sampling) { driver_->set_sampling(sampling); }
+
+Sampling BackendCore::sampling() const { return driver_->sampling(); }
+
 void BackendCore::draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest,
                                          ImageFlip flip, double opacity, Color tint) {
   driver_->draw_tinted_image_rect(image, source, dest, flip, opacity, tint);

@@ -89,6 +89,8 @@ class DURMALT_CORE_API BackendCore : public GraphicsBackend {
   void draw_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
                        double opacity) override;
   std::pair<int, int> canvas_size() const override;
+  void set_sampling(Sampling sampling) override;
+  Sampling sampling() const override;
   void draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
                               double opacity, Color tint) override;
   bool read_image(ImageId image, PixelBuffer& out) const override;

@@ -49,6 +49,12 @@ struct DURMALT_CORE_API ImageTurn {
 
 struct PixelBuffer;
 
+/// How a canvas samples a picture drawn at another size than its source (see ImageCanvas).
+enum class Sampling {
+  nearest,  ///< each pixel takes one picture pixel: sharp, exact (the default)
+  linear,   ///< each pixel takes a blend of the four picture pixels nearest to it: smooth
+};
+
 /// A handle for an image loaded into an ImageCanvas; valid for the canvas's lifetime.
 using ImageId = int;
 
@@ -64,6 +70,16 @@ using ImageId = int;
 /// top-left corner (the first one, or the second on a mirrored axis), as Tiled samples its
 /// tiles. The pixel is blended
 /// over the target with its alpha times `opacity` (clamped to 0..1).
+///
+/// With Sampling::linear (set_sampling), the same pixels are covered, and each takes the picture
+/// filtered bilinearly at the point u (along each axis, as above, counted from the mirrored edge
+/// on a mirrored axis): the two picture pixels whose centres lie either side of u, i = floor(u -
+/// 0.5) and i + 1, weighted by how near their centres are, blended as premultiplied colours. So
+/// a picture drawn unscaled on whole pixels is drawn exactly as nearest sampling draws it, and a
+/// larger one shades between its pixels. Within half a picture pixel of the source's edge the
+/// weight beyond it goes to what the canvas has there (the image's next pixel, the edge pixel
+/// again, or transparent): a caller that wants the same picture on every canvas draws from a
+/// source with a pixel to spare on every side.
 class DURMALT_CORE_API ImageCanvas {
  public:
   virtual ~ImageCanvas() = default;
@@ -82,6 +98,14 @@ class DURMALT_CORE_API ImageCanvas {
                                double opacity) = 0;
   /// (width, height) of the area drawn into, in pixels.
   virtual std::pair<int, int> canvas_size() const = 0;
+
+  /// How every draw from now on samples its picture (draw_image_rect, draw_tinted_image_rect,
+  /// copy_image_rect), until it is set again; Sampling::nearest to begin with. Linear sampling
+  /// costs a GPU canvas nothing more and a software one about four times the work of a scaled
+  /// pixel. The default (a canvas that only draws nearest) keeps nearest.
+  virtual void set_sampling(Sampling sampling) { (void)sampling; }
+  /// The sampling set_sampling chose (nearest for a canvas without linear sampling).
+  virtual Sampling sampling() const { return Sampling::nearest; }
 
   // Colour modulation, and images read back and made in memory (what a scene needs for its
   // characters' tints, its silhouettes and picking by pixels). The defaults suit a canvas that

@@ -500,6 +500,8 @@ class GlDriver final : public Driver {
   }
   /// The window's size.
   std::pair<int, int> canvas_size() const override { return window_size(); }
+  void set_sampling(Sampling sampling) override { host_.images_.set_sampling(sampling); }
+  Sampling sampling() const override { return host_.images_.sampling(); }
   ImageId create_target(int width, int height) override {
     host_.window.target();  // the textures belong to the window's context
     return host_.images_.create_target(width, height);

@@ -189,6 +189,23 @@ QuadCorners texture_corners(const Rect& source, const RectF& dest, ImageFlip fli
   return q;
 }
 
+QuadCorners linear_texture_corners(const Rect& source, const RectF& dest, ImageFlip flip,
+                                   float shift) {
+  // Unshifted corners sample each centre where the rule does; the quad moved by `shift` moves
+  // every sampled point back by shift * per texels along the picture's axis, forwards in the
+  // source on a mirrored one: the corners are moved the other way to undo it.
+  QuadCorners q = texture_corners(source, dest, flip, 0.0f);
+  const int pw = flip.diagonal ? source.h : source.w;
+  const int ph = flip.diagonal ? source.w : source.h;
+  const double du = shift * pw / dest.w * (flip.horizontal ? -1.0 : 1.0);
+  const double dv = shift * ph / dest.h * (flip.vertical ? -1.0 : 1.0);
+  for (int i = 0; i < 4; ++i) {
+    q.u[i] += static_cast<float>(flip.diagonal ? dv : du);
+    q.v[i] += static_cast<float>(flip.diagonal ? du : dv);
+  }
+  return q;
+}
+
 std::pair<int, int> covered_pixels(double lo, double hi, int limit) {
   // Centre p + 0.5 in (lo, hi]  <=>  floor(lo - 0.5) < p <= floor(hi - 0.5).
   // NaN covers nothing: it gives 0 for both ends.
@@ -219,6 +236,94 @@ std::optional<ScreenPos> source_pixel(const Rect& source, const RectF& dest, Ima
   const int u = picture_index(px + 0.5, dest.x, dest.w, pw, flip.horizontal);
   const int v = picture_index(py + 0.5, dest.y, dest.h, ph, flip.vertical);
   return ScreenPos{source.x + (flip.diagonal ? v : u), source.y + (flip.diagonal ? u : v)};
+}
+
+void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& target,
+                 const RectF& dest, ImageFlip flip, double opacity, Color tint, Sampling sampling) {
+  if (sampling == Sampling::nearest) {
+    draw_pixels(image, source, target, dest, flip, opacity, tint);
+    return;
+  }
+  if (source.w <= 0 || source.h <= 0 || source.x < 0 || source.y < 0 ||
+      source.x > image.width - source.w || source.y > image.height - source.h) {
+    return;
+  }
+  if (!(dest.w > 0 && dest.h > 0 && std::isfinite(dest.x) && std::isfinite(dest.y) &&
+        std::isfinite(dest.w) && std::isfinite(dest.h))) {
+    return;
+  }
+  const int alpha =
+      static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * static_cast<double>(tint.a)));
+  if (alpha == 0) return;
+  const bool white = tint.r == 255 && tint.g == 255 && tint.b == 255;
+  const int pw = flip.diagonal ? source.h : source.w;
+  const int ph = flip.diagonal ? source.w : source.h;
+  const auto [x0, x1] = covered_pixels(dest.x, dest.x + dest.w, target.width);
+  const auto [y0, y1] = covered_pixels(dest.y, dest.y + dest.h, target.height);
+  if (x0 >= x1 || y0 >= y1) return;
+
+  // Per covered column (row): the two picture pixels around the sampled point and the second's
+  // weight in 256ths; the filter beyond the source takes its edge pixel again.
+  struct Taps {
+    int first = 0;
+    int second = 0;
+    int weight = 0;
+  };
+  const auto taps = [](double centre, double lo, double span, int count, bool mirrored) {
+    double u = (centre - lo) * count / span;
+    if (mirrored) u = count - u;
+    const double s = u - 0.5;
+    const double i = std::floor(s);
+    int weight = static_cast<int>(std::lround((s - i) * 256.0));
+    double first = i;
+    if (weight == 256) {
+      first += 1;
+      weight = 0;
+    }
+    const double last = static_cast<double>(count - 1);
+    return Taps{static_cast<int>(std::clamp(first, 0.0, last)),
+                static_cast<int>(std::clamp(first + 1, 0.0, last)), weight};
+  };
+  std::vector<Taps> columns(static_cast<std::size_t>(x1 - x0));
+  for (int px = x0; px < x1; ++px) {
+    columns[static_cast<std::size_t>(px - x0)] =
+        taps(px + 0.5, dest.x, dest.w, pw, flip.horizontal);
+  }
+  const auto texel = [&](int u, int v) {
+    const int sx = source.x + (flip.diagonal ? v : u);
+    const int sy = source.y + (flip.diagonal ? u : v);
+    return &image.rgba[(static_cast<std::size_t>(sy) * image.width + sx) * 4];
+  };
+  for (int py = y0; py < y1; ++py) {
+    const Taps row = taps(py + 0.5, dest.y, dest.h, ph, flip.vertical);
+    std::uint8_t* out = &target.rgba[(static_cast<std::size_t>(py) * target.width + x0) * 4];
+    for (int px = x0; px < x1; ++px, out += 4) {
+      const Taps& col = columns[static_cast<std::size_t>(px - x0)];
+      const std::uint8_t* t00 = texel(col.first, row.first);
+      const std::uint8_t* t10 = texel(col.second, row.first);
+      const std::uint8_t* t01 = texel(col.first, row.second);
+      const std::uint8_t* t11 = texel(col.second, row.second);
+      const int wx = col.weight;
+      const int wy = row.weight;
+      std::uint8_t s[4];
+      for (int k = 0; k < 4; ++k) {
+        const int top = t00[k] * (256 - wx) + t10[k] * wx;
+        const int bottom = t01[k] * (256 - wx) + t11[k] * wx;
+        s[k] = static_cast<std::uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
+      }
+      if (s[3] == 0) continue;
+      if (!white) {
+        s[0] = mul255(s[0], tint.r);
+        s[1] = mul255(s[1], tint.g);
+        s[2] = mul255(s[2], tint.b);
+      }
+      if (alpha != 255) {
+        for (std::uint8_t& c : s) c = mul255(c, alpha);
+      }
+      const int keep = 255 - s[3];
+      for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(s[k] + mul255(out[k], keep));
+    }
+  }
 }
 
 void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& target,

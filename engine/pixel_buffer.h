@@ -52,6 +52,12 @@ DURMALT_CORE_API void draw_pixels(const PixelBuffer& image, const Rect& source, 
 DURMALT_CORE_API void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& target,
                                   const RectF& dest, ImageFlip flip, double opacity, Color tint);
 
+/// draw_pixels by the drawing rule's linear sampling (see ImageCanvas), sampling the source's
+/// edge pixels again where the filter reaches beyond the source.
+DURMALT_CORE_API void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& target,
+                                  const RectF& dest, ImageFlip flip, double opacity, Color tint,
+                                  Sampling sampling);
+
 /// The pixel of `source` (image pixels) that ImageCanvas's drawing rule draws on the target
 /// pixel (px, py) for `dest` and `flip`; nothing when the pixel's centre is not in `dest` or
 /// `source` or `dest` is empty.
@@ -92,6 +98,13 @@ struct DURMALT_CORE_API QuadCorners {
 };
 DURMALT_CORE_API QuadCorners texture_corners(const Rect& source, const RectF& dest, ImageFlip flip,
                                              float shift);
+
+/// texture_corners for linear sampling (see ImageCanvas): the source coordinates for a quad moved
+/// by `shift` as there, such that every covered pixel's centre is sampled at exactly the point of
+/// the picture the rule names (a GPU's bilinear filter then blends the texels around it as the
+/// rule does). Unscaled on whole pixels, every centre lands on a texel's centre.
+DURMALT_CORE_API QuadCorners linear_texture_corners(const Rect& source, const RectF& dest,
+                                                    ImageFlip flip, float shift);
 
 /// The first and one-past-last target pixel whose centre lies in (lo, hi], clamped to
 /// 0 .. limit. Empty (first >= last) when none does, or lo or hi is NaN.

@@ -494,6 +494,8 @@ class SdlDriver final : public Driver {
   ImageId image_from_pixels(const PixelBuffer& pixels, ImageId reuse) override {
     return host_.images.from_pixels(host_.renderer.get(), pixels, reuse);
   }
+  void set_sampling(Sampling sampling) override { host_.images.set_sampling(sampling); }
+  Sampling sampling() const override { return host_.images.sampling(); }
   /// The renderer's output size (the window's, or a texture's while it is the target).
   std::pair<int, int> canvas_size() const override {
     int w = 0;

@@ -210,6 +210,82 @@ TEST(PixelBuffer, PicturesTurnedByAnyAngleTurnClockwiseAboutThePivotKeepingTheir
   EXPECT_FALSE(durmalt::source_pixel(source, dest, {}, {std::nan(""), {100, 100}}, 105, 105));
 }
 
+TEST(PixelBuffer, LinearSamplingBlendsTheTwoPicturePixelsAroundEachCentre) {
+  const Color black{0, 0, 0, 255};
+  const Color white{255, 255, 255, 255};
+  const Color clear{0, 0, 0, 0};
+  // Two picture pixels stretched over four canvas pixels: the centres fall a quarter and three
+  // quarters of the way between the picture pixels' centres, the outer ones beyond them (where
+  // the edge pixel is taken again).
+  struct Case {
+    const char* name;
+    Color first, second;  ///< the picture's pixels, along x (along y for `diagonal`)
+    ImageFlip flip;
+    double opacity;
+    Color tint;
+    std::vector<Color> expected;  ///< canvas pixels 0 .. 3 of row 0, straight colours
+  };
+  const Color tint_red{255, 0, 0, 255};
+  const std::vector<Case> cases = {
+      {"black to white",
+       black,
+       white,
+       {},
+       1,
+       white,
+       {black, {64, 64, 64, 255}, {191, 191, 191, 255}, white}},
+      {"mirrored",
+       black,
+       white,
+       {true, false, false},
+       1,
+       white,
+       {white, {191, 191, 191, 255}, {64, 64, 64, 255}, black}},
+      {"transposed",
+       black,
+       white,
+       {false, false, true},
+       1,
+       white,
+       {black, {64, 64, 64, 255}, {191, 191, 191, 255}, white}},
+      // Premultiplied: white fading out stays white, with no dark fringe from the clear pixel.
+      {"white to clear",
+       white,
+       clear,
+       {},
+       1,
+       white,
+       {white, {255, 255, 255, 191}, {255, 255, 255, 64}, clear}},
+      {"half opacity, tinted red",
+       black,
+       white,
+       {},
+       0.5,
+       tint_red,
+       {{0, 0, 0, 128}, {64, 0, 0, 128}, {191, 0, 0, 128}, {255, 0, 0, 128}}},
+  };
+  for (const Case& c : cases) {
+    PixelBuffer picture(c.flip.diagonal ? 1 : 2, c.flip.diagonal ? 2 : 1);
+    picture.set(0, 0, c.first);
+    picture.set(c.flip.diagonal ? 0 : 1, c.flip.diagonal ? 1 : 0, c.second);
+    PixelBuffer canvas(6, 2);
+    durmalt::draw_pixels(picture, Rect{0, 0, picture.width, picture.height}, canvas,
+                         RectF{0, 0, 4, 1}, c.flip, c.opacity, c.tint, durmalt::Sampling::linear);
+    for (int x = 0; x < 4; ++x) {
+      const Color got = canvas.at(x, 0);
+      const Color& want = c.expected[static_cast<std::size_t>(x)];
+      EXPECT_LE(std::max({std::abs(got.r - want.r), std::abs(got.g - want.g),
+                          std::abs(got.b - want.b), std::abs(got.a - want.a)}),
+                1)
+          << c.name << " at " << x << ": " << int{got.r} << " " << int{got.g} << " " << int{got.b}
+          << " " << int{got.a};
+    }
+    // The pixels nearest sampling covers, and no others.
+    EXPECT_EQ(canvas.at(4, 0), clear) << c.name;
+    EXPECT_EQ(canvas.at(0, 1), clear) << c.name;
+  }
+}
+
 TEST(FakeBackend, DrawsEveryCaseIntoItsCanvasAndRecordsTheCalls) {
   for (const DrawCase& c : draw_cases()) {
     durmalt::testing::FakeBackend fake;
@@ -367,6 +443,41 @@ TEST(PngWriter, WrongRowCountsAndUnwritablePathsAreErrorsNamingTheFile) {
                dir.file("no/such/p.png") + ": cannot write the picture");
   expect_error([&] { durmalt::PngWriter png(path, 0, 3); },
                path + ": cannot write an empty picture");
+}
+
+TEST(PixelCanvas, TargetsHoldWhatIsDrawnIntoThemAndGoOntoTheCanvasAsIfDrawnDirectly) {
+  TempFolder dir;
+  durmalt::write_png(letter_picture(), dir.file("pic.png"));
+  durmalt::PixelCanvas canvas(8, 8);
+  const durmalt::ImageId id = canvas.load_image_file(dir.file("pic.png"), std::nullopt);
+  const durmalt::ImageId target = canvas.create_target(9, 9);
+  ASSERT_GE(target, 0);
+  EXPECT_EQ(canvas.image_size(target), std::make_pair(9, 9));
+  const auto untouched = [&] {
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) ASSERT_EQ(canvas.pixels().at(x, y), kTransparent) << x << y;
+    }
+  };
+  for (const DrawCase& c : draw_cases()) {
+    canvas.clear();
+    durmalt::testing::run_case_through_target(c, canvas, id, target, 1, untouched);
+    expect_case(
+        c, [&](int x, int y) { return canvas.pixels().at(x, y); }, kTransparent, 1);
+  }
+  // Read back as blending left it; not an image to read as a loaded one; gone once freed.
+  PixelBuffer held;
+  ASSERT_TRUE(canvas.read_target(target, held));
+  EXPECT_EQ(held.width, 9);
+  PixelBuffer unread;
+  EXPECT_FALSE(canvas.read_image(target, unread));
+  canvas.free_target(target);
+  EXPECT_FALSE(canvas.read_target(target, held));
+  EXPECT_EQ(canvas.image_size(target), std::make_pair(0, 0));
+  canvas.clear();
+  canvas.draw_into(target);  // not a target any more: draws land on the canvas
+  canvas.draw_image_rect(id, {0, 0, 1, 1}, {0, 0, 1, 1}, {}, 1);
+  EXPECT_EQ(canvas.pixels().at(0, 0), durmalt::testing::letter_color('a'));
+  EXPECT_EQ(canvas.create_target(0, 4), -1);
 }
 
 TEST(PixelCanvas, LoadsAPngKeysOutItsTransColourAndWritesWhatWasDrawn) {

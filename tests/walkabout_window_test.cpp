@@ -475,6 +475,28 @@ TEST_F(WalkaboutWindow, ClicksWalkAndTheWheelZoomsAboutThePointer) {
   ASSERT_TRUE(wait_for_line(program, "zoom 1"));
   xdo("key --window " + window + " plus");
   ASSERT_TRUE(wait_for_line(program, "zoom 1.25"));
+
+  // S smooths the zoomed map (the view at zoom 1 scaled with linear filtering, as a scene in
+  // memory draws it too), and S again makes it sharp.
+  Scene keyed = zoomed;
+  const ScreenPos middle{kWidth / 2, kHeight / 2};
+  keyed.camera.zoom_about(1, middle);
+  keyed.camera.zoom_about(1.25, middle);
+  const Picture sharp_map = keyed.picture();
+  Scene smooth = keyed;
+  smooth.camera.smooth_zoom = true;
+  const Picture smooth_map = smooth.picture();
+  EXPECT_GT(compare(smooth_map, sharp_map, {0, 0, 0, 0}).differ_outside, kWidth * kHeight / 10);
+  xdo("key --window " + window + " s");
+  ASSERT_TRUE(wait_for_line(program, "smooth zoom on"));
+  ASSERT_TRUE(wait_for_picture(program, window, "the map zoomed smoothly", [&](const Picture& p) {
+    return compare(p, smooth_map, smooth.knight_square(target)).map_alike();
+  }));
+  xdo("key --window " + window + " s");
+  ASSERT_TRUE(wait_for_line(program, "smooth zoom off"));
+  ASSERT_TRUE(wait_for_picture(program, window, "the map sharp again", [&](const Picture& p) {
+    return compare(p, sharp_map, keyed.knight_square(target)).map_alike();
+  }));
   xdo("key --window " + window + " Escape");
   EXPECT_EQ(program.wait_exit(20s), 0) << program.err_text();
 }

@@ -143,7 +143,9 @@ void TargetImages::draw(sf::RenderTarget& target, ImageId image, const Rect& sou
   };
   const sf::Color colour = e.target ? sf::Color(mod(tint.r), mod(tint.g), mod(tint.b), a8)
                                     : sf::Color(tint.r, tint.g, tint.b, a8);
-  const QuadCorners tex = texture_corners(source, dest, flip, kEdgeShift);
+  const bool linear = sampling_ == Sampling::linear;
+  const QuadCorners tex = linear ? linear_texture_corners(source, dest, flip, kEdgeShift)
+                                 : texture_corners(source, dest, flip, kEdgeShift);
   const sf::Vertex quad[4] = {sf::Vertex({x0, y0}, colour, {tex.u[0], tex.v[0]}),
                               sf::Vertex({x1, y0}, colour, {tex.u[1], tex.v[1]}),
                               sf::Vertex({x1, y1}, colour, {tex.u[2], tex.v[2]}),
@@ -154,9 +156,11 @@ void TargetImages::draw(sf::RenderTarget& target, ImageId image, const Rect& sou
       e.target->display();
       e.drawn = false;
     }
+    e.target->setSmooth(linear);
     states.texture = &e.target->getTexture();
     states.blendMode = sf::BlendMode(sf::BlendMode::One, sf::BlendMode::OneMinusSrcAlpha);
   } else {
+    e.texture->setSmooth(linear);
     states.texture = e.texture.get();
   }
   if (!blend) states.blendMode = sf::BlendNone;

@@ -17,8 +17,9 @@
 
 namespace durmalt::gl {
 
-/// Images loaded as textures (nearest-pixel sampling), drawn onto any SFML render target by
-/// ImageCanvas's drawing rule. Owns the textures.
+/// Images loaded as textures, drawn onto any SFML render target by ImageCanvas's drawing rule
+/// with the sampling chosen (a texture is made smooth while it is drawn linearly). Owns the
+/// textures.
 class DURMALT_OPENGL_API TargetImages {
  public:
   /// Loads an image (see ImageCanvas::load_image_file). Throws LoadError naming `path`.
@@ -29,6 +30,10 @@ class DURMALT_OPENGL_API TargetImages {
   void draw(sf::RenderTarget& target, ImageId image, const Rect& source, const RectF& dest,
             ImageFlip flip, double opacity, int shift_x = 0, int shift_y = 0,
             Color tint = Color{255, 255, 255, 255}, bool blend = true);
+  /// How draw samples from now on (see ImageCanvas::set_sampling).
+  void set_sampling(Sampling sampling) { sampling_ = sampling; }
+  /// What set_sampling chose.
+  Sampling sampling() const { return sampling_; }
   /// Decodes a loaded image's file again (see ImageCanvas::read_image).
   bool read(ImageId image, PixelBuffer& out) const;
   /// An image of `pixels` (see ImageCanvas::image_from_pixels). Needs the OpenGL context the
@@ -68,6 +73,7 @@ class DURMALT_OPENGL_API TargetImages {
   std::vector<std::uint8_t> straight_;  ///< from_pixels's straight pixels, kept for the next
   std::map<std::pair<std::string, std::optional<std::uint32_t>>, ImageId> loaded_;
   ImageId drawing_into_ = -1;
+  Sampling sampling_ = Sampling::nearest;
 };
 
 /// An ImageCanvas of any size in OpenGL textures: drawn part by part (each part at most the
@@ -93,6 +99,8 @@ class DURMALT_OPENGL_API OffscreenCanvas final : public ImageCanvas {
   }
   ImageId image_from_pixels(const PixelBuffer& pixels, ImageId reuse) override;
   std::pair<int, int> canvas_size() const override { return {result_.width, result_.height}; }
+  void set_sampling(Sampling sampling) override { images_.set_sampling(sampling); }
+  Sampling sampling() const override { return images_.sampling(); }
 
   /// How many parts the canvas is drawn in (each at most the texture limit on a side).
   int parts() const { return columns_ * rows_; }

@@ -103,6 +103,7 @@ MapView Camera::view(std::int64_t time_ms) const {
   v.origin_pixel = {-first.x, -first.y};
   v.scale = zoom_;
   v.time_ms = time_ms;
+  v.smooth_zoom = smooth_zoom;
   return v;
 }
 

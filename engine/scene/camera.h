@@ -84,8 +84,19 @@ class DURMALT_SCENE_API Camera {
   /// is not a positive number changes nothing, unless follow_time_ms is 0 or less.
   void follow(PointF point, double dt_ms);
 
+  /// Smooth zoom: a MapScene draws the view at any zoom but 1 as it draws it at zoom 1, into a
+  /// target image of the canvas, and puts that picture on the canvas scaled with linear
+  /// (bilinear) filtering, characters moving by fractions of a pixel in it; off (the default),
+  /// every tile and character is drawn at the zoom with nearest-pixel sampling, the exact
+  /// picture. Filtering one picture of the whole view leaves no seam between tiles and takes no
+  /// colour from a tile's neighbours in its tileset's image. It costs a target image of the
+  /// window's size over the zoom (16 times the window's pixels at the smallest zoom) and one
+  /// scaled copy a frame; where the canvas cannot make that target, the view is drawn sharp.
+  /// Picking answers for the same things as without it, by nearest pixels.
+  bool smooth_zoom = false;
+
   /// The view to draw, at time `time_ms`: the bounds' top-left corner as the origin, placed by
-  /// a whole origin_pixel (see the class on whole pixels), the zoom as the scale.
+  /// a whole origin_pixel (see the class on whole pixels), the zoom as the scale, smooth_zoom.
   MapView view(std::int64_t time_ms = 0) const;
   /// The pixel of the picture of the whole bounds at this zoom (its top-left pixel (0, 0)) that
   /// the viewport's top-left pixel shows; negative where the map is centred in a larger viewport.

@@ -77,6 +77,8 @@ class DURMALT_SCENE_API ReloadingCanvas final : public ImageCanvas {
   void draw_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
                        double opacity) override;
   std::pair<int, int> canvas_size() const override;
+  void set_sampling(Sampling sampling) override { canvas_.set_sampling(sampling); }
+  Sampling sampling() const override { return canvas_.sampling(); }
   void draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
                               double opacity, Color tint) override;
   bool read_image(ImageId image, PixelBuffer& out) const override;

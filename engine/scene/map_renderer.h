@@ -30,6 +30,10 @@ struct DURMALT_SCENE_API MapView {
   /// larger than its canvas is drawn in parts by moving this by whole pixels, which gives each
   /// part exactly the pixels it has in the whole picture (moving `origin` may round otherwise).
   ScreenPos origin_pixel{0, 0};
+  /// Draw a scaled view with linear filtering instead of nearest-pixel sampling (see
+  /// Camera::smooth_zoom): MapScene does, MapRenderer (Tiled's exact picture) always samples
+  /// nearest. Nothing changes at scale 1.
+  bool smooth_zoom = false;
 
   /// Where the view puts the map, for Projection::viewed (the time left out).
   ViewPlacement placement() const { return ViewPlacement{origin, scale, origin_pixel}; }

@@ -2,6 +2,7 @@
 
 #include "drawn_layers.h"
 #include "scroll_cache.h"
+#include "zoomed_canvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,7 +146,11 @@ class Sampler {
 }  // namespace
 
 MapScene::MapScene(const TiledMap& map, ImageCanvas& canvas, SceneOptions options)
-    : map_(map), canvas_(canvas), options_(options), pass_cache_(std::make_unique<PassCache>()) {
+    : map_(map),
+      front_(std::make_unique<detail::ZoomedCanvas>(canvas)),
+      canvas_(*front_),
+      options_(options),
+      pass_cache_(std::make_unique<PassCache>()) {
   below_ = std::make_unique<MapRenderer>(map, canvas, options_.layers);
   above_ = std::make_unique<MapRenderer>(map, canvas, options_.layers);
   // Picking lists tiles through below_: its images are the ones whose pixels count.
@@ -187,7 +192,10 @@ MapScene::MapScene(const TiledMap& map, ImageCanvas& canvas, SceneOptions option
   }
 }
 
-MapScene::~MapScene() { pass_cache_->cache.release(canvas_); }
+MapScene::~MapScene() {
+  pass_cache_->cache.release(canvas_);
+  canvas_.free_target(zoom_target_);
+}
 
 bool MapScene::is_sorted(const Layer& layer) {
   return bool_property(layer.properties, "sorted").value_or(false);
@@ -259,6 +267,64 @@ PickResult MapScene::picked(const TileDraw& tile) const {
 
 void MapScene::draw(const MapView& view, std::span<const Character> characters,
                     const LayerFilter& filter) {
+  zoomed_.active = false;
+  const bool zoom =
+      view.smooth_zoom && view.scale != 1 && view.scale > 0 && std::isfinite(view.scale);
+  if (!zoom || !draw_zoomed(view, characters, filter)) draw_view(view, characters, filter);
+}
+
+bool MapScene::draw_zoomed(const MapView& view, std::span<const Character> characters,
+                           const LayerFilter& filter) {
+  const auto [cw, ch] = canvas_.canvas_size();
+  if (cw <= 0 || ch <= 0) return false;
+  // The view at scale 1 is the picture whose pixel (0, 0) has the view's origin at its top-left
+  // corner; canvas pixel p shows its point (p - origin_pixel) / scale. The target holds the part
+  // of it under the canvas and a pixel more on every side, which the filter reads at the
+  // canvas's edges: what lies beyond the target then never shows. Its size depends on the
+  // canvas and the scale only, so that a scrolling view keeps its caches (drawn into it, the
+  // size of the canvas they see).
+  const double s = view.scale;
+  const double left = std::floor(-view.origin_pixel.x / s) - 1;
+  const double top = std::floor(-view.origin_pixel.y / s) - 1;
+  const double width = std::ceil(cw / s) + 3;
+  const double height = std::ceil(ch / s) + 3;
+  constexpr double kLargest = 16384;
+  if (!(width <= kLargest && height <= kLargest) ||
+      !(std::abs(left) < 1e9 && std::abs(top) < 1e9)) {
+    return false;
+  }
+  const int tw = static_cast<int>(width);
+  const int th = static_cast<int>(height);
+  // The target is made again when the view no longer fits or leaves most of it unused (a zoom
+  // gone up a lot), not while the view moves or zooms a step.
+  auto& [kept_w, kept_h] = zoom_size_;
+  if (zoom_target_ < 0 || kept_w < tw || kept_h < th || kept_w > 2 * tw || kept_h > 2 * th) {
+    canvas_.free_target(zoom_target_);
+    zoom_target_ = canvas_.create_target(tw, th);
+    zoom_size_ = zoom_target_ < 0 ? std::pair{0, 0} : std::pair{tw, th};
+    if (zoom_target_ < 0) return false;
+  }
+  MapView unscaled = view;
+  unscaled.scale = 1;
+  unscaled.smooth_zoom = false;
+  unscaled.origin_pixel = ScreenPos{static_cast<int>(-left), static_cast<int>(-top)};
+  canvas_.clear_target(zoom_target_);
+  front_->show_target(zoom_target_, tw, th);
+  smoothing_ = true;
+  draw_view(unscaled, characters, filter);
+  smoothing_ = false;
+  front_->show_canvas();
+  const RectF dest{left * s + view.origin_pixel.x, top * s + view.origin_pixel.y, tw * s, th * s};
+  const Sampling before = canvas_.sampling();
+  canvas_.set_sampling(Sampling::linear);
+  canvas_.draw_image_rect(zoom_target_, Rect{0, 0, tw, th}, dest, ImageFlip{}, 1.0);
+  canvas_.set_sampling(before);
+  zoomed_ = Zoomed{true, view, dest.x, dest.y, {cw, ch}};
+  return true;
+}
+
+void MapScene::draw_view(const MapView& view, std::span<const Character> characters,
+                         const LayerFilter& filter) {
   items_.clear();
   below_leaves_.clear();
   above_leaves_.clear();
@@ -363,7 +429,9 @@ void MapScene::draw(const MapView& view, std::span<const Character> characters,
       const Alpha& theirs = alpha_of(t.image);
       const Sampler a(item.tile, mine.alpha, mine.width, mine.height, o.x0, o.y0, o.x1, o.y1, 0.5);
       const Sampler b(t, theirs.alpha, theirs.width, theirs.height, o.x0, o.y0, o.x1, o.y1, 0.5);
-      bool meet = mine.alpha.empty();  // unknown pixels: drawn again to be safe
+      // Unknown pixels, or a character sampled linearly (its pixels reach a little beyond
+      // those nearest sampling makes opaque): drawn again to be safe.
+      bool meet = mine.alpha.empty() || smoothing_;
       for (int y = o.y0; y < o.y1 && !meet; ++y) {
         for (int x = o.x0; x < o.x1 && !meet; ++x) meet = a.opaque(x, y) && b.opaque(x, y);
       }
@@ -407,14 +475,19 @@ void MapScene::draw_item(const Item& item) {
     below_->draw_tile(t, Rect{0, 0, cw, ch});
     return;
   }
+  // Into the zoom target, a character is placed to a fraction of a pixel by linear sampling,
+  // so that it moves as smoothly as the scaled picture scrolls.
+  const Sampling before = canvas_.sampling();
+  if (smoothing_) canvas_.set_sampling(Sampling::linear);
   if (white(item.tint)) {
     canvas_.draw_image_rect(t.image, t.source, t.dest, t.flip, t.opacity);
-    return;
+  } else {
+    // The tint's alpha is in t.opacity already.
+    Color tint = item.tint;
+    tint.a = 255;
+    canvas_.draw_tinted_image_rect(t.image, t.source, t.dest, t.flip, t.opacity, tint);
   }
-  // The tint's alpha is in t.opacity already.
-  Color tint = item.tint;
-  tint.a = 255;
-  canvas_.draw_tinted_image_rect(t.image, t.source, t.dest, t.flip, t.opacity, tint);
+  if (smoothing_) canvas_.set_sampling(before);
 }
 
 bool MapScene::use_pass_cache(const std::vector<DrawnLayer>& sorted) const {
@@ -632,14 +705,44 @@ void MapScene::draw_highlight(const PickResult& thing, Color colour) {
   if (!any) return;
   highlight_image_ = canvas_.image_from_pixels(pixels, highlight_image_);
   if (highlight_image_ < 0) return;
-  canvas_.draw_image_rect(
-      highlight_image_, Rect{0, 0, pixels.width, pixels.height},
-      RectF{static_cast<double>(box.x0), static_cast<double>(box.y0),
-            static_cast<double>(pixels.width), static_cast<double>(pixels.height)},
-      ImageFlip{}, 1.0);
+  RectF dest{static_cast<double>(box.x0), static_cast<double>(box.y0),
+             static_cast<double>(pixels.width), static_cast<double>(pixels.height)};
+  if (!zoomed_.active) {
+    canvas_.draw_image_rect(highlight_image_, Rect{0, 0, pixels.width, pixels.height}, dest,
+                            ImageFlip{}, 1.0);
+    return;
+  }
+  // Scaled as the picture it lies on was.
+  const double s = zoomed_.view.scale;
+  dest = RectF{zoomed_.x + dest.x * s, zoomed_.y + dest.y * s, dest.w * s, dest.h * s};
+  const Sampling before = canvas_.sampling();
+  canvas_.set_sampling(Sampling::linear);
+  canvas_.draw_image_rect(highlight_image_, Rect{0, 0, pixels.width, pixels.height}, dest,
+                          ImageFlip{}, 1.0);
+  canvas_.set_sampling(before);
 }
 
 PickResult MapScene::pick(ScreenPos pixel, const PickFilter& filter) const {
+  std::optional<PickResult> found;
+  if (!zoomed_.active) {
+    found = pick_drawn(pixel, filter);
+  } else if (pixel.x >= 0 && pixel.y >= 0 && pixel.x < zoomed_.canvas_size.first &&
+             pixel.y < zoomed_.canvas_size.second) {
+    // The pixel of the unscaled picture that the canvas pixel's centre falls in.
+    const double s = zoomed_.view.scale;
+    found = pick_drawn(ScreenPos{static_cast<int>(std::floor((pixel.x + 0.5 - zoomed_.x) / s)),
+                                 static_cast<int>(std::floor((pixel.y + 0.5 - zoomed_.y) / s))},
+                       filter);
+  }
+  if (found) return *found;
+  PickResult ground;
+  ViewPlacement placement = (zoomed_.active ? zoomed_.view : view_).placement();
+  if (!(placement.scale > 0) || !std::isfinite(placement.scale)) placement.scale = 1;
+  ground.cell = map_.projection().viewed(placement).cell_at_pixel(pixel);
+  return ground;
+}
+
+std::optional<PickResult> MapScene::pick_drawn(ScreenPos pixel, const PickFilter& filter) const {
   using Only = PickFilter::Only;
   const MapView& view = view_;
   const bool on_canvas =
@@ -684,11 +787,7 @@ PickResult MapScene::pick(ScreenPos pixel, const PickFilter& filter) const {
     }
     if (auto found = in_layers(below_leaves_)) return *found;
   }
-  PickResult ground;
-  ViewPlacement placement = view.placement();
-  if (!(placement.scale > 0) || !std::isfinite(placement.scale)) placement.scale = 1;
-  ground.cell = map_.projection().viewed(placement).cell_at_pixel(pixel);
-  return ground;
+  return std::nullopt;
 }
 
 }  // namespace durmalt::tiled

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -19,6 +20,10 @@
 #include "map_renderer.h"
 
 namespace durmalt::tiled {
+
+namespace detail {
+class ZoomedCanvas;
+}
 
 /// How a MapScene draws.
 struct DURMALT_SCENE_API SceneOptions {
@@ -107,6 +112,13 @@ struct DURMALT_SCENE_API PickFilter {
 /// Characters are drawn as Character::draw draws them (foot point on foot_point(position),
 /// scale times the view's scale, flip, alpha) and with their tint as a colour modulation.
 ///
+/// A view with MapView::smooth_zoom at a scale other than 1 (Camera::smooth_zoom) is drawn as
+/// that view at scale 1 into a target image of the canvas, characters placed there to a fraction
+/// of a pixel by linear sampling, and the target is then drawn onto the canvas scaled with
+/// linear sampling; silhouettes and highlights are scaled with it, and pick() answers for the
+/// pixel of that picture that the canvas pixel's centre falls in. On a canvas that keeps no
+/// target that large, the view is drawn as without it.
+///
 /// Silhouettes (SceneOptions::silhouettes): where an opaque pixel of a character is covered by
 /// an opaque pixel of a sorted tile or tile object drawn after it, and by no character drawn
 /// after it, the pass ends by drawing that pixel in the silhouette colour. "Opaque" is the
@@ -126,7 +138,8 @@ class DURMALT_SCENE_API MapScene {
   MapScene& operator=(const MapScene&) = delete;
 
   /// Draws the layers that `filter` lets through and `characters`, as `view` shows them, onto
-  /// the canvas (over whatever is there already). The characters' animation images must be
+  /// the canvas (over whatever is there already; with smooth zoom, the canvas itself and not a
+  /// target the caller draws into). The characters' animation images must be
   /// loaded into this scene's canvas. pick() answers for this draw until the next one; the
   /// characters are not kept, only where they were drawn.
   void draw(const MapView& view, std::span<const Character> characters,
@@ -183,6 +196,25 @@ class DURMALT_SCENE_API MapScene {
     bool read = false;                ///< read_image was asked
   };
 
+  /// What the last draw did with smooth zoom.
+  struct Zoomed {
+    bool active = false;  ///< the last draw drew through the zoom target
+    MapView view;         ///< the view it was asked for
+    double x = 0;         ///< where the zoom target's top-left corner landed on the canvas
+    double y = 0;
+    std::pair<int, int> canvas_size;  ///< the canvas's size
+  };
+
+  /// draw without smooth zoom.
+  void draw_view(const MapView& view, std::span<const Character> characters,
+                 const LayerFilter& filter);
+  /// draw with smooth zoom; false when the canvas keeps no target of the size, and nothing was
+  /// drawn.
+  bool draw_zoomed(const MapView& view, std::span<const Character> characters,
+                   const LayerFilter& filter);
+  /// What the last draw drew at pixel `pixel` of what it drew into (the canvas, or the zoom
+  /// target), as pick answers it; nothing where it drew nothing `filter` looks at.
+  std::optional<PickResult> pick_drawn(ScreenPos pixel, const PickFilter& filter) const;
   /// Appends the tiles of the sorted layers `sorted` that reach `clip` (canvas pixels) as items.
   void list_sorted(const std::vector<DrawnLayer>& sorted, const MapView& view, const Rect& clip,
                    std::vector<Item>& out);
@@ -209,7 +241,9 @@ class DURMALT_SCENE_API MapScene {
   void draw_silhouettes(int canvas_width, int canvas_height);
 
   const TiledMap& map_;
-  ImageCanvas& canvas_;
+  /// The canvas drawn onto, in front of which the zoom target can stand (see draw_zoomed).
+  std::unique_ptr<detail::ZoomedCanvas> front_;
+  ImageCanvas& canvas_;  ///< *front_: everything is drawn through it
   SceneOptions options_;
   std::unique_ptr<MapRenderer> below_;    ///< draws the layers before the pass; lists tiles
   std::unique_ptr<MapRenderer> above_;    ///< draws the layers after the pass
@@ -230,6 +264,10 @@ class DURMALT_SCENE_API MapScene {
   std::size_t sorted_drawn_ = 0;
   std::size_t silhouettes_drawn_ = 0;
   std::size_t pass_caches_drawn_ = 0;
+  Zoomed zoomed_;                  ///< the last draw's smooth zoom
+  bool smoothing_ = false;         ///< drawing into the zoom target now
+  ImageId zoom_target_ = -1;       ///< the target a smooth zoom draws into, or -1
+  std::pair<int, int> zoom_size_;  ///< its size
 };
 
 }  // namespace durmalt::tiled

@@ -211,18 +211,50 @@ std::pair<int, int> PixelCanvas::image_size(ImageId image) const {
 
 void PixelCanvas::draw_image_rect(ImageId image, const Rect& source, const RectF& dest,
                                   ImageFlip flip, double opacity) {
-  if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return;
-  draw_pixels(images_[static_cast<std::size_t>(image)], source, target_, dest, flip, opacity);
+  draw_tinted_image_rect(image, source, dest, flip, opacity, Color{255, 255, 255, 255});
 }
 
 void PixelCanvas::draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest,
                                          ImageFlip flip, double opacity, Color tint) {
   if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return;
-  draw_pixels(images_[static_cast<std::size_t>(image)], source, target_, dest, flip, opacity, tint);
+  if (image == drawing_into_) return;  // an image is not drawn into itself
+  draw_pixels(images_[static_cast<std::size_t>(image)], source, drawn_into(), dest, flip, opacity,
+              tint, sampling_);
+}
+
+ImageId PixelCanvas::create_target(int width, int height) {
+  if (width <= 0 || height <= 0 || width > kLargestImageSide || height > kLargestImageSide) {
+    return -1;
+  }
+  images_.emplace_back(width, height);
+  targets_.push_back(static_cast<ImageId>(images_.size() - 1));
+  return targets_.back();
+}
+
+void PixelCanvas::draw_into(ImageId target) { drawing_into_ = is_target(target) ? target : -1; }
+
+void PixelCanvas::clear_target(ImageId target) {
+  if (!is_target(target)) return;
+  PixelBuffer& p = images_[static_cast<std::size_t>(target)];
+  std::fill(p.rgba.begin(), p.rgba.end(), std::uint8_t{0});
+}
+
+void PixelCanvas::free_target(ImageId target) {
+  if (!is_target(target)) return;
+  if (drawing_into_ == target) drawing_into_ = -1;
+  images_[static_cast<std::size_t>(target)] = PixelBuffer();
+  targets_.erase(std::find(targets_.begin(), targets_.end(), target));
+}
+
+bool PixelCanvas::read_target(ImageId target, PixelBuffer& out) {
+  if (!is_target(target)) return false;
+  out = images_[static_cast<std::size_t>(target)];
+  return true;
 }
 
 bool PixelCanvas::read_image(ImageId image, PixelBuffer& out) const {
   if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return false;
+  if (is_target(image)) return false;
   if (std::find(made_.begin(), made_.end(), image) != made_.end()) return false;
   out = images_[static_cast<std::size_t>(image)];
   return true;
@@ -384,7 +416,7 @@ void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& sou
                           const RectF& dest, ImageFlip flip, double opacity, Color tint) {
   if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return;
   if (image == drawing_into_) return;  // a texture cannot be drawn into itself
-  const Entry& e = images_[static_cast<std::size_t>(image)];
+  Entry& e = images_[static_cast<std::size_t>(image)];
   if (source.w <= 0 || source.h <= 0 || source.x < 0 || source.y < 0 ||
       source.x > e.width - source.w || source.y > e.height - source.h) {
     return;
@@ -404,7 +436,9 @@ void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& sou
   // take them as fractions of the texture's size).
   // The texture has a transparent border of one pixel: SDL takes no coordinate outside the
   // texture, and a mirrored edge is moved back a little past the image's border.
-  const QuadCorners tex = texture_corners(source, dest, flip, kEdgeShift);
+  const bool linear = sampling_ == Sampling::linear;
+  const QuadCorners tex = linear ? linear_texture_corners(source, dest, flip, kEdgeShift)
+                                 : texture_corners(source, dest, flip, kEdgeShift);
   const auto x0 = static_cast<float>(dest.x) + kEdgeShift;
   const auto y0 = static_cast<float>(dest.y) + kEdgeShift;
   const float x[4] = {x0, x0 + static_cast<float>(dest.w), x0 + static_cast<float>(dest.w), x0};
@@ -414,6 +448,13 @@ void RendererImages::draw(SDL_Renderer* renderer, ImageId image, const Rect& sou
     quad[i] = SDL_Vertex{SDL_FPoint{x[i], y[i]}, vertex_colour,
                          SDL_FPoint{(tex.u[i] + 1.0f) / static_cast<float>(e.width + 2),
                                     (tex.v[i] + 1.0f) / static_cast<float>(e.height + 2)}};
+  }
+  // A texture keeps the scale mode it was last drawn with. SDL reads it when its queued draws
+  // are carried out, so those queued with the old mode go first.
+  if (e.linear != linear) {
+    SDL_RenderFlush(renderer);
+    SDL_SetTextureScaleMode(e.texture.get(), linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    e.linear = linear;
   }
   static const int kTriangles[6] = {0, 1, 2, 0, 2, 3};
   SDL_RenderGeometry(renderer, e.texture.get(), quad, 4, kTriangles, 6);

@@ -57,7 +57,8 @@ class DURMALT_SDL2_API PngWriter {
 };
 
 /// An ImageCanvas that is an image in memory of a fixed size, drawn into in software by
-/// draw_pixels. Needs no display and no SDL_Init: SDL2_image only decodes and encodes files.
+/// draw_pixels, with target images in memory too (a scene's smooth zoom draws through one).
+/// Needs no display and no SDL_Init: SDL2_image only decodes and encodes files.
 class DURMALT_SDL2_API PixelCanvas final : public ImageCanvas {
  public:
   /// A transparent canvas of width x height pixels (0 x 0 when either is not positive).
@@ -72,6 +73,14 @@ class DURMALT_SDL2_API PixelCanvas final : public ImageCanvas {
   bool read_image(ImageId image, PixelBuffer& out) const override;
   ImageId image_from_pixels(const PixelBuffer& pixels, ImageId reuse) override;
   std::pair<int, int> canvas_size() const override { return {target_.width, target_.height}; }
+  void set_sampling(Sampling sampling) override { sampling_ = sampling; }
+  Sampling sampling() const override { return sampling_; }
+  /// A transparent image in memory; -1 for a side that is not positive or beyond 16384.
+  ImageId create_target(int width, int height) override;
+  void draw_into(ImageId target) override;
+  void clear_target(ImageId target) override;
+  void free_target(ImageId target) override;
+  bool read_target(ImageId target, PixelBuffer& out) override;
 
   /// What has been drawn.
   const PixelBuffer& pixels() const { return target_; }
@@ -81,8 +90,19 @@ class DURMALT_SDL2_API PixelCanvas final : public ImageCanvas {
  private:
   PixelBuffer target_;
   std::vector<PixelBuffer> images_;
-  std::vector<ImageId> made_;  ///< the images image_from_pixels made
+  std::vector<ImageId> made_;     ///< the images image_from_pixels made
+  std::vector<ImageId> targets_;  ///< the live targets
+  ImageId drawing_into_ = -1;     ///< the target drawn into, or -1 for the canvas
   std::map<std::pair<std::string, std::optional<std::uint32_t>>, ImageId> loaded_;
+  Sampling sampling_ = Sampling::nearest;
+
+  bool is_target(ImageId image) const {
+    return std::find(targets_.begin(), targets_.end(), image) != targets_.end();
+  }
+  /// What draws land in now.
+  PixelBuffer& drawn_into() {
+    return drawing_into_ >= 0 ? images_[static_cast<std::size_t>(drawing_into_)] : target_;
+  }
 };
 
 /// The images of ImageCanvas for a window's SDL renderer, each as a texture (with a transparent
@@ -100,6 +120,10 @@ class DURMALT_SDL2_API RendererImages {
   /// centre falls exactly on an edge).
   void draw(SDL_Renderer* renderer, ImageId image, const Rect& source, const RectF& dest,
             ImageFlip flip, double opacity, Color tint = Color{255, 255, 255, 255});
+  /// How draw samples from now on (see ImageCanvas::set_sampling): the texture's scale mode.
+  void set_sampling(Sampling sampling) { sampling_ = sampling; }
+  /// What set_sampling chose.
+  Sampling sampling() const { return sampling_; }
   /// Decodes a loaded image's file again (see ImageCanvas::read_image).
   bool read(ImageId image, PixelBuffer& out) const;
   /// An image of `pixels` for `renderer` (see ImageCanvas::image_from_pixels).
@@ -131,6 +155,7 @@ class DURMALT_SDL2_API RendererImages {
     int height = 0;
     bool target = false;  ///< a target image: drawn into, its colours premultiplied
     bool made = false;    ///< made by from_pixels
+    bool linear = false;  ///< its texture's scale mode is linear
     std::string path;     ///< a loaded image: its file and key colour
     std::optional<Color> trans;
   };
@@ -138,8 +163,9 @@ class DURMALT_SDL2_API RendererImages {
   const Entry* target_entry(ImageId target) const;
 
   std::vector<Entry> images_;
-  std::vector<std::uint8_t> straight_;   ///< from_pixels's straight pixels, kept for the next
-  ImageId drawing_into_ = -1;            ///< the target being drawn into, or -1
+  std::vector<std::uint8_t> straight_;  ///< from_pixels's straight pixels, kept for the next
+  ImageId drawing_into_ = -1;           ///< the target being drawn into, or -1
+  Sampling sampling_ = Sampling::nearest;
   SDL_Texture* outer_target_ = nullptr;  ///< the renderer's target before drawing_into_ was set
   std::map<std::pair<std::string, std::optional<std::uint32_t>>, ImageId> loaded_;
 };

@@ -191,6 +191,10 @@ void Game::handle_input() {
         zoom_about(camera_.zoom() * kZoomStep, middle);
       }
       if (key->key == "-" || key->key == "keypad -") zoom_about(camera_.zoom() / kZoomStep, middle);
+      if (key->key == "s") {
+        camera_.smooth_zoom = !camera_.smooth_zoom;
+        say(camera_.smooth_zoom ? "smooth zoom on" : "smooth zoom off");
+      }
     } else if (const auto* button = std::get_if<durmalt::MouseButtonEvent>(&event)) {
       if (button->down && button->button == durmalt::MouseButton::left) {
         click(button->position);

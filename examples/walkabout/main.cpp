@@ -9,11 +9,12 @@
 //   walkabout --help | --version
 //
 // Click a cell to walk there; the mouse wheel zooms about the pointer, + and - about the
-// window's centre (0.25 to 4 times); P pauses and goes on; Escape or closing the window ends.
-// "--click" plays a script of moves, each once the knight stands still; "--frames N" ends after N
-// frames of 20 ms of game time each, "--screenshot FILE" saves the last one. Each walk, arrival,
-// unreachable cell and zoom is one line on standard output ("walk CX CY", "arrived CX CY",
-// "unreachable CX CY" or "occupied CX CY" for a villager's cell, "zoom Z"), and so is P ("paused",
+// window's centre (0.25 to 4 times), S switches smooth zoom (linear filtering) on and off; P
+// pauses and goes on; Escape or closing the window ends. "--click" plays a script of moves, each
+// once the knight stands still; "--frames N" ends after N frames of 20 ms of game time each,
+// "--screenshot FILE" saves the last one. Each walk, arrival, unreachable cell, zoom and switch
+// is one line on standard output ("walk CX CY", "arrived CX CY", "unreachable CX CY" or
+// "occupied CX CY" for a villager's cell, "zoom Z", "smooth zoom on"), and so is P ("paused",
 // "resumed").
 //
 // The map's files (the map, its tilesets, their images) are watched while the game runs: a save

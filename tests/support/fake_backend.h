@@ -259,7 +259,8 @@ class FakeBackend final : public GraphicsBackend {
     if (image < 0 || static_cast<std::size_t>(image) >= images.size()) return;
     if (image == drawing_into) return;
     PixelBuffer& to = drawing_into >= 0 ? images[static_cast<std::size_t>(drawing_into)] : canvas;
-    draw_pixels(images[static_cast<std::size_t>(image)], source, to, dest, flip, opacity);
+    draw_pixels(images[static_cast<std::size_t>(image)], source, to, dest, flip, opacity,
+                Color{255, 255, 255, 255}, sampling_);
   }
   /// Records as draw_image_rect does, with the tint ("r g b a") last, and draws into `canvas`.
   void draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
@@ -273,8 +274,15 @@ class FakeBackend final : public GraphicsBackend {
     if (image < 0 || static_cast<std::size_t>(image) >= images.size()) return;
     if (image == drawing_into) return;
     PixelBuffer& to = drawing_into >= 0 ? images[static_cast<std::size_t>(drawing_into)] : canvas;
-    draw_pixels(images[static_cast<std::size_t>(image)], source, to, dest, flip, opacity, tint);
+    draw_pixels(images[static_cast<std::size_t>(image)], source, to, dest, flip, opacity, tint,
+                sampling_);
   }
+  /// Records "nearest" or "linear"; the draws that follow sample so.
+  void set_sampling(Sampling sampling) override {
+    record("set_sampling", {sampling == Sampling::linear ? "linear" : "nearest"});
+    sampling_ = sampling;
+  }
+  Sampling sampling() const override { return sampling_; }
   /// A copy of a loaded image (not of a target or a made one).
   bool read_image(ImageId image, PixelBuffer& out) const override {
     if (image < 0 || static_cast<std::size_t>(image) >= images.size() || is_target(image) ||
@@ -398,6 +406,7 @@ class FakeBackend final : public GraphicsBackend {
   }
 
   std::uint64_t perf_counter_ = 0;
+  Sampling sampling_ = Sampling::nearest;
 };
 
 }  // namespace durmalt::testing

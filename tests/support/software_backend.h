@@ -133,9 +133,12 @@ class SoftwareDriver final : public Driver {
   void draw_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
                        double opacity) override {
     if (image < 0 || static_cast<std::size_t>(image) >= images_.size()) return;
-    draw_pixels(images_[static_cast<std::size_t>(image)], source, canvas, dest, flip, opacity);
+    draw_pixels(images_[static_cast<std::size_t>(image)], source, canvas, dest, flip, opacity,
+                Color{255, 255, 255, 255}, sampling_);
   }
   std::pair<int, int> canvas_size() const override { return window_size(); }
+  void set_sampling(Sampling sampling) override { sampling_ = sampling; }
+  Sampling sampling() const override { return sampling_; }
 
  private:
   static void fill(PixelBuffer& target, Color color) {
@@ -167,6 +170,7 @@ class SoftwareDriver final : public Driver {
   PixelBuffer background_;
   std::vector<PixelBuffer> images_;
   std::uint64_t ticks_ = 0;
+  Sampling sampling_ = Sampling::nearest;
 };
 
 /// BackendCore over a SoftwareDriver, which `software` reaches.
