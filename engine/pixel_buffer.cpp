@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -238,29 +239,71 @@ std::optional<ScreenPos> source_pixel(const Rect& source, const RectF& dest, Ima
   return ScreenPos{source.x + (flip.diagonal ? v : u), source.y + (flip.diagonal ? u : v)};
 }
 
+namespace {
+
+// What both samplings of draw_pixels work out before drawing: the opacity times the tint's
+// alpha, whether the tint leaves colours as they are, the picture's size after the flip
+// (diagonal swaps its axes), and the target pixels covered. Nothing when nothing is drawn.
+struct DrawArea {
+  int alpha = 0;
+  bool white = false;
+  int pw = 0;
+  int ph = 0;
+  int x0 = 0;
+  int x1 = 0;
+  int y0 = 0;
+  int y1 = 0;
+};
+
+std::optional<DrawArea> draw_area(const PixelBuffer& image, const Rect& source,
+                                  const PixelBuffer& target, const RectF& dest, ImageFlip flip,
+                                  double opacity, Color tint) {
+  if (source.w <= 0 || source.h <= 0 || source.x < 0 || source.y < 0 ||
+      source.x > image.width - source.w || source.y > image.height - source.h) {
+    return std::nullopt;
+  }
+  if (!(dest.w > 0 && dest.h > 0 && std::isfinite(dest.x) && std::isfinite(dest.y) &&
+        std::isfinite(dest.w) && std::isfinite(dest.h))) {
+    return std::nullopt;
+  }
+  DrawArea area;
+  area.alpha =
+      static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * static_cast<double>(tint.a)));
+  if (area.alpha == 0) return std::nullopt;
+  area.white = tint.r == 255 && tint.g == 255 && tint.b == 255;
+  area.pw = flip.diagonal ? source.h : source.w;
+  area.ph = flip.diagonal ? source.w : source.h;
+  std::tie(area.x0, area.x1) = covered_pixels(dest.x, dest.x + dest.w, target.width);
+  std::tie(area.y0, area.y1) = covered_pixels(dest.y, dest.y + dest.h, target.height);
+  if (area.x0 >= area.x1 || area.y0 >= area.y1) return std::nullopt;
+  return area;
+}
+
+// Blends the premultiplied pixel `s`, tinted and faded by `alpha`, over `out`.
+void blend_tinted(std::uint8_t (&s)[4], std::uint8_t* out, Color tint, bool white, int alpha) {
+  if (!white) {
+    s[0] = mul255(s[0], tint.r);
+    s[1] = mul255(s[1], tint.g);
+    s[2] = mul255(s[2], tint.b);
+  }
+  if (alpha != 255) {
+    for (std::uint8_t& c : s) c = mul255(c, alpha);
+  }
+  const int keep = 255 - s[3];
+  for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(s[k] + mul255(out[k], keep));
+}
+
+}  // namespace
+
 void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& target,
                  const RectF& dest, ImageFlip flip, double opacity, Color tint, Sampling sampling) {
   if (sampling == Sampling::nearest) {
     draw_pixels(image, source, target, dest, flip, opacity, tint);
     return;
   }
-  if (source.w <= 0 || source.h <= 0 || source.x < 0 || source.y < 0 ||
-      source.x > image.width - source.w || source.y > image.height - source.h) {
-    return;
-  }
-  if (!(dest.w > 0 && dest.h > 0 && std::isfinite(dest.x) && std::isfinite(dest.y) &&
-        std::isfinite(dest.w) && std::isfinite(dest.h))) {
-    return;
-  }
-  const int alpha =
-      static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * static_cast<double>(tint.a)));
-  if (alpha == 0) return;
-  const bool white = tint.r == 255 && tint.g == 255 && tint.b == 255;
-  const int pw = flip.diagonal ? source.h : source.w;
-  const int ph = flip.diagonal ? source.w : source.h;
-  const auto [x0, x1] = covered_pixels(dest.x, dest.x + dest.w, target.width);
-  const auto [y0, y1] = covered_pixels(dest.y, dest.y + dest.h, target.height);
-  if (x0 >= x1 || y0 >= y1) return;
+  const std::optional<DrawArea> area = draw_area(image, source, target, dest, flip, opacity, tint);
+  if (!area) return;
+  const auto [alpha, white, pw, ph, x0, x1, y0, y1] = *area;
 
   // Per covered column (row): the two picture pixels around the sampled point and the second's
   // weight in 256ths; the filter beyond the source takes its edge pixel again.
@@ -312,40 +355,16 @@ void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& targ
         s[k] = static_cast<std::uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
       }
       if (s[3] == 0) continue;
-      if (!white) {
-        s[0] = mul255(s[0], tint.r);
-        s[1] = mul255(s[1], tint.g);
-        s[2] = mul255(s[2], tint.b);
-      }
-      if (alpha != 255) {
-        for (std::uint8_t& c : s) c = mul255(c, alpha);
-      }
-      const int keep = 255 - s[3];
-      for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(s[k] + mul255(out[k], keep));
+      blend_tinted(s, out, tint, white, alpha);
     }
   }
 }
 
 void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& target,
                  const RectF& dest, ImageFlip flip, double opacity, Color tint) {
-  if (source.w <= 0 || source.h <= 0 || source.x < 0 || source.y < 0 ||
-      source.x > image.width - source.w || source.y > image.height - source.h) {
-    return;
-  }
-  if (!(dest.w > 0 && dest.h > 0 && std::isfinite(dest.x) && std::isfinite(dest.y) &&
-        std::isfinite(dest.w) && std::isfinite(dest.h))) {
-    return;
-  }
-  const int alpha =
-      static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * static_cast<double>(tint.a)));
-  if (alpha == 0) return;
-  const bool white = tint.r == 255 && tint.g == 255 && tint.b == 255;
-  // The picture is the source after the flip: diagonal swaps its axes.
-  const int pw = flip.diagonal ? source.h : source.w;
-  const int ph = flip.diagonal ? source.w : source.h;
-  const auto [x0, x1] = covered_pixels(dest.x, dest.x + dest.w, target.width);
-  const auto [y0, y1] = covered_pixels(dest.y, dest.y + dest.h, target.height);
-  if (x0 >= x1 || y0 >= y1) return;
+  const std::optional<DrawArea> area = draw_area(image, source, target, dest, flip, opacity, tint);
+  if (!area) return;
+  const auto [alpha, white, pw, ph, x0, x1, y0, y1] = *area;
 
   // Picture column of each covered target column, and picture row of each covered row.
   std::vector<int> columns(static_cast<std::size_t>(x1 - x0));
@@ -368,16 +387,7 @@ void draw_pixels(const PixelBuffer& image, const Rect& source, PixelBuffer& targ
         continue;
       }
       std::uint8_t s[4] = {in[0], in[1], in[2], in[3]};
-      if (!white) {
-        s[0] = mul255(s[0], tint.r);
-        s[1] = mul255(s[1], tint.g);
-        s[2] = mul255(s[2], tint.b);
-      }
-      if (alpha != 255) {
-        for (std::uint8_t& c : s) c = mul255(c, alpha);
-      }
-      const int keep = 255 - s[3];
-      for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(s[k] + mul255(out[k], keep));
+      blend_tinted(s, out, tint, white, alpha);
     }
   }
 }
