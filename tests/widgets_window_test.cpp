@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
 #include "opengl_wrapper.h"
+#include "poll_until.h"
 #include "sdl2_test_support.h"
 #include "sdl2_wrapper.h"
 #include "types.h"
@@ -207,8 +207,7 @@ Polled poll_mouse(Backend& g, Widgets& ui, const Button& button, std::size_t cou
   };
   Polled polled;
   std::size_t arrived = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (arrived < count && std::chrono::steady_clock::now() < deadline) {
+  durmalt::testing::poll_until(std::chrono::seconds(2), std::chrono::milliseconds(2), [&] {
     const std::vector<InputEvent>& events = g.poll_input();
     arrived += static_cast<std::size_t>(std::count_if(events.begin(), events.end(), pressing));
     for (const InputEvent& e : ui.handle(events)) {
@@ -216,8 +215,8 @@ Polled poll_mouse(Backend& g, Widgets& ui, const Button& button, std::size_t cou
       if (const auto* m = std::get_if<MouseMotionEvent>(&e)) polled.moves.push_back(m->position);
     }
     polled.clicked = polled.clicked || button.clicked();
-    if (arrived < count) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+    return arrived >= count;
+  });
   return polled;
 }
 
