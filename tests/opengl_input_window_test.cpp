@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "input_event_printing.h"
 #include "input_events.h"
 #include "opengl_utils/key_names.h"
 #include "opengl_wrapper.h"
@@ -31,13 +32,6 @@
 #undef None
 #undef Bool
 #undef Status
-
-namespace durmalt {
-inline void PrintTo(const InputEvent& e, std::ostream* os) {
-  *os << "event #" << e.index();
-  if (const auto name = binding_string(e)) *os << " " << *name;
-}
-}  // namespace durmalt
 
 namespace {
 

@@ -9,15 +9,9 @@
 #include <vector>
 
 #include "errors.h"
+#include "input_event_printing.h"
 #include "sdl2_test_support.h"
 #include "window_options.h"
-
-namespace durmalt {
-inline void PrintTo(const InputEvent& e, std::ostream* os) {
-  *os << "event #" << e.index();
-  if (const auto name = binding_string(e)) *os << " " << *name;
-}
-}  // namespace durmalt
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "input_event_printing.h"
 #include "opengl_wrapper.h"
 #include "poll_until.h"
 #include "sdl2_test_support.h"
@@ -30,13 +31,6 @@
 #undef None
 #undef Bool
 #undef Status
-
-namespace durmalt {
-inline void PrintTo(const InputEvent& e, std::ostream* os) {
-  *os << "event #" << e.index();
-  if (const auto name = binding_string(e)) *os << " " << *name;
-}
-}  // namespace durmalt
 
 namespace {
 
