@@ -19,7 +19,7 @@ std::optional<std::uint32_t> trans_key(std::optional<Color> trans) {
 }  // namespace
 
 ReloadingCanvas::ReloadingCanvas(ImageCanvas& canvas, Decoder decode)
-    : canvas_(canvas), decode_(std::move(decode)) {}
+    : ForwardingCanvas(canvas), decode_(std::move(decode)) {}
 
 ImageId ReloadingCanvas::load_image_file(const std::string& path, std::optional<Color> trans) {
   const auto key = std::make_pair(path, trans_key(trans));
@@ -27,7 +27,7 @@ ImageId ReloadingCanvas::load_image_file(const std::string& path, std::optional<
   const FileStamp stamp = file_stamp(path);
   const auto it = files_.find(key);
   if (it == files_.end()) {
-    const ImageId image = canvas_.load_image_file(path, trans);
+    const ImageId image = behind().load_image_file(path, trans);
     files_.emplace(key, File{{image, stamp}, {image, stamp}});
     return image;
   }
@@ -47,7 +47,7 @@ ImageId ReloadingCanvas::load_image_file(const std::string& path, std::optional<
   } else if (!free_.empty()) {
     reuse = free_.back();
   }
-  const ImageId image = canvas_.image_from_pixels(pixels, reuse);
+  const ImageId image = behind().image_from_pixels(pixels, reuse);
   if (image < 0) throw LoadError(path, "cannot make the image again");
   if (image == reuse && !free_.empty() && free_.back() == reuse) free_.pop_back();
   made_[image] = std::move(pixels);
@@ -79,28 +79,12 @@ void ReloadingCanvas::discard() {
   }
 }
 
-std::pair<int, int> ReloadingCanvas::image_size(ImageId image) const {
-  return canvas_.image_size(image);
-}
-
-void ReloadingCanvas::draw_image_rect(ImageId image, const Rect& source, const RectF& dest,
-                                      ImageFlip flip, double opacity) {
-  canvas_.draw_image_rect(image, source, dest, flip, opacity);
-}
-
-std::pair<int, int> ReloadingCanvas::canvas_size() const { return canvas_.canvas_size(); }
-
-void ReloadingCanvas::draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest,
-                                             ImageFlip flip, double opacity, Color tint) {
-  canvas_.draw_tinted_image_rect(image, source, dest, flip, opacity, tint);
-}
-
 bool ReloadingCanvas::read_image(ImageId image, PixelBuffer& out) const {
   if (const auto it = made_.find(image); it != made_.end()) {
     out = it->second;
     return true;
   }
-  return canvas_.read_image(image, out);
+  return behind().read_image(image, out);
 }
 
 ImageId ReloadingCanvas::image_from_pixels(const PixelBuffer& pixels, ImageId reuse) {
@@ -108,25 +92,7 @@ ImageId ReloadingCanvas::image_from_pixels(const PixelBuffer& pixels, ImageId re
   if (made_.count(reuse) > 0 || std::find(free_.begin(), free_.end(), reuse) != free_.end()) {
     reuse = -1;
   }
-  return canvas_.image_from_pixels(pixels, reuse);
-}
-
-ImageId ReloadingCanvas::create_target(int width, int height) {
-  return canvas_.create_target(width, height);
-}
-
-void ReloadingCanvas::draw_into(ImageId target) { canvas_.draw_into(target); }
-
-void ReloadingCanvas::clear_target(ImageId target) { canvas_.clear_target(target); }
-
-void ReloadingCanvas::free_target(ImageId target) { canvas_.free_target(target); }
-
-bool ReloadingCanvas::read_target(ImageId target, PixelBuffer& out) {
-  return canvas_.read_target(target, out);
-}
-
-void ReloadingCanvas::copy_image_rect(ImageId image, const Rect& source, const RectF& dest) {
-  canvas_.copy_image_rect(image, source, dest);
+  return behind().image_from_pixels(pixels, reuse);
 }
 
 CellPosF position_kept_on(const TiledMap& map, CellPosF position) {

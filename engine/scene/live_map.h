@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "../forwarding_canvas.h"
 #include "../image_canvas.h"
 #include "../pixel_buffer.h"
 #include "../tiled/map_watcher.h"
@@ -48,7 +49,7 @@ namespace durmalt::tiled {
 /// decoded by `decode` and made an image with image_from_pixels, so the canvas behind must make
 /// images from memory (every canvas of this library does). Images made this way are read back
 /// (read_image) from the pixels decoded, which this canvas keeps.
-class DURMALT_SCENE_API ReloadingCanvas final : public ImageCanvas {
+class DURMALT_SCENE_API ReloadingCanvas final : public ForwardingCanvas {
  public:
   /// Decodes an image file into pixels, the "trans" colour made transparent, as the canvas's own
   /// load_image_file would. Throws LoadError naming the file when it cannot.
@@ -73,22 +74,8 @@ class DURMALT_SCENE_API ReloadingCanvas final : public ImageCanvas {
   /// How many files were decoded again since this canvas was made (for tests and measuring).
   int reloads() const { return reloads_; }
 
-  std::pair<int, int> image_size(ImageId image) const override;
-  void draw_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
-                       double opacity) override;
-  std::pair<int, int> canvas_size() const override;
-  void set_sampling(Sampling sampling) override { canvas_.set_sampling(sampling); }
-  Sampling sampling() const override { return canvas_.sampling(); }
-  void draw_tinted_image_rect(ImageId image, const Rect& source, const RectF& dest, ImageFlip flip,
-                              double opacity, Color tint) override;
   bool read_image(ImageId image, PixelBuffer& out) const override;
   ImageId image_from_pixels(const PixelBuffer& pixels, ImageId reuse) override;
-  ImageId create_target(int width, int height) override;
-  void draw_into(ImageId target) override;
-  void clear_target(ImageId target) override;
-  void free_target(ImageId target) override;
-  bool read_target(ImageId target, PixelBuffer& out) override;
-  void copy_image_rect(ImageId image, const Rect& source, const RectF& dest) override;
 
  private:
   /// One image handle and the version of the file it holds.
@@ -104,7 +91,6 @@ class DURMALT_SCENE_API ReloadingCanvas final : public ImageCanvas {
   /// Marks a made image free for reuse, dropping its pixels.
   void release(ImageId image);
 
-  ImageCanvas& canvas_;
   Decoder decode_;
   std::map<std::pair<std::string, std::optional<std::uint32_t>>, File> files_;
   std::map<ImageId, PixelBuffer> made_;  ///< images made from decoded files, with their pixels
