@@ -309,11 +309,20 @@ bool MapScene::draw_zoomed(const MapView& view, std::span<const Character> chara
   unscaled.smooth_zoom = false;
   unscaled.origin_pixel = ScreenPos{static_cast<int>(-left), static_cast<int>(-top)};
   canvas_.clear_target(zoom_target_);
-  front_->show_target(zoom_target_, tw, th);
-  smoothing_ = true;
-  draw_view(unscaled, characters, filter);
-  smoothing_ = false;
-  front_->show_canvas();
+  {
+    // Drawing goes back to the canvas however draw_view ends, a throw included.
+    struct OnTheCanvasAgain {
+      MapScene& scene;
+      ~OnTheCanvasAgain() {
+        scene.smoothing_ = false;
+        scene.front_->show_canvas();
+      }
+    };
+    front_->show_target(zoom_target_, tw, th);
+    smoothing_ = true;
+    const OnTheCanvasAgain again{*this};
+    draw_view(unscaled, characters, filter);
+  }
   const RectF dest{left * s + view.origin_pixel.x, top * s + view.origin_pixel.y, tw * s, th * s};
   const Sampling before = canvas_.sampling();
   canvas_.set_sampling(Sampling::linear);
