@@ -69,11 +69,7 @@ void Villagers::halt() {
 }
 
 std::vector<durmalt::CellPos> Villagers::held_cells() const {
-  std::vector<durmalt::CellPos> cells;
-  for (const durmalt::Character& villager : characters_) {
-    for (const durmalt::CellPos cell : villager.held_cells()) cells.push_back(cell);
-  }
-  return cells;
+  return held_by_others(characters_.size(), {});  // no villager left out
 }
 
 std::vector<durmalt::CellPos> Villagers::held_by_others(

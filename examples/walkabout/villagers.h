@@ -56,7 +56,8 @@ class Villagers {
   int between(int low, int high);
   void set_off(durmalt::Character& villager, double& rest_ms, const durmalt::PathGrid& grid,
                std::span<const durmalt::CellPos> occupied);
-  /// The cells held by every character but villager `i`: the villagers' and `others`.
+  /// The cells held by every character but villager `i` (none left out for an `i` past the last):
+  /// the villagers' and `others`.
   std::vector<durmalt::CellPos> held_by_others(std::size_t i,
                                                std::span<const durmalt::CellPos> others) const;
 
