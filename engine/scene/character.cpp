@@ -8,6 +8,7 @@
 #include <numbers>
 #include <system_error>
 #include <tuple>
+#include <utility>
 
 #include "../errors.h"
 #include "../frame_list.h"
@@ -146,7 +147,7 @@ void Character::load_animations(ImageCanvas& canvas, const std::string& folder,
     for (int d = 1; d <= 8; ++d) {
       const std::string list = lists[static_cast<std::size_t>(d)].string();
       const std::string text = detail::read_text_file(list);
-      const std::vector<SpriteFrame> frames = parse_sprite_frames(text, list);
+      std::vector<SpriteFrame> frames = parse_sprite_frames(text, list);
       std::optional<ScreenPos> foot;
       detail::read_frame_list(text, list, false, &foot);
       const char* whose = foot           ? "\"foot\""
@@ -167,7 +168,9 @@ void Character::load_animations(ImageCanvas& canvas, const std::string& folder,
       }
       std::filesystem::path image = list;
       image.replace_extension(".png");
-      loaded.emplace_back(action, d, load_sprite_animation(canvas, list, image.string(), at));
+      // The list as read above: each file is read once.
+      loaded.emplace_back(action, d,
+                          load_sprite_animation(canvas, std::move(frames), image.string(), at));
     }
   }
   for (auto& [action, direction, animation] : loaded) {

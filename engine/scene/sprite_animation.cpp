@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "../errors.h"
 #include "../frame_list.h"
@@ -97,8 +98,14 @@ std::vector<SpriteFrame> parse_sprite_frames(std::string_view text, const std::s
 
 SpriteAnimation load_sprite_animation(ImageCanvas& canvas, const std::string& frame_list,
                                       const std::string& image, ScreenPos anchor) {
+  return load_sprite_animation(
+      canvas, parse_sprite_frames(detail::read_text_file(frame_list), frame_list), image, anchor);
+}
+
+SpriteAnimation load_sprite_animation(ImageCanvas& canvas, std::vector<SpriteFrame> frames,
+                                      const std::string& image, ScreenPos anchor) {
   SpriteAnimation animation;
-  animation.frames = parse_sprite_frames(detail::read_text_file(frame_list), frame_list);
+  animation.frames = std::move(frames);
   animation.image = canvas.load_image_file(image, std::nullopt);
   animation.anchor = anchor;
   PixelBuffer pixels;

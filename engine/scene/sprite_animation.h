@@ -80,5 +80,10 @@ DURMALT_SCENE_API std::vector<SpriteFrame> parse_sprite_frames(std::string_view 
 DURMALT_SCENE_API SpriteAnimation load_sprite_animation(ImageCanvas& canvas,
                                                         const std::string& frame_list,
                                                         const std::string& image, ScreenPos anchor);
+/// As above, from frames already read (parse_sprite_frames): the image file `image` loaded into
+/// `canvas`, the frames trimmed, the foot point `anchor`.
+DURMALT_SCENE_API SpriteAnimation load_sprite_animation(ImageCanvas& canvas,
+                                                        std::vector<SpriteFrame> frames,
+                                                        const std::string& image, ScreenPos anchor);
 
 }  // namespace durmalt
