@@ -166,14 +166,16 @@ const std::vector<MapCase>& map_cases() {
         {"at1300ms_scale2", {"--advance-animations", "1300", "--scale", "2"}}},
        nullptr},
       // Framed as Tiled frames an infinite map (see picture_bounds): some cells fall outside.
-      {"infinite", nullptr, {}, {}, nullptr},
+      // --size fits the frame of blocks (768 x 384) into 300 x 300: a scale of 0.390625.
+      {"infinite", nullptr, {}, {{"size300", {"--size", "300"}}}, nullptr},
       // Staggered maps along both axes with either index shifted, odd and even sizes (the
       // rows' map of 33 x 17 cells, which Tiled draws as 32 x 16), tiles taller and narrower
       // than a cell with a tile offset, a shifted layer and tile objects; an infinite one
       // framed as Tiled frames it.
       {"stagger_rows_odd", nullptr, {}, {}, nullptr},
       {"stagger_rows_even", nullptr, {}, {}, nullptr},
-      {"stagger_columns_odd", nullptr, {}, {}, nullptr},
+      // --size fits the grid (96 x 104) into 100 x 100: a scale of 100 / 104.
+      {"stagger_columns_odd", nullptr, {}, {{"size100", {"--size", "100"}}}, nullptr},
       {"stagger_columns_even", nullptr, {}, {}, nullptr},
       {"stagger_infinite", nullptr, {}, {}, nullptr},
       // Tiled 1.8 reads no sub-rectangles of collection tiles: its picture comes from the twin
@@ -184,7 +186,9 @@ const std::vector<MapCase>& map_cases() {
       {"backdrops",
        nullptr,
        {},
-       {{"ignore_visibility_no_sky", {"--ignore-visibility", "--hide-layer", "SKY"}}},
+       {{"ignore_visibility_no_sky", {"--ignore-visibility", "--hide-layer", "SKY"}},
+        // The layers' offsets widen the picture beyond the 100 x 100 its grid is fitted into.
+        {"size100", {"--size", "100"}}},
        nullptr},
       // The guide's map, of the art's tilesets (blocks and props moved down by half a cell).
       // Tiled draws the point objects of the knight's and villagers' starts; durmalt leaves

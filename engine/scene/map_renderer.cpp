@@ -176,12 +176,17 @@ MapBounds staggered_frame(const Projection& projection, long long x0, long long 
 }  // namespace
 
 MapBounds picture_bounds(const TiledMap& map) {
+  return widened_by_offsets(picture_frame(map), map.leaf_layers());
+}
+
+MapBounds picture_frame(const TiledMap& map) {
   if (!map.infinite) {
     if (map.orientation == Orientation::Staggered) {
-      return widened_by_offsets(staggered_frame(map.projection(), 0, 0, map.width, map.height),
-                                map.leaf_layers());
+      return staggered_frame(map.projection(), 0, 0, map.width, map.height);
     }
-    return map_bounds(map);
+    const double half_w = map.tile_width / 2.0;
+    const double half_h = map.tile_height / 2.0;
+    return {0, 0, (map.width + map.height) * half_w, (map.width + map.height) * half_h};
   }
   const std::vector<const Layer*> leaves = map.leaf_layers();
   // The cells holding a tile, as a range of columns and rows (64-bit: chunks may lie anywhere).
@@ -227,7 +232,7 @@ MapBounds picture_bounds(const TiledMap& map) {
     const Projection projection = map.projection();
     base = {0, 0, projection.tile_width(), projection.tile_height()};
   }
-  return widened_by_offsets(base, leaves);
+  return base;
 }
 
 MapBounds map_bounds(const TiledMap& map) {

@@ -71,6 +71,12 @@ struct DURMALT_SCENE_API MapBounds {
 /// (0, 0). Widened by each tile, object and image layer's offset like map_bounds.
 DURMALT_SCENE_API MapBounds picture_bounds(const TiledMap& map);
 
+/// picture_bounds before the layers' offsets widen it: the map's own rectangle, which Tiled's
+/// rasterizer fits into the square its --size asks for (durmalt_render --size). A finite map's
+/// grid ((width + height) half cells each way when isometric, the staggered grid's frame when
+/// staggered); an infinite map's frame of blocks.
+DURMALT_SCENE_API MapBounds picture_frame(const TiledMap& map);
+
 /// The rectangle of screen space that holds the map: every cell's diamond (a finite map's whole
 /// grid, an infinite map's chunks), widened by each tile, object and image layer's offset.
 DURMALT_SCENE_API MapBounds map_bounds(const TiledMap& map);

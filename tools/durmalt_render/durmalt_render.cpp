@@ -3,10 +3,14 @@
 // drawn together in isometric depth order (see MapScene), so a map without them is Tiled's
 // picture.
 //
-//   durmalt_render [--scale S] [--advance-animations MS] [--hide-layer NAME]...
+//   durmalt_render [--scale S] [--size N] [--advance-animations MS] [--hide-layer NAME]...
 //                  [--show-layer NAME]... [--ignore-visibility] [--opengl] [--pick X,Y]
 //                  [--watch] MAP IMAGE
 //   durmalt_render --help | --version
+//
+// --size N scales as Tiled's rasterizer does for its --size: the map's own rectangle (its grid,
+// or an infinite map's frame of blocks, without the layers' offsets) fits into N x N pixels,
+// never enlarged; the offsets then widen the picture as at any scale.
 //
 // By default the map is drawn in software into memory (no display needed); --opengl draws it
 // with OpenGL (needs a display). Either way the picture is drawn and written in bands of rows,
@@ -99,11 +103,17 @@ std::string pick_line(const durmalt::tiled::PickResult& found,
 void render(const RenderOptions& options, const durmalt::tiled::TiledMap& map,
             const std::string& image) {
   const durmalt::tiled::MapBounds bounds = durmalt::tiled::picture_bounds(map);
-  const double w = std::floor((bounds.right - bounds.left) * options.scale);
-  const double h = std::floor((bounds.bottom - bounds.top) * options.scale);
+  double scale = options.scale;
+  if (options.size) {
+    const durmalt::tiled::MapBounds frame = durmalt::tiled::picture_frame(map);
+    const double n = *options.size;
+    scale = std::min({1.0, n / (frame.right - frame.left), n / (frame.bottom - frame.top)});
+  }
+  const double w = std::floor((bounds.right - bounds.left) * scale);
+  const double h = std::floor((bounds.bottom - bounds.top) * scale);
   if (!(w >= 1 && h >= 1)) {
     throw durmalt::LoadError(options.map,
-                             "the picture would be empty at scale " + number_text(options.scale));
+                             "the picture would be empty at scale " + number_text(scale));
   }
   if (w * h > kMaxPixels) {
     // As doubles: a size may be beyond every integer (or infinite, from offsets near double's
@@ -114,7 +124,7 @@ void render(const RenderOptions& options, const durmalt::tiled::TiledMap& map,
   }
   durmalt::tiled::MapView view;
   view.origin = {bounds.left, bounds.top};
-  view.scale = options.scale;
+  view.scale = scale;
   view.time_ms = options.advance_ms;
   if (options.pick && (options.pick->first >= w || options.pick->second >= h)) {
     throw durmalt_render::UsageError("durmalt_render: --pick " +

@@ -42,6 +42,15 @@ RenderOptions parse_render_options(const std::vector<std::string>& args) {
         throw UsageError("durmalt_render: --scale needs a positive number, not \"" + text + "\"");
       }
       options.scale = scale;
+    } else if (arg == "--size") {
+      const std::string& text = value_of(args, i, arg, "a size after it");
+      int size = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), size);
+      if (ec != std::errc() || end != text.data() + text.size() || size <= 0) {
+        throw UsageError("durmalt_render: --size needs a whole number of pixels > 0, not \"" +
+                         text + "\"");
+      }
+      options.size = size;
     } else if (arg == "--advance-animations") {
       const std::string& text = value_of(args, i, arg, "a number of milliseconds after it");
       std::int64_t ms = 0;
@@ -95,7 +104,8 @@ RenderOptions parse_render_options(const std::vector<std::string>& args) {
 }
 
 std::string usage_line() {
-  return "usage: durmalt_render [--scale S] [--advance-animations MS] [--hide-layer NAME]... "
+  return "usage: durmalt_render [--scale S] [--size N] [--advance-animations MS] "
+         "[--hide-layer NAME]... "
          "[--show-layer NAME]... [--ignore-visibility] [--opengl] [--pick X,Y] [--watch] MAP IMAGE";
 }
 
@@ -104,6 +114,8 @@ std::string help_text() {
          "\n"
          "Draws the Tiled map MAP into the PNG image IMAGE, framed as Tiled's rasterizer does.\n"
          "  --scale S                picture pixels per map pixel (a positive number; 1)\n"
+         "  --size N                 the scale that fits the map into N x N pixels, at most 1\n"
+         "                           (the layers' offsets may widen the picture beyond it)\n"
          "  --advance-animations MS  draws animated tiles MS milliseconds in (0)\n"
          "  --hide-layer NAME        leaves out the layers named NAME (repeatable)\n"
          "  --show-layer NAME        draws only the layers so named (repeatable)\n"

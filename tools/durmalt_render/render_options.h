@@ -17,7 +17,10 @@ using command_line::UsageError;
 
 /// What the command line asks for.
 struct RenderOptions {
-  double scale = 1;                         ///< --scale S: picture pixels per map pixel, > 0
+  double scale = 1;  ///< --scale S: picture pixels per map pixel, > 0
+  /// --size N: the scale that fits the map's own rectangle (picture_frame) into N x N pixels,
+  /// never above 1, as Tiled's rasterizer has it; overrides --scale. A whole number > 0.
+  std::optional<int> size;
   std::int64_t advance_ms = 0;              ///< --advance-animations MS: animation time, >= 0
   std::vector<std::string> hidden;          ///< --hide-layer NAME, repeatable
   std::vector<std::string> shown;           ///< --show-layer NAME, repeatable: only these layers
@@ -34,7 +37,8 @@ struct RenderOptions {
 /// Reads the arguments (without the program name). "--help" or "--version" ends the reading:
 /// what came before it must be usable, what follows is not looked at, and no files are needed.
 /// Throws UsageError for an unknown option, an
-/// option without its value, a scale that is not a positive finite number, a time that is not a
+/// option without its value, a scale that is not a positive finite number, a size that is not a
+/// whole number > 0, a time that is not a
 /// whole number of milliseconds >= 0, a pixel that is not two whole numbers >= 0 with a comma
 /// between them, or other than exactly two file names.
 RenderOptions parse_render_options(const std::vector<std::string>& args);
