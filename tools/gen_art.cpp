@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -834,30 +835,49 @@ enum Group {
 };
 
 // The knight in its own frame: x to its right, y forwards, z up, feet on z = 0, in pixels.
-std::vector<Prim> build_knight(const Pose& pose) {
-  std::vector<Prim> ps;
-  constexpr double kThigh = 10.5, kShin = 10.5, kAnkle = 3.2;
-  // The lower foot rests on the ground: the hip height follows from the legs' angles.
+// A character's two legs: lengths, the hips' distance from the middle, the thickness and
+// material of thigh and shin, an optional knee cap, the boot's place below the ankle and size.
+struct Legs {
+  double thigh, shin, ankle;
+  double hip_side;
+  double thigh_radius, shin_radius;
+  Mat thigh_mat, shin_mat;
+  std::optional<Mat> knee_cap;  // a sphere of the shin's radius over the knee
+  Vec3 boot_offset, boot_radii;
+};
+
+// Adds `legs` in `pose` to `ps` and gives the hip's height: the lower foot rests on the ground,
+// so the hip height follows from the legs' angles.
+double add_legs(std::vector<Prim>& ps, const Pose& pose, const Legs& legs) {
   double reach = 0;
   for (int i = 0; i < 2; ++i)
-    reach = std::max(reach, kThigh * std::cos(pose.leg_swing[i]) +
-                                kShin * std::cos(pose.leg_swing[i] - pose.knee[i]));
-  const double hip = kAnkle + reach;
+    reach = std::max(reach, legs.thigh * std::cos(pose.leg_swing[i]) +
+                                legs.shin * std::cos(pose.leg_swing[i] - pose.knee[i]));
+  const double hip = legs.ankle + reach;
   for (int i = 0; i < 2; ++i) {
     const double side = i == 0 ? -1 : 1;
     const double a = pose.leg_swing[i], b = pose.knee[i];
-    const Vec3 h{side * 4.6, 0, hip};
-    const Vec3 k = h + Vec3{0, std::sin(a), -std::cos(a)} * kThigh;
-    const Vec3 an = k + Vec3{0, std::sin(a - b), -std::cos(a - b)} * kShin;
+    const Vec3 h{side * legs.hip_side, 0, hip};
+    const Vec3 k = h + Vec3{0, std::sin(a), -std::cos(a)} * legs.thigh;
+    const Vec3 an = k + Vec3{0, std::sin(a - b), -std::cos(a - b)} * legs.shin;
     const int g = i == 0 ? kLegL : kLegR;
-    ps.push_back(capsule(h, k, 3.7, Mat::chain, g));
-    ps.push_back(capsule(k, an, 3.3, Mat::steel, g));
-    ps.push_back(sphere(k + Vec3{0, 1.2, 0}, 3.3, Mat::steel, g));
+    ps.push_back(capsule(h, k, legs.thigh_radius, legs.thigh_mat, g));
+    ps.push_back(capsule(k, an, legs.shin_radius, legs.shin_mat, g));
+    if (legs.knee_cap)
+      ps.push_back(sphere(k + Vec3{0, 1.2, 0}, legs.shin_radius, *legs.knee_cap, g));
     const double pitch = std::clamp((a - b) * 0.5, -0.5, 0.5);
     Frame ff = frame_along({0, -std::sin(pitch), std::cos(pitch)}, {1, 0, 0});
-    ps.push_back(ellipsoid(an + Vec3{0, 1.8, -0.9}, {3.4, 5.2, 2.6}, Mat::leather,
+    ps.push_back(ellipsoid(an + legs.boot_offset, legs.boot_radii, Mat::leather,
                            i == 0 ? kBootL : kBootR, ff));
   }
+  return hip;
+}
+
+std::vector<Prim> build_knight(const Pose& pose) {
+  std::vector<Prim> ps;
+  const double hip = add_legs(ps, pose,
+                              {10.5, 10.5, 3.2, 4.6, 3.7, 3.3, Mat::chain, Mat::steel, Mat::steel,
+                               Vec3{0, 1.8, -0.9}, Vec3{3.4, 5.2, 2.6}});
 
   // Upper body, leaning forward about the hip.
   const Frame lean = frame_along({0, std::sin(pose.lean), std::cos(pose.lean)}, {1, 0, 0});
@@ -1335,26 +1355,9 @@ void write_knight_sheet(const std::filesystem::path& dir, bool walk, int code) {
 
 std::vector<Prim> build_villager(const Pose& pose) {
   std::vector<Prim> ps;
-  constexpr double kThigh = 10.0, kShin = 10.0, kAnkle = 3.0;
-  double reach = 0;
-  for (int i = 0; i < 2; ++i)
-    reach = std::max(reach, kThigh * std::cos(pose.leg_swing[i]) +
-                                kShin * std::cos(pose.leg_swing[i] - pose.knee[i]));
-  const double hip = kAnkle + reach;
-  for (int i = 0; i < 2; ++i) {
-    const double side = i == 0 ? -1 : 1;
-    const double a = pose.leg_swing[i], b = pose.knee[i];
-    const Vec3 h{side * 4.2, 0, hip};
-    const Vec3 k = h + Vec3{0, std::sin(a), -std::cos(a)} * kThigh;
-    const Vec3 an = k + Vec3{0, std::sin(a - b), -std::cos(a - b)} * kShin;
-    const int g = i == 0 ? kLegL : kLegR;
-    ps.push_back(capsule(h, k, 3.4, Mat::trousers, g));
-    ps.push_back(capsule(k, an, 3.0, Mat::trousers, g));
-    const double pitch = std::clamp((a - b) * 0.5, -0.5, 0.5);
-    Frame ff = frame_along({0, -std::sin(pitch), std::cos(pitch)}, {1, 0, 0});
-    ps.push_back(ellipsoid(an + Vec3{0, 1.6, -0.8}, {3.2, 5.0, 2.4}, Mat::leather,
-                           i == 0 ? kBootL : kBootR, ff));
-  }
+  const double hip = add_legs(ps, pose,
+                              {10.0, 10.0, 3.0, 4.2, 3.4, 3.0, Mat::trousers, Mat::trousers,
+                               std::nullopt, Vec3{0, 1.6, -0.8}, Vec3{3.2, 5.0, 2.4}});
 
   const Frame lean = frame_along({0, std::sin(pose.lean), std::cos(pose.lean)}, {1, 0, 0});
   const Vec3 base{0, 0, hip + pose.bob};
