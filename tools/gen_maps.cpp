@@ -1363,15 +1363,42 @@ std::string walk_cell_centre(int cx, int cy) {
          std::to_string(cy * kWalkCellH + kWalkCellH / 2) + "\"";
 }
 
+// The map both games play on: an isometric map of w x h cells of tile_w x tile_h with the
+// tilesets `tilesets` (their XML), a ground layer, a sorted layer of walls, a sorted object layer
+// of props and an object layer of markers (the layers' CSV rows and objects as given).
+std::string game_map(int w, int h, int tile_w, int tile_h, int next_object,
+                     const std::string& tilesets, const std::string& ground,
+                     const std::string& walls, const std::string& props,
+                     const std::string& markers) {
+  const std::string sorted =
+      "  <properties>\n   <property name=\"sorted\" type=\"bool\" value=\"true\"/>\n"
+      "  </properties>\n";
+  const std::string size =
+      "width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<map version=\"1.8\" tiledversion=\"1.8.2\" orientation=\"isometric\" "
+         "renderorder=\"right-down\" " +
+         size + " tilewidth=\"" + std::to_string(tile_w) + "\" tileheight=\"" +
+         std::to_string(tile_h) + "\" infinite=\"0\" nextlayerid=\"5\" nextobjectid=\"" +
+         std::to_string(next_object) + "\">\n" + tilesets + " <layer id=\"1\" name=\"ground\" " +
+         size + ">\n  <data encoding=\"csv\">\n" + ground +
+         "  </data>\n </layer>\n"
+         " <layer id=\"2\" name=\"walls\" " +
+         size + ">\n" + sorted + "  <data encoding=\"csv\">\n" + walls +
+         "  </data>\n </layer>\n"
+         " <objectgroup id=\"3\" name=\"props\">\n" +
+         sorted + props +
+         " </objectgroup>\n"
+         " <objectgroup id=\"4\" name=\"markers\">\n" +
+         markers + " </objectgroup>\n</map>\n";
+}
+
 // walkabout.tmx: a 24 x 24 map of 64 x 32 cells drawn from walkabout.png: the ground, a sorted
 // layer of walls, a sorted object layer of props standing on their cells' centres, and the
 // knight's start point.
 std::string walkabout_map() {
   const int w = static_cast<int>(std::string(kWalkabout[0]).size());
   const int h = static_cast<int>(kWalkabout.size());
-  const std::string sorted =
-      "  <properties>\n   <property name=\"sorted\" type=\"bool\" value=\"true\"/>\n"
-      "  </properties>\n";
   const auto tile_props = [](int id, const std::string& props) {
     return "  <tile id=\"" + std::to_string(id) + "\">\n   <properties>\n" + props +
            "   </properties>\n  </tile>\n";
@@ -1409,33 +1436,14 @@ std::string walkabout_map() {
     start += "  <object id=\"" + std::to_string(next_object++) + "\" name=\"villager\" " +
              walk_cell_centre(x, y) + ">\n   <point/>\n  </object>\n";
   }
-  const std::string size =
-      "width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"";
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<map version=\"1.8\" tiledversion=\"1.8.2\" orientation=\"isometric\" "
-         "renderorder=\"right-down\" " +
-         size +
-         " tilewidth=\"64\" tileheight=\"32\" infinite=\"0\" nextlayerid=\"5\" "
-         "nextobjectid=\"" +
-         std::to_string(next_object) +
-         "\">\n"
-         " <tileset firstgid=\"1\" name=\"walkabout\" tilewidth=\"64\" tileheight=\"96\" "
-         "tilecount=\"8\" columns=\"4\">\n"
-         "  <image source=\"walkabout.png\" width=\"256\" height=\"192\"/>\n" +
-         tile_props(2, "    <property name=\"cost\" type=\"float\" value=\"4\"/>\n") +
-         tile_props(4, wall) + tile_props(5, wall) + tile_props(7, wall) +
-         " </tileset>\n"
-         " <layer id=\"1\" name=\"ground\" " +
-         size + ">\n  <data encoding=\"csv\">\n" + ground +
-         "  </data>\n </layer>\n"
-         " <layer id=\"2\" name=\"walls\" " +
-         size + ">\n" + sorted + "  <data encoding=\"csv\">\n" + walls +
-         "  </data>\n </layer>\n"
-         " <objectgroup id=\"3\" name=\"props\">\n" +
-         sorted + props +
-         " </objectgroup>\n"
-         " <objectgroup id=\"4\" name=\"markers\">\n" +
-         start + " </objectgroup>\n</map>\n";
+  return game_map(w, h, 64, 32, next_object,
+                  " <tileset firstgid=\"1\" name=\"walkabout\" tilewidth=\"64\" "
+                  "tileheight=\"96\" tilecount=\"8\" columns=\"4\">\n"
+                  "  <image source=\"walkabout.png\" width=\"256\" height=\"192\"/>\n" +
+                      tile_props(2, "    <property name=\"cost\" type=\"float\" value=\"4\"/>\n") +
+                      tile_props(4, wall) + tile_props(5, wall) + tile_props(7, wall) +
+                      " </tileset>\n",
+                  ground, walls, props, start);
 }
 
 void write_walkabout(const fs::path& dir) {
@@ -1473,9 +1481,6 @@ std::string guide_map() {
   const int w = static_cast<int>(std::string(kGuide[0]).size());
   const int h = static_cast<int>(kGuide.size());
   constexpr int kGroundFirst = 1, kPropsFirst = kGroundFirst + kGroundTileCount;
-  const std::string sorted =
-      "  <properties>\n   <property name=\"sorted\" type=\"bool\" value=\"true\"/>\n"
-      "  </properties>\n";
   std::string ground, walls, props, markers;
   int next_object = 1;
   std::vector<std::pair<int, int>> villagers;
@@ -1515,33 +1520,11 @@ std::string guide_map() {
   }
   markers += guide_point(next_object++, "knight", knight.first, knight.second);
   for (const auto& [x, y] : villagers) markers += guide_point(next_object++, "villager", x, y);
-  const std::string size =
-      "width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"";
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<map version=\"1.8\" tiledversion=\"1.8.2\" orientation=\"isometric\" "
-         "renderorder=\"right-down\" " +
-         size +
-         " tilewidth=\"132\" tileheight=\"66\" infinite=\"0\" nextlayerid=\"5\" "
-         "nextobjectid=\"" +
-         std::to_string(next_object) +
-         "\">\n"
-         " <tileset firstgid=\"" +
-         std::to_string(kGroundFirst) +
-         "\" source=\"../tiles/ground.tsx\"/>\n"
-         " <tileset firstgid=\"" +
-         std::to_string(kPropsFirst) +
-         "\" source=\"../props/props.tsx\"/>\n"
-         " <layer id=\"1\" name=\"ground\" " +
-         size + ">\n  <data encoding=\"csv\">\n" + ground +
-         "  </data>\n </layer>\n"
-         " <layer id=\"2\" name=\"walls\" " +
-         size + ">\n" + sorted + "  <data encoding=\"csv\">\n" + walls +
-         "  </data>\n </layer>\n"
-         " <objectgroup id=\"3\" name=\"props\">\n" +
-         sorted + props +
-         " </objectgroup>\n"
-         " <objectgroup id=\"4\" name=\"markers\">\n" +
-         markers + " </objectgroup>\n</map>\n";
+  return game_map(w, h, 132, 66, next_object,
+                  " <tileset firstgid=\"" + std::to_string(kGroundFirst) +
+                      "\" source=\"../tiles/ground.tsx\"/>\n <tileset firstgid=\"" +
+                      std::to_string(kPropsFirst) + "\" source=\"../props/props.tsx\"/>\n",
+                  ground, walls, props, markers);
 }
 
 }  // namespace
