@@ -20,7 +20,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../examples/walkabout/villagers.h"
@@ -582,12 +581,19 @@ TEST_F(WalkaboutWindow, PauseStopsTheVillagers) {
   ASSERT_TRUE(wait_for_line(program, "paused"));
   const std::optional<Picture> paused = grab(window);
   ASSERT_TRUE(paused);
-  for (int i = 0; i < 10; ++i) {
-    std::this_thread::sleep_for(150ms);
+  // Nothing may move while paused: the window is read every 150 ms for 1.5 s (how long the
+  // stretch is watched is the check's length, not a wait for something to happen).
+  std::string moved;
+  durmalt::testing::poll_until(1500ms, 150ms, [&] {
     const std::optional<Picture> p = grab(window);
-    ASSERT_TRUE(p);
-    ASSERT_EQ(differ(*paused, *p), 0) << "the picture changed while paused";
-  }
+    if (!p) {
+      moved = "the window could not be read while paused";
+    } else if (differ(*paused, *p) != 0) {
+      moved = "the picture changed while paused";
+    }
+    return !moved.empty();
+  });
+  ASSERT_EQ(moved, "");
   xdo("key --window " + window + " p");
   ASSERT_TRUE(wait_for_line(program, "resumed"));
   EXPECT_TRUE(wait_for_picture(program, window, "the villagers walking on",
