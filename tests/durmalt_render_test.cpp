@@ -19,6 +19,7 @@
 #include "pixel_buffer.h"
 #include "poll_until.h"
 #include "scene/map_renderer.h"
+#include "scratch_folder.h"
 #include "sdl2_utils/image_drawing.h"
 #include "tiled/tiled_map.h"
 #include "tiled_fixtures.h"
@@ -47,10 +48,7 @@ struct Outcome {
 class DurmaltRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("durmalt_render_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
+    dir = durmalt::testing::fresh_scratch_folder("durmalt_render");
     PixelBuffer tiles(16, 8);
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 16; ++x) tiles.set(x, y, tile_pixel(x / 8, x % 8, y));

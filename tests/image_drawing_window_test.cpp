@@ -12,6 +12,7 @@
 #include "image_draw_cases.h"
 #include "opengl_utils/image_drawing.h"
 #include "opengl_wrapper.h"
+#include "scratch_folder.h"
 #include "sdl2_test_support.h"
 #include "sdl2_utils/image_drawing.h"
 #include "sdl2_wrapper.h"
@@ -43,10 +44,7 @@ class ImageDrawingWindowTest : public XDisplayHeldTest {
  protected:
   void SetUp() override {
     fs::current_path(DURMALT_SOURCE_DIR);
-    scratch =
-        fs::temp_directory_path() / ("durmalt_imgdraw_" + std::to_string(getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(scratch);
+    scratch = durmalt::testing::fresh_scratch_folder("durmalt_imgdraw");
     picture = (scratch / "pic.png").string();
     durmalt::write_png(durmalt::testing::letter_picture(), picture);
   }

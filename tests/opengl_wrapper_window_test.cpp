@@ -24,6 +24,7 @@
 #include "opengl_utils/key_names.h"
 #include "opengl_utils/raster.h"
 #include "opengl_wrapper.h"
+#include "scratch_folder.h"
 #include "screen_placement.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the C++ headers above.
@@ -111,11 +112,7 @@ class OpenGLWindowTest : public XDisplayHeldTest {
  protected:
   void SetUp() override {
     fs::current_path(DURMALT_SOURCE_DIR);
-    scratch =
-        fs::temp_directory_path() / ("durmalt_gl_" + std::to_string(getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(scratch);
-    fs::create_directories(scratch);
+    scratch = durmalt::testing::fresh_scratch_folder("durmalt_gl");
   }
   void TearDown() override { fs::remove_all(scratch); }
 

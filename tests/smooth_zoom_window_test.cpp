@@ -22,6 +22,7 @@
 #include "pixel_buffer.h"
 #include "scene/camera.h"
 #include "scene/map_scene.h"
+#include "scratch_folder.h"
 #include "sdl2_test_support.h"
 #include "sdl2_utils/image_drawing.h"
 #include "sdl2_wrapper.h"
@@ -115,10 +116,7 @@ class SmoothZoomWindowTest : public XDisplayHeldTest {
  protected:
   void SetUp() override {
     fs::current_path(DURMALT_SOURCE_DIR);
-    scratch =
-        fs::temp_directory_path() / ("durmalt_smooth_" + std::to_string(getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(scratch);
+    scratch = durmalt::testing::fresh_scratch_folder("durmalt_smooth");
   }
   void TearDown() override { fs::remove_all(scratch); }
 
