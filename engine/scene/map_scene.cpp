@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -141,6 +142,24 @@ class Sampler {
   std::vector<int> columns_;          ///< per canvas column: the picture's column (row if diagonal)
   std::vector<int> rows_;             ///< per canvas row: the picture's row (column if diagonal)
   const TileDraw* turned_ = nullptr;  ///< a turned picture, looked up pixel by pixel
+};
+
+/// Sets a canvas's sampling while it lives, then puts back the sampling set before.
+class SamplingWhileAlive {
+ public:
+  SamplingWhileAlive(ImageCanvas& canvas, Sampling sampling)
+      : canvas_(canvas), before_(canvas.sampling()) {
+    canvas_.set_sampling(sampling);
+  }
+  ~SamplingWhileAlive() { canvas_.set_sampling(before_); }
+  SamplingWhileAlive(const SamplingWhileAlive&) = delete;
+  SamplingWhileAlive& operator=(const SamplingWhileAlive&) = delete;
+  SamplingWhileAlive(SamplingWhileAlive&&) = delete;
+  SamplingWhileAlive& operator=(SamplingWhileAlive&&) = delete;
+
+ private:
+  ImageCanvas& canvas_;
+  Sampling before_;
 };
 
 }  // namespace
@@ -324,10 +343,10 @@ bool MapScene::draw_zoomed(const MapView& view, std::span<const Character> chara
     draw_view(unscaled, characters, filter);
   }
   const RectF dest{left * s + view.origin_pixel.x, top * s + view.origin_pixel.y, tw * s, th * s};
-  const Sampling before = canvas_.sampling();
-  canvas_.set_sampling(Sampling::linear);
-  canvas_.draw_image_rect(zoom_target_, Rect{0, 0, tw, th}, dest, ImageFlip{}, 1.0);
-  canvas_.set_sampling(before);
+  {
+    const SamplingWhileAlive linear(canvas_, Sampling::linear);
+    canvas_.draw_image_rect(zoom_target_, Rect{0, 0, tw, th}, dest, ImageFlip{}, 1.0);
+  }
   zoomed_ = Zoomed{true, view, dest.x, dest.y, {cw, ch}};
   return true;
 }
@@ -486,8 +505,8 @@ void MapScene::draw_item(const Item& item) {
   }
   // Into the zoom target, a character is placed to a fraction of a pixel by linear sampling,
   // so that it moves as smoothly as the scaled picture scrolls.
-  const Sampling before = canvas_.sampling();
-  if (smoothing_) canvas_.set_sampling(Sampling::linear);
+  std::optional<SamplingWhileAlive> linear;
+  if (smoothing_) linear.emplace(canvas_, Sampling::linear);
   if (white(item.tint)) {
     canvas_.draw_image_rect(t.image, t.source, t.dest, t.flip, t.opacity);
   } else {
@@ -496,7 +515,6 @@ void MapScene::draw_item(const Item& item) {
     tint.a = 255;
     canvas_.draw_tinted_image_rect(t.image, t.source, t.dest, t.flip, t.opacity, tint);
   }
-  if (smoothing_) canvas_.set_sampling(before);
 }
 
 bool MapScene::use_pass_cache(const std::vector<DrawnLayer>& sorted) const {
@@ -724,11 +742,9 @@ void MapScene::draw_highlight(const PickResult& thing, Color colour) {
   // Scaled as the picture it lies on was.
   const double s = zoomed_.view.scale;
   dest = RectF{zoomed_.x + dest.x * s, zoomed_.y + dest.y * s, dest.w * s, dest.h * s};
-  const Sampling before = canvas_.sampling();
-  canvas_.set_sampling(Sampling::linear);
+  const SamplingWhileAlive linear(canvas_, Sampling::linear);
   canvas_.draw_image_rect(highlight_image_, Rect{0, 0, pixels.width, pixels.height}, dest,
                           ImageFlip{}, 1.0);
-  canvas_.set_sampling(before);
 }
 
 PickResult MapScene::pick(ScreenPos pixel, const PickFilter& filter) const {
